@@ -654,25 +654,43 @@ void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&&
     }
 }
 
-// walk narrowed to the points between the lowest and the highest index the drawer's selections of
-// its series cover (empty without any; a point's index is its place in the series): in selection
-// mode no point outside adds to the drawing.
-LineWalk narrowedToSelections(const LineWalk& walk, const BRChartDataDrawer& drawer)
-{
-    LineWalk narrowed = walk;
-    int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
-    if (const auto& selections = drawer.selections()) {
-        for (const auto& selection : *selections) {
-            if (!selection || selection->series().get() != &walk.series) continue;
-            const auto [low, high] = selection->pointRange();
+// The point ranges (lowest, highest index) of the drawer's selections of one series, read once
+// for a drawing: a point is selected when one of them holds its index (a point's index is its
+// place in the series), as BRChartDataDrawer::isPointSelected asks of each selection in turn.
+class SelectedRanges {
+public:
+    SelectedRanges(const BRChartDataDrawer& drawer, const BRChartSeries& series)
+    {
+        if (const auto& selections = drawer.selections()) {
+            for (const auto& selection : *selections)
+                if (selection && selection->series().get() == &series) m_ranges.push_back(selection->pointRange());
+        }
+    }
+    bool contains(const BRChartPoint& point) const
+    {
+        const int64_t index = point.pointIndex();
+        for (const auto& [low, high] : m_ranges)
+            if (low <= index && index <= high) return true;
+        return false;
+    }
+    // walk narrowed to the points between the lowest and the highest index the ranges cover (empty
+    // without any): in selection mode no point outside adds to the drawing.
+    LineWalk narrowed(const LineWalk& walk) const
+    {
+        LineWalk narrowed = walk;
+        int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
+        for (const auto& [low, high] : m_ranges) {
             lowest = std::min(lowest, low);
             highest = std::max(highest, high);
         }
+        narrowed.start = std::max(walk.start, lowest);
+        narrowed.end = std::min(walk.end, highest);
+        return narrowed;
     }
-    narrowed.start = std::max(walk.start, lowest);
-    narrowed.end = std::min(walk.end, highest);
-    return narrowed;
-}
+
+private:
+    std::vector<std::pair<int64_t, int64_t>> m_ranges;
+};
 
 BezierPath dotAround(Point center, const BRChartLineLook& look)
 {
@@ -714,8 +732,9 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
     }
     if (mode != BRChartDrawModeSelection) return;
     const Color stroke = look.selectionBorderColor.value_or(look.lineColor);
-    auto selected = [&](const BRChartPoint& point) { return drawer.isPointSelected(point, walk.series); };
-    const LineWalk selection = narrowedToSelections(walk, drawer);
+    const SelectedRanges ranges(drawer, walk.series);
+    auto selected = [&](const BRChartPoint& point) { return ranges.contains(point); };
+    const LineWalk selection = ranges.narrowed(walk);
     walkDrawablePoints(selection, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) return;
         context.setStrokeColor(stroke);
@@ -731,17 +750,8 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
 {
     const BRChartDataPointsDrawData& d = *walk.series.drawData();
     const Color strokeColor = look.selectionBorderColor.value_or(look.lineColor);
-    // The walk asks about a hidden point and the one after it, then about that one again as it
-    // comes: the last answer is kept for the next question.
-    const BRChartPoint* asked = nullptr;
-    bool answer = false;
-    auto selected = [&](const BRChartPoint& point) {
-        if (&point != asked) {
-            asked = &point;
-            answer = drawer.isPointSelected(point, walk.series);
-        }
-        return answer;
-    };
+    const SelectedRanges ranges(drawer, walk.series);
+    auto selected = [&](const BRChartPoint& point) { return ranges.contains(point); };
     std::vector<SelectionRun> runs;
     bool runOpen = false;
     SelectionRun run;
@@ -765,7 +775,7 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
         return !runOpen || !nextSelected;
     };
     // The first drawable point past the selections would only close the open run, as the end does.
-    walkDrawablePoints(narrowedToSelections(walk, drawer), keepsHidden, [&](const LineWalkPoint& at) {
+    walkDrawablePoints(ranges.narrowed(walk), keepsHidden, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) {
             closeRun();
             return;
