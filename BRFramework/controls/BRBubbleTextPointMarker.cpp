@@ -16,6 +16,7 @@ constexpr double kTipAllowance = 11.0;
 constexpr double kNoTipAllowance = 1.0;
 // A height fraction beyond this moves the bubble a whole point up (or down).
 constexpr double kFractionThreshold = 0.2;
+constexpr double kBubbleShadowBlur = 3.0;
 
 bool sameText(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
 
@@ -146,11 +147,15 @@ void BRBubbleTextPointMarker::drawHighlightBubbleWithText(GraphicsContext& conte
 {
     Point reference;
     const BezierPath path = constructBubbleInRect(rect, showTip, &reference, nullptr, 0.0);
-    drawMarkerWithStrokePath(context, &path, path, true, 3.0);
+    drawMarkerWithStrokePath(context, &path, path, true, kBubbleShadowBlur);
+    drawText(context, text, bubbleTextRect(rect, reference));
+}
+
+Rect BRBubbleTextPointMarker::bubbleTextRect(const Rect& rect, Point reference) const
+{
     const double cx = rect.minX() + rect.width() / 2.0 + m_layerOffset.x;
     const Rect t = textRect();
-    drawText(context, text,
-             Rect(std::trunc(cx) - t.width() / 2.0, reference.y + bubbleTextVerticalSpacing(), t.width(), t.height()));
+    return Rect(std::trunc(cx) - t.width() / 2.0, reference.y + bubbleTextVerticalSpacing(), t.width(), t.height());
 }
 
 void BRBubbleTextPointMarker::drawInRect(GraphicsContext& context, const Rect& rect)
@@ -159,4 +164,21 @@ void BRBubbleTextPointMarker::drawInRect(GraphicsContext& context, const Rect& r
     setCurrentText(text);
     const double m = margin();
     drawHighlightBubbleWithText(context, text, rect.insetBy(m, m), true, false);
+}
+
+std::optional<Rect> BRBubbleTextPointMarker::drawnRectInRect(const Rect& rect)
+{
+    // As drawInRect draws.
+    const double m = margin();
+    const Rect inset = rect.insetBy(m, m);
+    Point reference;
+    const BezierPath path = constructBubbleInRect(inset, true, &reference, nullptr, 0.0);
+    const Rect text = bubbleTextRect(inset, reference);
+    // A glyph's ink may stand out of its line (accents, overhanging letters): half a line's height
+    // is left around the text, and its relief copy lies a point above or below it.
+    const double ink = text.height() / 2.0;
+    const Rect texts = text.unionWith(text.offsetBy(0, bubbleReliefOffset())).insetBy(-ink, -ink);
+    // The outline's sharpest corner is the tip's apex (the arcs meet their lines smoothly).
+    const double apexMiter = std::hypot(kTipHalfWidth, kTipLength) / kTipHalfWidth;
+    return markerBodyExtent(&path, path, true, kBubbleShadowBlur, apexMiter).unionWith(texts).intersection(rect);
 }

@@ -39,6 +39,8 @@ public:
     void setNeedsUpdateConditionally() override;
     platform::Size sizeOfContent() override;
     void drawInRect(platform::GraphicsContext& context, const platform::Rect& rect) override;
+    // The body with its shadow, and the text with room for its glyphs' ink around its lines.
+    std::optional<platform::Rect> drawnRectInRect(const platform::Rect& rect) override;
     void positionLayerFrameWithContentSize(platform::Size size) override;
 
     static constexpr double kMinimumTextWidth = 12.0;
@@ -47,6 +49,9 @@ protected:
     void setLayerOffset(platform::Point offset) { m_layerOffset = offset; }
 
 private:
+    // Where drawHighlightBubbleWithText lays the text out, the outline's text reference corner given.
+    platform::Rect bubbleTextRect(const platform::Rect& rect, platform::Point reference) const;
+
     platform::Point m_layerOffset;
     QString m_currentText;
 };

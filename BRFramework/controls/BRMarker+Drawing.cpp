@@ -153,56 +153,94 @@ std::optional<Color> BRMarker::magnifyingGlassFillColor() const { return grey(1.
 
 // --- drawing helpers ---
 
+namespace {
+
+// How far a body's stroke reaches beyond its path: a miter half its length, at most half the
+// limit times the width (miterRatio as markerBodyExtent takes it).
+double strokeReach(const BezierPath& strokePath, std::optional<double> miterRatio = std::nullopt)
+{
+    const double limit = strokePath.miterLimit();
+    return kBorderWidth * std::max(1.0, std::min(limit, miterRatio.value_or(limit)) / 2.0);
+}
+
+// How far a body's shadow reaches beyond the body: the blur's three boxes reach no further than
+// three deviations, half the blur radius each.
+double shadowReach(double shadowBlurRadius) { return 1.5 * shadowBlurRadius; }
+
+} // namespace
+
+BRMarker::BodyDrawing BRMarker::bodyDrawing(const BezierPath* strokePath, const BezierPath& fillPath, bool shadow,
+                                            double shadowBlurRadius) const
+{
+    BodyDrawing body;
+    body.border = bubbleBorderColor();
+    body.fill = bubbleFillStartColor();
+    body.shadowColor = bubbleShadowColor();
+    body.drawsShadow = shadow && body.shadowColor && !(m_tintColor && m_tintColorIsTranslucent) && body.border;
+    body.strokes = strokePath && body.border;
+    body.outlinesFill = body.strokes && strokePath == &fillPath;
+    body.bounds = fillPath.bounds();
+    if (body.strokes) {
+        const double reach = strokeReach(*strokePath);
+        body.bounds =
+            body.bounds.unionWith((body.outlinesFill ? body.bounds : strokePath->bounds()).insetBy(-reach, -reach));
+    }
+    body.shadowReach = body.drawsShadow ? shadowReach(shadowBlurRadius) : 0.0;
+    return body;
+}
+
+Rect BRMarker::markerBodyExtent(const BezierPath* strokePath, const BezierPath& fillPath, bool shadow,
+                                double shadowBlurRadius, std::optional<double> miterRatio)
+{
+    // The control points hold the curves (and cost no search for their extremes).
+    Rect extent = fillPath.controlPointBounds();
+    if (strokePath) {
+        const double reach = strokeReach(*strokePath, miterRatio);
+        extent = extent.unionWith(
+            (strokePath == &fillPath ? extent : strokePath->controlPointBounds()).insetBy(-reach, -reach));
+    }
+    const double beyond = shadow ? shadowReach(shadowBlurRadius) : 0.0;
+    return extent.insetBy(-beyond, -beyond);
+}
+
 void BRMarker::drawMarkerWithStrokePath(GraphicsContext& context, const BezierPath* strokePath,
                                         const BezierPath& fillPath, bool shadow, double shadowBlurRadius,
                                         double) const
 {
-    const auto border = bubbleBorderColor();
-    const auto fill = bubbleFillStartColor();
-    const auto shadowColor = bubbleShadowColor();
-    const bool drawsShadow = shadow && shadowColor && !(m_tintColor && m_tintColorIsTranslucent) && border;
-    const bool strokes = strokePath && border;
-    const auto drawBody = [&](GraphicsContext& body) {
+    const BodyDrawing body = bodyDrawing(strokePath, fillPath, shadow, shadowBlurRadius);
+    const auto drawBody = [&](GraphicsContext& target) {
         ShapeBody shape;
         shape.fillPath = &fillPath;
-        if (drawsShadow) {
-            shape.shadow = Shadow{{0, 0}, shadowBlurRadius, shadowColor};
-            shape.castColor = border;
+        if (body.drawsShadow) {
+            shape.shadow = Shadow{{0, 0}, shadowBlurRadius, body.shadowColor};
+            shape.castColor = body.border;
         }
-        shape.fillColor = fill;
-        if (strokes) {
+        shape.fillColor = body.fill;
+        if (body.strokes) {
             shape.strokePath = strokePath;
-            shape.strokeColor = border;
+            shape.strokeColor = body.border;
             shape.strokeWidth = kBorderWidth;
         }
-        if (drawShapeBody(body, shape)) return;
-        if (drawsShadow) {
-            GraphicsStateSaver saver(body);
-            body.setShadow(Shadow{{0, 0}, shadowBlurRadius, shadowColor});
-            body.setFillColor(*border);
-            body.fill(fillPath);
+        if (drawShapeBody(target, shape)) return;
+        if (body.drawsShadow) {
+            GraphicsStateSaver saver(target);
+            target.setShadow(Shadow{{0, 0}, shadowBlurRadius, body.shadowColor});
+            target.setFillColor(*body.border);
+            target.fill(fillPath);
         }
-        if (fill) {
-            body.setFillColor(*fill);
-            body.fill(fillPath);
+        if (body.fill) {
+            target.setFillColor(*body.fill);
+            target.fill(fillPath);
         }
-        if (strokes) strokeWithWidth(body, *strokePath, *border, kBorderWidth);
+        if (body.strokes) strokeWithWidth(target, *strokePath, *body.border, kBorderWidth);
     };
     // A body that outlines the very path it fills (a bubble) has that path in its key and its
     // bounds measured once: both are worked out for every body drawn, kept or not.
-    const bool outlinesFill = strokes && strokePath == &fillPath;
     DrawingKey key;
-    key.add(fillPath).add(border).add(fill).add(drawsShadow ? shadowColor : std::nullopt);
-    key.add(drawsShadow ? shadowBlurRadius : 0.0).add(!strokes ? 0.0 : outlinesFill ? 2.0 : 1.0);
-    const Rect fillBounds = fillPath.bounds();
-    Rect bounds = fillBounds;
-    if (strokes) {
-        if (!outlinesFill) key.add(*strokePath);
-        // A miter reaches half the limit times the width beyond the path.
-        const double reach = kBorderWidth * std::max(1.0, strokePath->miterLimit() / 2.0);
-        bounds = bounds.unionWith((outlinesFill ? fillBounds : strokePath->bounds()).insetBy(-reach, -reach));
-    }
-    bodyCache().draw(context, key, bounds, drawsShadow ? 1.5 * shadowBlurRadius : 0.0, drawBody);
+    key.add(fillPath).add(body.border).add(body.fill).add(body.drawsShadow ? body.shadowColor : std::nullopt);
+    key.add(body.drawsShadow ? shadowBlurRadius : 0.0).add(!body.strokes ? 0.0 : body.outlinesFill ? 2.0 : 1.0);
+    if (body.strokes && !body.outlinesFill) key.add(*strokePath);
+    bodyCache().draw(context, key, body.bounds, body.shadowReach, drawBody);
 }
 
 void BRMarker::drawBubbleTipAtBase(GraphicsContext& context, Point base, bool smallSize) const

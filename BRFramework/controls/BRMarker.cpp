@@ -347,6 +347,8 @@ void BRMarker::requestGlossPass(const BezierPath& path, const Rect& rect)
     m_glossyRect = rect;
 }
 
+std::optional<Rect> BRMarker::drawnRectOfLayer(const Layer& layer) { return drawnRectInRect(layer.bounds()); }
+
 void BRMarker::drawLayer(Layer& layer, GraphicsContext& context)
 {
     GraphicsStateSaver saver(context);

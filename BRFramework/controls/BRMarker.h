@@ -199,6 +199,10 @@ public:
     virtual platform::Size sizeOfContent() { return {}; }
     // Draws the content into the layer's bounds; base: nothing.
     virtual void drawInRect(platform::GraphicsContext& context, const platform::Rect& rect) {}
+    // The part of rect (the layer's bounds) outside which drawInRect and the gloss pass it asks for
+    // paint nothing, so that the host keeps only that part of the layer's pixels; nullopt (the
+    // base) for all of rect. What is painted outside it is lost.
+    virtual std::optional<platform::Rect> drawnRectInRect(const platform::Rect& rect) { return std::nullopt; }
     virtual platform::Transform3D activeTransform() const { return {}; }
     virtual platform::Transform3D overdriveTransform() const { return {}; }
     virtual platform::Transform3D underdriveTransform() const { return {}; }
@@ -222,6 +226,13 @@ public:
     void drawMarkerWithStrokePath(platform::GraphicsContext& context, const platform::BezierPath* strokePath,
                                   const platform::BezierPath& fillPath, bool shadow, double shadowBlurRadius,
                                   double gradientTipOffset = 0.0) const;
+    // A rectangle holding all that drawMarkerWithStrokePath with these arguments paints, its shadow
+    // included (whatever the colours leave out). miterRatio: the longest miter among the stroke
+    // path's corners, in stroke widths (1 / sin of half the corner's angle), where the caller knows
+    // it; else as long as the miter limit lets one be.
+    static platform::Rect markerBodyExtent(const platform::BezierPath* strokePath, const platform::BezierPath& fillPath,
+                                           bool shadow, double shadowBlurRadius,
+                                           std::optional<double> miterRatio = std::nullopt);
     void drawBubbleTipAtBase(platform::GraphicsContext& context, platform::Point base, bool smallSize) const;
     void drawBubbleSphereInRect(platform::GraphicsContext& context, const platform::Rect& rect) const;
     void drawDirectionArrowBackgroundCenteredAt(platform::GraphicsContext& context, platform::Point center,
@@ -247,8 +258,10 @@ public:
     // Asks for a gloss pass over rect clipped to path after drawInRect.
     void requestGlossPass(const platform::BezierPath& path, const platform::Rect& rect);
 
-    // LayerDrawingDelegate: drawInRect with the bounds, then the gloss pass when one was asked for.
+    // LayerDrawingDelegate: drawInRect with the bounds, then the gloss pass when one was asked for;
+    // drawnRectInRect with the bounds.
     void drawLayer(platform::Layer& layer, platform::GraphicsContext& context) override;
+    std::optional<platform::Rect> drawnRectOfLayer(const platform::Layer& layer) override;
 
 protected:
     // Subclasses set these in their constructors.
@@ -257,6 +270,17 @@ protected:
     void setCompanionMarker(std::shared_ptr<BRMarker> companion) { m_companionMarker = std::move(companion); }
 
 private:
+    // What drawMarkerWithStrokePath draws for its arguments, and where.
+    struct BodyDrawing {
+        std::optional<platform::Color> border, fill, shadowColor;
+        bool drawsShadow = false;
+        bool strokes = false;
+        bool outlinesFill = false; // strokes the very path it fills
+        platform::Rect bounds;     // of the fill and the stroke
+        double shadowReach = 0.0;  // how far the shadow reaches beyond bounds
+    };
+    BodyDrawing bodyDrawing(const platform::BezierPath* strokePath, const platform::BezierPath& fillPath, bool shadow,
+                            double shadowBlurRadius) const;
     static void revealStage(const std::vector<std::shared_ptr<BRMarker>>& markers, int stage, double growDuration,
                             double shrinkDuration);
     void companionActivationChanged(bool activate);

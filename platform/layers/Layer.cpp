@@ -386,6 +386,11 @@ void Layer::drawContent(GraphicsContext& context)
         const_cast<Layer&>(presentation()).drawInContext(context);
 }
 
+std::optional<Rect> Layer::drawnContentRect() const
+{
+    return m_drawingDelegate ? m_drawingDelegate->drawnRectOfLayer(*this) : std::nullopt;
+}
+
 void Layer::setNeedsLayout() { m_needsLayout = true; }
 
 void Layer::layoutIfNeeded()

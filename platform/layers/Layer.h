@@ -62,6 +62,11 @@ public:
 class LayerDrawingDelegate : public LayerDelegate {
 public:
     virtual void drawLayer(Layer& layer, GraphicsContext& context) = 0;
+    // The part of the layer's bounds (bounds coordinates) outside which drawLayer paints nothing,
+    // asked just before each drawLayer; nullopt for all of the bounds. The host keeps, clears and
+    // composites only the whole device pixels around that part (a small marker drawn in a layer
+    // with a wide margin for its animations): whatever drawLayer paints outside it is lost.
+    virtual std::optional<Rect> drawnRectOfLayer(const Layer& layer) { return std::nullopt; }
 };
 
 // What a hosted tree tells its host (LayerCompositor): the layer changed so that what is shown
@@ -204,6 +209,9 @@ public:
     bool hasDrawnContent() const;
     // Draws the content: the drawing delegate's drawLayer, else drawInContext of presentation().
     void drawContent(GraphicsContext& context);
+    // Where the next drawContent paints: the drawing delegate's drawnRectOfLayer, else nullopt
+    // (all of the bounds).
+    std::optional<Rect> drawnContentRect() const;
     // Subclasses that draw override this and drawsOwnContent. Default: nothing.
     virtual void drawInContext(GraphicsContext& context) {}
     virtual bool drawsOwnContent() const { return false; }

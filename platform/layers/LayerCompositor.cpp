@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -447,7 +448,7 @@ QRegion opaqueSublayerCover(const Layer& layer, const QTransform& toDevice, cons
 
 // Whether image placed at device (device pixels) lands one pixel on one whole device pixel: it is
 // then copied, not resampled (GraphicsContext::drawImage).
-bool landsPixelForPixel(const QRectF& device, const QImage& image)
+bool landsPixelForPixel(const QRectF& device, QSize image)
 {
     constexpr double kTolerance = 1e-3;
     return std::fabs(device.width() - image.width()) <= kTolerance && std::fabs(device.height() - image.height()) <= kTolerance
@@ -505,11 +506,11 @@ void drawResampledInBands(GraphicsContext& context, const QImage& image, const R
     QPainter& painter = context.painter();
     const QTransform toDevice = painter.deviceTransform();
     const QRectF device = toDevice.mapRect(toQRectF(placement));
-    if (rectClips && opacity >= 1.0 && toDevice.type() <= QTransform::TxScale && landsPixelForPixel(device, image)
+    if (rectClips && opacity >= 1.0 && toDevice.type() <= QTransform::TxScale && landsPixelForPixel(device, image.size())
         && fillRowsInDevicePixels(painter, device, image))
         return;
     if (!rectClips || toDevice.type() > QTransform::TxScale || device.height() <= kRowsPerBlit
-        || landsPixelForPixel(device, image)) {
+        || landsPixelForPixel(device, image.size())) {
         context.drawImage(image, placement, opacity);
         return;
     }
@@ -545,7 +546,7 @@ void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const 
     }
     const QRectF device = toDevice.mapRect(toQRectF(placement));
     const QRegion shown = QRegion(device.toAlignedRect()) - covered;
-    if (opacity >= 1.0 && landsPixelForPixel(device, image) && fillRowsShownInDevicePixels(painter, device, image, shown))
+    if (opacity >= 1.0 && landsPixelForPixel(device, image.size()) && fillRowsShownInDevicePixels(painter, device, image, shown))
         return;
     // The clip is set in device pixels, then the drawing goes on in the layer's coordinates.
     const QTransform world = painter.worldTransform();
@@ -598,11 +599,12 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
     }
     if (visible) {
         if (layer.hasDrawnContent()) {
-            const Entry& entry = content(layer, shown);
-            const QImage& image = m_fades.empty() ? entry.content : fadedContent(layer, entry);
-            if (!image.isNull())
-                drawPicture(context, layer, image,
-                            Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize), pictureOpacity);
+            Entry& entry = content(layer, shown);
+            const Rect placement = Layer::contentsPlacement(shown.contentsGravity(), bounds, entry.contentSize);
+            if (const QImage* faded = m_fades.empty() ? nullptr : fadedContent(layer, entry))
+                drawPicture(context, layer, *faded, placement, pictureOpacity);
+            else if (!entry.content.isNull())
+                drawContent(context, layer, entry, placement, pictureOpacity);
         } else if (const QImage& image = shown.contents(); !image.isNull()) {
             double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
             Size size{image.width() / scale, image.height() / scale};
@@ -658,9 +660,26 @@ QImage viewOf(const QImage& buffer, QSize pixels)
                   buffer.format(), [](void* held) { delete static_cast<QImage*>(held); }, hold);
 }
 
+// The content's pixels (pixels of them, top-left origin, bounds drawn at scale) that hold what
+// the layer draws: the whole pixels around its drawn rect, or all of them.
+QRect drawnPixels(const std::optional<Rect>& drawn, const Rect& bounds, double scale, QSize pixels)
+{
+    const QRect whole(QPoint(), pixels);
+    if (!drawn) return whole;
+    // y grows upwards from the bottom row, rows count down from the top one.
+    const auto column = [&](double x) { return std::clamp((x - bounds.minX()) * scale, 0.0, double(pixels.width())); };
+    const auto row = [&](double y) {
+        return std::clamp(pixels.height() - (y - bounds.minY()) * scale, 0.0, double(pixels.height()));
+    };
+    const int left = int(std::floor(column(drawn->minX()))), right = int(std::ceil(column(drawn->maxX())));
+    const int top = int(std::floor(row(drawn->maxY()))), bottom = int(std::ceil(row(drawn->minY())));
+    // Drawing nothing at all is rare enough to be kept whole.
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : whole;
+}
+
 } // namespace
 
-const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& shown)
+LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& shown)
 {
     Entry& entry = m_entries[&layer];
     const double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
@@ -672,6 +691,7 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     // The content is a view of the buffer's top-left corner: a live resize or a divider drag, which
     // changes the size a little at every step, draws into the same buffer.
     entry.content = QImage(); // lets go of its hold on the buffer
+    entry.whole = QImage();
     // A part asked for with setNeedsDisplayInRect is drawn over the content kept when that
     // content is still the layer's own at this size and scale.
     bool partial = layer.needsDisplay() && layer.needsDisplayRect() && entry.contentSize == bounds.size
@@ -682,21 +702,28 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     layer.clearNeedsDisplay();
     if (bounds.isEmpty()) return entry;
     const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))), std::max(1, int(std::ceil(bounds.height() * scale))));
-    if (!bufferHolds(entry.buffer, pixels)) {
+    // Only the pixels the layer draws in are kept, cleared, drawn and composited.
+    const QRect drawn = drawnPixels(layer.drawnContentRect(), bounds, scale, pixels);
+    partial = partial && drawn == entry.part;
+    entry.pixels = pixels;
+    entry.part = drawn;
+    if (!bufferHolds(entry.buffer, drawn.size())) {
         // The first buffer has the size asked for; one made because the size changed has room to
         // change on.
-        const QSize room = entry.buffer.isNull() ? pixels : pixels + QSize(kBufferRoom, kBufferRoom);
+        const QSize room = entry.buffer.isNull() ? drawn.size() : drawn.size() + QSize(kBufferRoom, kBufferRoom);
         entry.buffer = QImage(room, QImage::Format_ARGB32_Premultiplied);
         ++m_contentBuffers;
         partial = false;
     }
-    QImage image = viewOf(entry.buffer, pixels);
+    QImage image = viewOf(entry.buffer, drawn.size());
     image.setDevicePixelRatio(1.0);
     if (!partial) image.fill(Qt::transparent);
     {
-        // As BitmapContext draws: bounds in points, y up, from the image's bottom-left corner.
+        // As BitmapContext draws: bounds in points, y up, from the bottom-left corner of all of the
+        // content's pixels, of which the image holds the part drawn (moved by whole pixels, which
+        // keeps the coordinates' arithmetic exact where the bounds begin at 0).
         QPainter painter(&image);
-        painter.translate(0.0, pixels.height());
+        painter.translate(-drawn.x(), pixels.height() - drawn.y());
         painter.scale(scale, -scale);
         GraphicsContext context(painter);
         context.translateCTM(-bounds.minX(), -bounds.minY());
@@ -718,6 +745,44 @@ const LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer
     return entry;
 }
 
+void LayerCompositor::drawContent(GraphicsContext& context, Layer& layer, Entry& entry, const Rect& placement,
+                                  double opacity)
+{
+    const QRect& part = entry.part;
+    if (part == QRect(QPoint(), entry.pixels)) {
+        drawPicture(context, layer, entry.content, placement, opacity);
+        return;
+    }
+    // As GraphicsContext::drawImage decides to copy: bounds y up to device y down, no more than a
+    // scale, landing pixel for pixel.
+    const QTransform toDevice = context.painter().deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0.0 || toDevice.m22() >= 0.0
+        || !landsPixelForPixel(toDevice.mapRect(toQRectF(placement)), entry.pixels)) {
+        drawPicture(context, layer, wholeContent(entry), placement, opacity);
+        return;
+    }
+    const double perColumn = placement.width() / entry.pixels.width();
+    const double perRow = placement.height() / entry.pixels.height();
+    const Rect at(placement.minX() + part.x() * perColumn, placement.maxY() - (part.y() + part.height()) * perRow,
+                  part.width() * perColumn, part.height() * perRow);
+    drawPicture(context, layer, entry.content, at, opacity);
+}
+
+const QImage& LayerCompositor::wholeContent(Entry& entry)
+{
+    if (entry.content.isNull() || entry.part == QRect(QPoint(), entry.pixels)) return entry.content;
+    if (entry.whole.isNull()) {
+        QImage whole(entry.pixels, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        const QRect& part = entry.part;
+        for (int y = 0; y < part.height(); ++y)
+            std::memcpy(whole.scanLine(part.y() + y) + part.x() * 4, entry.content.constScanLine(y), size_t(part.width()) * 4);
+        whole.setDevicePixelRatio(entry.content.devicePixelRatio());
+        entry.whole = std::move(whole);
+    }
+    return entry.whole;
+}
+
 // ---- content cross-fades ---------------------------------------------------------------------------
 
 void LayerCompositor::beginFade(const Layer& layer)
@@ -731,18 +796,18 @@ void LayerCompositor::beginFade(const Layer& layer)
     // What is shown now: the mix of a fade still running, else the content drawn last.
     QImage shown;
     if (fade.animation && !fade.shown.isNull() && now < fade.begin + fade.animation->duration()) shown = fade.shown;
-    else if (const auto entry = m_entries.find(&layer); entry != m_entries.end()) shown = entry->second.content;
+    else if (const auto entry = m_entries.find(&layer); entry != m_entries.end()) shown = wholeContent(entry->second);
     fade = Fade{std::move(animation), now, std::move(shown), QImage()};
 }
 
-const QImage& LayerCompositor::fadedContent(const Layer& layer, const Entry& entry)
+const QImage* LayerCompositor::fadedContent(const Layer& layer, Entry& entry)
 {
     const auto it = m_fades.find(&layer);
-    if (it == m_fades.end()) return entry.content;
+    if (it == m_fades.end()) return nullptr;
     Fade& fade = it->second;
     if (layer.animationForKey(LayerKeys::contents) != fade.animation || entry.content.isNull()) {
         m_fades.erase(it); // ended, or nothing to fade to
-        return entry.content;
+        return nullptr;
     }
     const BasicAnimation& animation = *fade.animation;
     const double elapsed = LayerAnimationClock::shared().frameTime() - fade.begin;
@@ -750,7 +815,7 @@ const QImage& LayerCompositor::fadedContent(const Layer& layer, const Entry& ent
     const double progress = animation.timingFunction() ? animation.timingFunction()->valueAt(fraction) : fraction;
     // from × (1 − progress) + content × progress, channel by channel (premultiplied), in the
     // content's pixels.
-    QImage to = entry.content.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage to = wholeContent(entry).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage from = fade.from.isNull() ? QImage() : fade.from.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!from.isNull() && from.size() != to.size())
         from = from.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -771,7 +836,7 @@ const QImage& LayerCompositor::fadedContent(const Layer& layer, const Entry& ent
     }
     mix.setDevicePixelRatio(entry.content.devicePixelRatio());
     fade.shown = std::move(mix);
-    return fade.shown;
+    return &fade.shown;
 }
 
 } // namespace platform

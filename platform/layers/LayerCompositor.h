@@ -95,8 +95,14 @@ public:
 
 private:
     struct Entry {
-        QImage content;         // the drawn content, at contentScale pixels per point: a view of buffer
+        // The drawn content, at contentScale pixels per point, is pixels large; only the part of
+        // those pixels the layer draws in (its drawn rect, whole pixels; all of them without one) is
+        // kept: content, a view of buffer.
+        QImage content;
         QImage buffer;          // the pixels content is drawn into, at least as large as it
+        QSize pixels;           // all of the content's pixels
+        QRect part;             // where content lies in them (top-left origin)
+        QImage whole;           // content on all of the pixels, made when needed (see wholeContent)
         Size contentSize;       // the bounds size it was drawn for
         double contentScale = 0.0;
         QRectF lastViewRect;    // where the layer was last shown (view coordinates)
@@ -139,11 +145,19 @@ private:
     void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
     // Draws the layer's picture, leaving out the whole device pixels its opaque sublayers cover.
     void drawPicture(GraphicsContext& context, Layer& layer, const QImage& image, const Rect& placement, double opacity);
-    const Entry& content(Layer& layer, const Layer& shown);
+    Entry& content(Layer& layer, const Layer& shown);
+    // Draws the kept content with its pixels at placement: only its kept part where all of it would
+    // be copied pixel for pixel (the clear pixels around the part change nothing there), else all
+    // of it (resampled, the part's edges would be sampled otherwise).
+    void drawContent(GraphicsContext& context, Layer& layer, Entry& entry, const Rect& placement, double opacity);
+    // The drawn content on all of its pixels: the kept content when it is all of them, else its
+    // part copied onto clear pixels, made once for each drawing.
+    const QImage& wholeContent(Entry& entry);
     // Notes a cross-fade the layer's content change started.
     void beginFade(const Layer& layer);
-    // The content to show: the drawn content, or its mix with what it replaces while a fade runs.
-    const QImage& fadedContent(const Layer& layer, const Entry& entry);
+    // The mix of the drawn content with what it replaces while the layer's fade runs; nullptr when
+    // none runs.
+    const QImage* fadedContent(const Layer& layer, Entry& entry);
     void setScaleRecursively(Layer& layer);
 
     LayerPtr m_root;

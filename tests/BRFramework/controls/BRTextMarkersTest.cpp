@@ -105,6 +105,56 @@ TEST_F(TextMarkersTest, RepeatedBubblesDrawTheFirstOnesPixels)
     }
 }
 
+// The host keeps only the part of a bubble's layer the bubble states: everything the bubble paints
+// (body, shadow, text and its relief) lies inside it, above and below its anchor, in every style,
+// at both scales, and the wide margin the layer keeps for its animations is left out.
+TEST_F(TextMarkersTest, ABubblePaintsOnlyInsideTheRectItStates)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        double height; // of the anchor; negative: the bubble hangs below it
+        int32_t type;
+        std::optional<Color> tint;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("7"), 10, BRMarkerTypeNormal, {}},
+        {"long, below", QStringLiteral("1234.5 km"), -10, BRMarkerTypeNormal, {}},
+        {"accents and descenders", QStringLiteral("Ÿÿ Éjg"), 10, BRMarkerTypeAttention, {}},
+        {"selected", QStringLiteral("42 W"), 10.3, BRMarkerTypeSelected, {}},
+        {"dark tint, relief below", QStringLiteral("42 W"), -10, BRMarkerTypeNormal, Color::calibratedRGB(0.15, 0.3, 0.6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bubble = make<Bubble>(c.text);
+        bubble->setType(c.type);
+        if (c.tint) bubble->setTintColor(*c.tint);
+        bubble->setAnchorOrigin({100.37, 50});
+        bubble->setAnchorDimensions({6, c.height});
+        bubble->moveIntoPlaceWithAnimation(false);
+        const Rect bounds = bubble->layer()->bounds();
+        const std::optional<Rect> stated = bubble->drawnRectOfLayer(*bubble->layer());
+        ASSERT_TRUE(stated);
+        EXPECT_LT(stated->width() * stated->height(), 0.7 * bounds.width() * bounds.height()) << "the margin left out";
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(scale);
+            const QImage image = drawLayer(*bubble, scale);
+            QRect painted;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y))) painted |= QRect(x, y, 1, 1);
+            ASSERT_FALSE(painted.isEmpty());
+            // The whole pixels around the stated rect (rows from the top; the bounds begin at 0).
+            const int rows = image.height();
+            const QRect kept(QPoint(int(std::floor(stated->minX() * scale)), rows - int(std::ceil(stated->maxY() * scale))),
+                             QPoint(int(std::ceil(stated->maxX() * scale)) - 1, rows - int(std::floor(stated->minY() * scale)) - 1));
+            EXPECT_TRUE(kept.contains(painted)) << "kept " << kept.x() << "," << kept.y() << " " << kept.width() << "x"
+                                                << kept.height() << ", painted " << painted.x() << "," << painted.y()
+                                                << " " << painted.width() << "x" << painted.height();
+        }
+    }
+}
+
 TEST_F(TextMarkersTest, BubblePlacement)
 {
     struct Case {

@@ -316,6 +316,132 @@ TEST_F(LayerCompositorTest, APartAskedForIsTheOnlyPartDrawnAgainAndDamaged)
     layer->setDelegate(nullptr);
 }
 
+// A layer that states the part of its bounds it draws in keeps, clears and composites only the
+// whole pixels around that part. It looks as drawn whole: copied pixel for pixel, resampled (at a
+// fraction of a pixel, scaled, drawn at another scale), with opacity, drawn again in part and while
+// its content cross-fades. What it paints outside the part is lost.
+TEST_F(LayerCompositorTest, ALayerDrawnInAPartOfItsBoundsLooksAsDrawnWhole)
+{
+    testsupport::SteppedClock clock;
+    // A soft disc at a fractional place; a stray square in a corner it does not state, when asked.
+    struct Disc : LayerDrawingDelegate {
+        explicit Disc(bool states) : states(states) {}
+        void drawLayer(Layer& layer, GraphicsContext& context) override
+        {
+            context.setFillColor(color);
+            context.fill(BezierPath::oval(disc));
+            if (!stray) return;
+            context.setFillColor(kGreen);
+            context.fillRect(Rect(0, 0, 2, 2));
+        }
+        std::optional<Rect> drawnRectOfLayer(const Layer&) override
+        {
+            return states ? std::optional<Rect>(disc) : std::nullopt;
+        }
+        const bool states;
+        const Rect disc{7.3, 5.6, 17.1, 12.45};
+        Color color = Color::calibratedRGB(0.1, 0.6, 0.9, 0.8);
+        bool stray = false;
+    } stated(true), whole(false);
+    const std::vector<Disc*> delegates{&stated, &whole};
+    struct Case {
+        const char* name;
+        double contentsScale, deviceScale;
+        Point origin;
+        double scale, opacity;
+        bool copied; // pixel for pixel
+    };
+    const Case cases[] = {
+        {"copied", 1, 1, {10, 10}, 1, 1, true},
+        {"copied at 2x", 2, 2, {10.5, 10}, 1, 1, true},
+        {"at a fraction of a pixel", 2, 2, {10.25, 10.75}, 1, 1, false},
+        {"scaled", 1, 1, {10, 10}, 1.3, 1, false},
+        {"drawn at 2x, shown at 1x", 2, 1, {10, 10}, 1, 1, false},
+        {"with opacity", 2, 2, {10, 10}, 1, 0.5, true},
+    };
+    auto fade = BasicAnimation::animationWithKeyPath(LayerKeys::contents);
+    fade->setDuration(0.1);
+    fade->setTimingFunction(TimingFunction());
+    // The fixture's quiet transaction ends here: the layers run their actions once made.
+    Transaction::commit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int side = int(100 * c.deviceScale);
+        const auto draw = [&] {
+            compositor.takeDamage();
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.deviceScale);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            compositor.paint(painter, QRegion(0, 0, 100, 100));
+            return image;
+        };
+        // The stating layer on the left, the other 50 points to the right, at the same place on the
+        // pixel grid: each half of the view alike.
+        const auto expectAlike = [&](const QImage& image) {
+            const int half = side / 2;
+            EXPECT_EQ(image.copy(0, 0, half, side), image.copy(half, 0, half, side));
+        };
+        std::vector<LayerPtr> layers;
+        {
+            QuietTransaction quiet;
+            compositor.setContentsScale(c.contentsScale);
+            for (Disc* delegate : delegates) {
+                delegate->color = Color::calibratedRGB(0.1, 0.6, 0.9, 0.8);
+                delegate->stray = c.copied;
+                auto layer = addLayer(Rect(c.origin.x + (delegate == &whole ? 50 : 0), c.origin.y, 35, 25), std::nullopt);
+                layer->setContentsScale(c.contentsScale);
+                layer->setTransform(Transform3D::makeScale(c.scale, c.scale));
+                layer->setOpacity(c.opacity);
+                layer->setDelegate(delegate);
+                layers.push_back(layer);
+            }
+        }
+        QImage image = draw();
+        if (c.copied) {
+            const QPoint corner = (QPointF(c.origin.x + 1, 100 - c.origin.y - 1) * c.deviceScale).toPoint();
+            EXPECT_EQ(image.pixelColor(corner), QColor(Qt::white)) << "lost";
+            EXPECT_NE(image.pixelColor(corner + QPoint(side / 2, 0)), QColor(Qt::white));
+            for (Disc* delegate : delegates) delegate->stray = false;
+            QuietTransaction quiet;
+            for (const auto& layer : layers) layer->setNeedsDisplay();
+        }
+        image = draw();
+        expectAlike(image);
+        const QPoint inside = QPoint(int(c.origin.x + 12), int(100 - c.origin.y - 10)) * c.deviceScale;
+        EXPECT_NE(image.pixelColor(inside), QColor(Qt::white));
+
+        // A part drawn again over the kept pixels.
+        for (Disc* delegate : delegates) delegate->color = kBlue;
+        for (const auto& layer : layers) layer->setNeedsDisplayInRect(Rect(5, 5, 8, 8));
+        expectAlike(draw());
+
+        // A cross-fade to a new drawing, half-way and at its end.
+        for (Disc* delegate : delegates) delegate->color = kRed;
+        for (const auto& layer : layers) {
+            layer->setActions({{LayerKeys::contents, fade}});
+            layer->setNeedsDisplay();
+        }
+        draw();
+        clock.advance(0.05);
+        const QImage halfWay = draw();
+        expectAlike(halfWay);
+        clock.advance(0.1);
+        image = draw();
+        expectAlike(image);
+        EXPECT_NE(halfWay.pixelColor(inside), image.pixelColor(inside)) << "faded";
+
+        QuietTransaction quiet;
+        for (const auto& layer : layers) {
+            layer->setDelegate(nullptr);
+            layer->removeFromSuperlayer();
+        }
+    }
+    // The fixture's tear-down commits a quiet transaction.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+}
+
 TEST_F(LayerCompositorTest, RemovedLayerDamagesWhereItWas)
 {
     auto layer = addLayer(Rect(10, 10, 20, 20), kRed);
