@@ -236,51 +236,54 @@ TEST(CoverageRaster, StretchesGiveEachColumnItsCoverage)
     // must together give every column exactly its coverage, by either rule: the saw's
     // rows are dense with crossings, the star's edges cross each other, the sliver reaches across
     // words of marks, and a square ends in the area's last columns. Four never reaches left of
-    // first nor past the area's width.
+    // first nor past the area's width. Areas of several words of marks a row and of one (a
+    // fill's slice, walked without the loop over words).
     const QPolygonF star{{20, 2}, {26, 26}, {5, 10}, {35, 10}, {14, 26}};
     const Polygons polygons{saw(), star, QPolygonF{{2, 20}, {130, 20.3}, {130, 20.6}, {2, 20.9}}, square(125.3, 3.4, 4.9)};
-    const QRect area(0, 0, 131, 30);
-    CoverageRaster raster;
-    raster.reset(area);
-    for (const QPolygonF& polygon : polygons) raster.addPolygon(polygon.constData(), size_t(polygon.size()));
     int fours = 0;
-    for (const Rule rule : {Rule::NonZero, Rule::EvenOdd}) {
-        for (const int first : {0, 3, 70}) {
-            // All rows in one walk, each announced before its columns, top to bottom.
-            std::vector<std::vector<int>> given;
-            const auto give = [&](int x, int coverage) {
-                EXPECT_EQ(given.back()[size_t(x)], -1) << "column " << x << " given twice in row " << given.size() - 1;
-                given.back()[size_t(x)] = coverage;
-            };
-            raster.forEachStretchOfRows(
-                0, area.height() - 1, rule, first,
-                [&](int y) {
-                    EXPECT_EQ(y, int(given.size()));
-                    given.emplace_back(size_t(area.width()), -1);
-                },
-                [&](int from, int to, uint8_t coverage) {
-                    EXPECT_LT(from, to);
-                    for (int x = from; x < to; ++x) give(x, coverage);
-                },
-                [&](int x, __m128i coverages) {
-                    ASSERT_GE(x, first);
-                    ASSERT_LE(x + 4, area.width());
-                    alignas(16) int lanes[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), coverages);
-                    for (int i = 0; i < 4; ++i) give(x + i, lanes[i]);
-                    ++fours;
-                });
-            ASSERT_EQ(int(given.size()), area.height());
-            for (int y = 0; y < area.height(); ++y) {
-                SCOPED_TRACE(testing::Message() << "rule " << int(rule) << " first " << first << " row " << y);
-                int begin, steady, end;
-                const uint8_t* row = raster.coverageOfRow(y, rule, begin, steady, end);
-                std::vector<int> expected(size_t(area.width()), 0);
-                for (int x = begin; x < end; ++x) expected[size_t(x)] = row[x];
-                std::vector<int>& ours = given[size_t(y)];
-                for (int& coverage : ours)
-                    if (coverage == -1) coverage = 0;
-                EXPECT_EQ(ours, expected);
+    for (const QRect& area : {QRect(0, 0, 131, 30), QRect(0, 0, 64, 30), QRect(67, 0, 64, 30)}) {
+        CoverageRaster raster;
+        raster.reset(area);
+        for (const QPolygonF& polygon : polygons) raster.addPolygon(polygon.constData(), size_t(polygon.size()));
+        for (const Rule rule : {Rule::NonZero, Rule::EvenOdd}) {
+            for (const int first : {0, 3, 70}) {
+                // All rows in one walk, each announced before its columns, top to bottom.
+                std::vector<std::vector<int>> given;
+                const auto give = [&](int x, int coverage) {
+                    EXPECT_EQ(given.back()[size_t(x)], -1) << "column " << x << " given twice in row " << given.size() - 1;
+                    given.back()[size_t(x)] = coverage;
+                };
+                raster.forEachStretchOfRows(
+                    0, area.height() - 1, rule, first,
+                    [&](int y) {
+                        EXPECT_EQ(y, int(given.size()));
+                        given.emplace_back(size_t(area.width()), -1);
+                    },
+                    [&](int from, int to, uint8_t coverage) {
+                        EXPECT_LT(from, to);
+                        for (int x = from; x < to; ++x) give(x, coverage);
+                    },
+                    [&](int x, __m128i coverages) {
+                        ASSERT_GE(x, first);
+                        ASSERT_LE(x + 4, area.width());
+                        alignas(16) int lanes[4];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), coverages);
+                        for (int i = 0; i < 4; ++i) give(x + i, lanes[i]);
+                        ++fours;
+                    });
+                ASSERT_EQ(int(given.size()), area.height());
+                for (int y = 0; y < area.height(); ++y) {
+                    SCOPED_TRACE(testing::Message() << "area left " << area.left() << " width " << area.width() << " rule "
+                                                    << int(rule) << " first " << first << " row " << y);
+                    int begin, steady, end;
+                    const uint8_t* row = raster.coverageOfRow(y, rule, begin, steady, end);
+                    std::vector<int> expected(size_t(area.width()), 0);
+                    for (int x = begin; x < end; ++x) expected[size_t(x)] = row[x];
+                    std::vector<int>& ours = given[size_t(y)];
+                    for (int& coverage : ours)
+                        if (coverage == -1) coverage = 0;
+                    EXPECT_EQ(ours, expected);
+                }
             }
         }
     }
