@@ -158,17 +158,28 @@ float CoverageRaster::coverAcrossRow(int y) const
 
 void CoverageRaster::addCoversFromLeft(const float* covers)
 {
-    for (size_t row = 0; row < m_rowCover.size(); ++row) {
+    // The layout in locals: the stores below could otherwise be taken to change the members.
+    const size_t rows = m_rowCover.size(), stride = size_t(m_stride), words = size_t(m_words);
+    float* cells = m_cells.data();
+    double* rowCover = m_rowCover.data();
+    uint64_t* marks = m_marks.data();
+    for (size_t row = 0; row < rows; ++row) {
         if (covers[row] == 0.0f) continue;
-        m_cells[row * size_t(m_stride)] += covers[row];
-        m_rowCover[row] += covers[row];
-        if (m_words) m_marks[row * size_t(m_words)] |= 1;
+        cells[row * stride] += covers[row];
+        rowCover[row] += covers[row];
+        if (words) marks[row * words] |= 1;
     }
 }
 
 void CoverageRaster::coversAcross(float* covers) const
 {
-    for (size_t row = 0; row < m_rowCover.size(); ++row) covers[row] = float(m_rowCover[row]);
+    // Four rows at a time, each rounded to float as a conversion of its own rounds it.
+    const double* cover = m_rowCover.data();
+    const size_t rows = m_rowCover.size();
+    size_t row = 0;
+    for (; row + 4 <= rows; row += 4)
+        _mm_storeu_ps(covers + row, _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(cover + row)), _mm_cvtpd_ps(_mm_loadu_pd(cover + row + 2))));
+    for (; row < rows; ++row) covers[row] = float(cover[row]);
 }
 
 namespace {
