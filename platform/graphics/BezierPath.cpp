@@ -263,9 +263,21 @@ Rect BezierPath::bounds() const
 
 Rect BezierPath::controlPointBounds() const
 {
-    if (m_elements.empty()) return Rect();
-    const QRectF r = toQPainterPath().controlPointRect();
-    return Rect(r.x(), r.y(), r.width(), r.height());
+    // Read off the elements: a path made to be measured once makes no QPainterPath.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const Element& element : m_elements) {
+        const int count = element.type == ElementType::CurveTo ? 3 : element.type == ElementType::ClosePath ? 0 : 1;
+        for (int i = 0; i < count; ++i) {
+            const Point p = element.points[size_t(i)];
+            x0 = any ? std::min(x0, p.x) : p.x;
+            y0 = any ? std::min(y0, p.y) : p.y;
+            x1 = any ? std::max(x1, p.x) : p.x;
+            y1 = any ? std::max(y1, p.y) : p.y;
+            any = true;
+        }
+    }
+    return any ? Rect(x0, y0, x1 - x0, y1 - y0) : Rect();
 }
 
 bool BezierPath::containsPoint(Point p) const

@@ -99,6 +99,15 @@ TEST(BezierPath, ShapesBoundsAndContainment)
 
     EXPECT_EQ(BezierPath().bounds(), Rect());
     EXPECT_FALSE(BezierPath().currentPoint());
+
+    // Control point bounds hold every point, control points included, of every subpath.
+    BezierPath curves = BezierPath::oval(Rect(0, 0, 20, 10));
+    curves.moveTo({-3, 4});
+    curves.curveTo({5, 30}, {-8, 2}, {1, 40});
+    curves.closePath();
+    EXPECT_EQ(curves.controlPointBounds(), Rect(-8, 0, 28, 40));
+    EXPECT_EQ(rect.controlPointBounds(), rect.bounds());
+    EXPECT_EQ(BezierPath().controlPointBounds(), Rect());
 }
 
 TEST(BezierPath, RelativeSegmentsCloseAndTransform)
