@@ -253,8 +253,10 @@ void blurRow(const uint8_t* in, uint8_t* out, RowScratch& scratch, int w, int r)
 // radius and its bytes (hashed, then compared in full, so a kept mask is used only for the very
 // same input and gives the very same shadow). Tiles and markers draw the same shapes' shadows
 // again and again (a flap, a badge, a bubble body at the same fraction of a pixel); their blur is
-// then a copy. At most kMostKeptBlurs masks of up to kLargestKeptBlur bytes are kept, the oldest
-// forgotten first.
+// then a copy. A mask is kept the second time it is blurred: the first time only its hash is noted,
+// as most masks of distinct bodies are never seen again and copying them would be wasted. At most
+// kMostKeptBlurs masks of up to kLargestKeptBlur bytes are kept and kMostNotedBlurs hashes noted,
+// the oldest forgotten first.
 class KeptBlurs {
 public:
     // A mask's rows without their padding, one after another.
@@ -276,6 +278,16 @@ public:
         return false;
     }
     static bool keepable(const Mask& mask) { return size_t(mask.width) * size_t(mask.height) <= kLargestKeptBlur; }
+    // Whether a mask of this hash, radius and size was noted before (then it is to be kept);
+    // notes it otherwise.
+    bool seenBefore(size_t hash, int r, const Mask& mask)
+    {
+        const Noted noted{hash, r, mask.width, mask.height};
+        if (std::find(m_noted.begin(), m_noted.end(), noted) != m_noted.end()) return true;
+        if (m_noted.size() >= kMostNotedBlurs) m_noted.pop_front();
+        m_noted.push_back(noted);
+        return false;
+    }
     // Keeps unblurred (its rows packed) and what blurring it with radius r gave.
     void keep(Packed unblurred, const Mask& blurred, int r, size_t hash)
     {
@@ -311,7 +323,14 @@ public:
 
 private:
     static constexpr size_t kMostKeptBlurs = 64;
+    static constexpr size_t kMostNotedBlurs = 256;
     static constexpr size_t kLargestKeptBlur = 64 * 1024;
+
+    struct Noted {
+        size_t hash;
+        int radius, width, height;
+        bool operator==(const Noted&) const = default;
+    };
 
     struct Entry {
         size_t hash;
@@ -327,6 +346,7 @@ private:
     }
 
     std::deque<Entry> m_entries;
+    std::deque<Noted> m_noted;
 };
 
 } // namespace
@@ -350,7 +370,8 @@ void blur(const Mask& mask, int r)
     const bool keepable = KeptBlurs::keepable(mask);
     const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
     if (keepable && keptBlurs.restore(mask, mask, r, hash)) return;
-    KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(mask) : nullptr;
+    const bool keep = keepable && keptBlurs.seenBefore(hash, r, mask);
+    KeptBlurs::Packed unblurred = keep ? KeptBlurs::packedRows(mask) : nullptr;
     // Down the columns, then, transposed, down what were the rows.
     blurColumns(mask, r, scratch);
     const int transposedStride = paddedWidth(mask.height);
@@ -359,7 +380,7 @@ void blur(const Mask& mask, int r)
     transpose(mask, turned);
     blurColumns(turned, r, scratch);
     transpose(turned, mask);
-    if (keepable) keptBlurs.keep(std::move(unblurred), mask, r, hash);
+    if (keep) keptBlurs.keep(std::move(unblurred), mask, r, hash);
 }
 
 void blurRowsFirst(const Mask& mask, int r) { blurRowsFirst(mask, mask, r); }
@@ -377,7 +398,8 @@ void blurRowsFirst(const Mask& from, const Mask& to, int r)
     const bool keepable = KeptBlurs::keepable(from);
     const size_t hash = keepable ? KeptBlurs::hashOf(from) : 0;
     if (keepable && keptBlurs.restore(from, to, r, hash)) return;
-    KeptBlurs::Packed unblurred = keepable ? KeptBlurs::packedRows(from) : nullptr;
+    const bool keep = keepable && keptBlurs.seenBefore(hash, r, from);
+    KeptBlurs::Packed unblurred = keep ? KeptBlurs::packedRows(from) : nullptr;
     // Along the rows, into a mask of their own: a shape's body has runs of equal rows (clear ones
     // around it, full ones through its middle), and each run is blurred once; and each row only
     // where it changes.
@@ -396,7 +418,7 @@ void blurRowsFirst(const Mask& from, const Mask& to, int r)
     }
     // Then down the columns, into to.
     blurColumnsInto(rows, to, r, scratch);
-    if (keepable) keptBlurs.keep(std::move(unblurred), to, r, hash);
+    if (keep) keptBlurs.keep(std::move(unblurred), to, r, hash);
 }
 
 } // namespace platform::shadowblur

@@ -30,7 +30,8 @@ int boxBlurRadius(double sigma);
 // Blurs mask in place with three box passes of radius r down its columns and three along its rows,
 // samples beyond its edges counting 0, so that a mask that holds the shape with 3r clear pixels
 // around it gives the whole blur. Or copies the blur of the very same mask made before on this
-// thread (small masks are kept, compared in full): the result is the same either way. r <= 0
+// thread (small masks blurred a second time are kept, compared in full): the result is the same
+// either way. r <= 0
 // leaves mask as it is.
 void blur(const Mask& mask, int r);
 

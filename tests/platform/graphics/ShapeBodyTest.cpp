@@ -307,13 +307,15 @@ TEST(ShapeBodyTest, RowFirstBlurIsTheBlurWithinALevelOrTwo)
         int worst = 0;
         for (size_t i = 0; i < mask.size(); ++i) worst = std::max(worst, std::abs(columnsFirst[i] - rowsFirst[i]));
         EXPECT_LE(worst, 2);
-        // Kept: the same mask again gives the very same blur.
-        std::vector<uint8_t> again = mask;
-        shadowblur::blurRowsFirst({again.data(), w, h, stride}, r);
-        EXPECT_EQ(again, rowsFirst);
-        // From one mask into another holding stale bytes, made (a radius not kept yet) and
-        // kept: the same blur, padding clear, the source as it was.
-        for (const int radius : {r + 1, r + 1}) {
+        // Made again (and kept), then from what was kept: the very same blur.
+        for (int time = 0; time < 2; ++time) {
+            std::vector<uint8_t> again = mask;
+            shadowblur::blurRowsFirst({again.data(), w, h, stride}, r);
+            EXPECT_EQ(again, rowsFirst);
+        }
+        // From one mask into another holding stale bytes, made (a radius not kept yet, twice)
+        // and kept: the same blur, padding clear, the source as it was.
+        for (const int radius : {r + 1, r + 1, r + 1}) {
             std::vector<uint8_t> inPlace = mask, source = mask, into(mask.size(), 0xab);
             shadowblur::blurRowsFirst({inPlace.data(), w, h, stride}, radius);
             shadowblur::blurRowsFirst({source.data(), w, h, stride}, {into.data(), w, h, stride}, radius);
@@ -351,7 +353,7 @@ TEST(ShapeBodyTest, BlursAreExactlyThreeBoxPassesEachWay)
 {
     // Bodies (a full run with soft sides and a tip, rows alike in runs; one full run too short to
     // be left alone; one row full to both ends) and noise, each with a clear border of three radii,
-    // at small and large radii; blurred twice (the second from the kept blur).
+    // at small and large radii; blurred three times (the third from the kept blur).
     std::mt19937 random(11);
     for (const int r : {1, 3, 7, 9}) {
         for (const int shape : {0, 1, 2, 3}) {
@@ -371,7 +373,7 @@ TEST(ShapeBodyTest, BlursAreExactlyThreeBoxPassesEachWay)
             if (shape == 3) std::fill(mask.begin() + size_t(h / 2) * stride, mask.begin() + size_t(h / 2) * stride + w, 255);
             for (const bool rowsFirst : {true, false}) {
                 const std::vector<uint8_t> expected = plainBlur(mask, w, h, stride, r, rowsFirst);
-                for (int time = 0; time < 2; ++time) {
+                for (int time = 0; time < 3; ++time) {
                     std::vector<uint8_t> blurred = mask;
                     if (rowsFirst) shadowblur::blurRowsFirst({blurred.data(), w, h, stride}, r);
                     else shadowblur::blur({blurred.data(), w, h, stride}, r);
