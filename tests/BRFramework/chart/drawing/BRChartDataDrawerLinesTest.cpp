@@ -69,6 +69,13 @@ struct LineStage {
         drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, clip, fill, zones, mode);
         return bitmap.takeImage();
     }
+    // The filled line drawn only within strip (as a zoomed line's strips draw) into a 400 × 100 picture.
+    QImage drawStrip(const Rect& strip)
+    {
+        platform::BitmapContext bitmap({400, 100}, 1.0);
+        drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, strip, true, false, BRChartDrawModeSeries);
+        return bitmap.takeImage();
+    }
 };
 
 bool near(const QColor& a, const QColor& b, int tolerance)
@@ -229,12 +236,6 @@ TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheN
     std::vector<std::vector<double>> values;
     for (int i = 0; i < 40; ++i) values.push_back({i < 8 ? 95.0 : 20.0 + 8.0 * std::sin(i * 0.7)});
     const Rect strip{256, 0, 64, 100};
-    auto drawStrip = [&](LineStage& stage) {
-        platform::BitmapContext bitmap({400, 100}, 1.0);
-        stage.drawer.drawSeries(bitmap.context(), *stage.series, stage.vertical, {0, 0}, strip, true, false,
-                                BRChartDrawModeSeries);
-        return bitmap.takeImage();
-    };
     auto lowerThePeak = [&](LineStage& stage) {
         for (int i = 0; i < 8; ++i) stage.series->pointAtIndex(i)->setValue(30.0, 0);
         stage.drawer.prepareDrawSeriesForAxis(stage.vertical, stage.horizontal, stage.rect, stage.rect);
@@ -242,12 +243,12 @@ TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheN
     LineStage drawnBefore(values), fresh(values);
     drawnBefore.prepare();
     fresh.prepare();
-    const QImage before = drawStrip(drawnBefore);
+    const QImage before = drawnBefore.drawStrip(strip);
     lowerThePeak(drawnBefore);
     lowerThePeak(fresh);
-    const QImage again = drawStrip(drawnBefore);
+    const QImage again = drawnBefore.drawStrip(strip);
     EXPECT_NE(again, before);
-    EXPECT_EQ(again, drawStrip(fresh));
+    EXPECT_EQ(again, fresh.drawStrip(strip));
 }
 
 // A strip's fill takes the rows of the whole line from what the layout noted of the drawn points
@@ -259,12 +260,6 @@ TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheN
 TEST(BRChartDataDrawerLines, AStripsFillTakesTheRowsOfTheDrawnPointsOfTheWholeLine)
 {
     const Rect strip{256, 0, 64, 100};
-    auto drawStrip = [&](LineStage& stage) {
-        platform::BitmapContext bitmap({400, 100}, 1.0);
-        stage.drawer.drawSeries(bitmap.context(), *stage.series, stage.vertical, {0, 0}, strip, true, false,
-                                BRChartDrawModeSeries);
-        return bitmap.takeImage();
-    };
     auto hidePeak = [](LineStage& stage) {
         for (int i = 2; i < 5; ++i) stage.series->pointAtIndex(i)->setVisible(false);
         stage.series->pointsDidChange();
@@ -292,16 +287,16 @@ TEST(BRChartDataDrawerLines, AStripsFillTakesTheRowsOfTheDrawnPointsOfTheWholeLi
             made->prepare();
             return made;
         };
-        const QImage expected = drawStrip(*stage()); // right after its layout
+        const QImage expected = stage()->drawStrip(strip); // right after its layout
         const auto laidOutBefore = stage();
         stage()->prepare(); // another line laid out since
-        EXPECT_EQ(drawStrip(*laidOutBefore), expected) << "after another line's layout";
+        EXPECT_EQ(laidOutBefore->drawStrip(strip), expected) << "after another line's layout";
         if (!c.hidden) continue;
         // Shown before the layout and hidden after it: the same strip as hidden before the layout.
         auto shownWhenLaidOut = std::make_unique<LineStage>(values, BRChartDisplayTypeLine, c.stacked);
         shownWhenLaidOut->prepare();
         hidePeak(*shownWhenLaidOut);
-        EXPECT_EQ(drawStrip(*shownWhenLaidOut), expected) << "hidden after the layout";
+        EXPECT_EQ(shownWhenLaidOut->drawStrip(strip), expected) << "hidden after the layout";
     }
 }
 
