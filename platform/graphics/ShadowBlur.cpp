@@ -278,6 +278,28 @@ public:
         return false;
     }
     static bool keepable(const Mask& mask) { return size_t(mask.width) * size_t(mask.height) <= kLargestKeptBlur; }
+    // What blurring from with radius r takes of the kept blurs: restored, to (of from's size, or
+    // from itself) holds a kept blur of it already; else unblurred holds from's rows when it is
+    // to be kept once blurred (keepable and seen before), for finish.
+    struct Pending {
+        bool restored = false;
+        size_t hash = 0;
+        Packed unblurred;
+    };
+    Pending begin(const Mask& from, const Mask& to, int r)
+    {
+        Pending pending;
+        if (!keepable(from)) return pending;
+        pending.hash = hashOf(from);
+        pending.restored = restore(from, to, r, pending.hash);
+        if (!pending.restored && seenBefore(pending.hash, r, from)) pending.unblurred = packedRows(from);
+        return pending;
+    }
+    // Keeps what the blur begun as pending gave, where begin chose to keep it.
+    void finish(Pending& pending, const Mask& blurred, int r)
+    {
+        if (pending.unblurred) keep(std::move(pending.unblurred), blurred, r, pending.hash);
+    }
     // Whether a mask of this hash, radius and size was noted before (then it is to be kept);
     // notes it otherwise.
     bool seenBefore(size_t hash, int r, const Mask& mask)
@@ -367,11 +389,8 @@ void blur(const Mask& mask, int r)
     thread_local KeptBlurs keptBlurs;
     thread_local BlurScratch scratch;
     thread_local std::vector<uint8_t> transposed;
-    const bool keepable = KeptBlurs::keepable(mask);
-    const size_t hash = keepable ? KeptBlurs::hashOf(mask) : 0;
-    if (keepable && keptBlurs.restore(mask, mask, r, hash)) return;
-    const bool keep = keepable && keptBlurs.seenBefore(hash, r, mask);
-    KeptBlurs::Packed unblurred = keep ? KeptBlurs::packedRows(mask) : nullptr;
+    KeptBlurs::Pending kept = keptBlurs.begin(mask, mask, r);
+    if (kept.restored) return;
     // Down the columns, then, transposed, down what were the rows.
     blurColumns(mask, r, scratch);
     const int transposedStride = paddedWidth(mask.height);
@@ -380,7 +399,7 @@ void blur(const Mask& mask, int r)
     transpose(mask, turned);
     blurColumns(turned, r, scratch);
     transpose(turned, mask);
-    if (keep) keptBlurs.keep(std::move(unblurred), mask, r, hash);
+    keptBlurs.finish(kept, mask, r);
 }
 
 void blurRowsFirst(const Mask& mask, int r) { blurRowsFirst(mask, mask, r); }
@@ -395,11 +414,8 @@ void blurRowsFirst(const Mask& from, const Mask& to, int r)
     thread_local KeptBlurs keptBlurs;
     thread_local BlurScratch scratch;
     thread_local RowScratch rowScratch;
-    const bool keepable = KeptBlurs::keepable(from);
-    const size_t hash = keepable ? KeptBlurs::hashOf(from) : 0;
-    if (keepable && keptBlurs.restore(from, to, r, hash)) return;
-    const bool keep = keepable && keptBlurs.seenBefore(hash, r, from);
-    KeptBlurs::Packed unblurred = keep ? KeptBlurs::packedRows(from) : nullptr;
+    KeptBlurs::Pending kept = keptBlurs.begin(from, to, r);
+    if (kept.restored) return;
     // Along the rows, into a mask of their own: a shape's body has runs of equal rows (clear ones
     // around it, full ones through its middle), and each run is blurred once; and each row only
     // where it changes.
@@ -418,7 +434,7 @@ void blurRowsFirst(const Mask& from, const Mask& to, int r)
     }
     // Then down the columns, into to.
     blurColumnsInto(rows, to, r, scratch);
-    if (keep) keptBlurs.keep(std::move(unblurred), to, r, hash);
+    keptBlurs.finish(kept, to, r);
 }
 
 } // namespace platform::shadowblur

@@ -31,8 +31,7 @@ int boxBlurRadius(double sigma);
 // samples beyond its edges counting 0, so that a mask that holds the shape with 3r clear pixels
 // around it gives the whole blur. Or copies the blur of the very same mask made before on this
 // thread (small masks blurred a second time are kept, compared in full): the result is the same
-// either way. r <= 0
-// leaves mask as it is.
+// either way. r <= 0 leaves mask as it is.
 void blur(const Mask& mask, int r);
 
 // The same blur, its passes along the rows first: a level or so apart from blur's where rounding
