@@ -38,6 +38,7 @@ void BRChartDataDrawer::determineBarCoordinatesForSeries(BRChartSeries& series, 
                                                          const BRChartVerticalAxis& axis, const Rect& rect,
                                                          int64_t subIndex, int64_t numberOfSubSeries) const
 {
+    series.lineHeightsKey() = {}; // the points' rectangles become bars
     const BRChartDataPointsDrawData& drawData = *series.drawData();
     const int64_t valueCount = drawData.maximumNumberOfValues;
     if (!(drawData.unitWidth > 0.0) || valueCount <= 0 || series.count() == 0 || numberOfSubSeries < 1) return;

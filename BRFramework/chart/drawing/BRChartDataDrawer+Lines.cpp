@@ -22,6 +22,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 using platform::BezierPath;
@@ -382,42 +383,58 @@ void BRChartDataDrawer::determineLinePointCoordinatesForSeries(BRChartSeries& se
     const bool nanOnBase = multiValue && !stacked;
     const double baseY = makeLinePointFromValue(axis.valueOffset(), series, &axis, d.posHeight, 0).y;
     const double startX = (series.relativeUnitStartValue() + d.unitOffset) * d.unitWidth + rect.origin.x;
+    // A zoom step changes only x: the heights the last layout wrote stand while what it placed them
+    // by is the same.
+    const BRChartLineHeightsKey heightsKey{series.valuesStamp(), stacked, d.maximumNumberOfValues, axis.valueOffset(),
+                                           axis.minValue(), axis.maxValue(), d.posHeight, d.negHeight, d.zeroY, baseY};
+    BRChartLineHeightsKey& heightsWritten = series.lineHeightsKey();
+    const bool heightsStand = heightsWritten == heightsKey;
+    heightsWritten = {}; // none in full until the loop below is through
     LineLayoutRecord& record = t_lastLineLayout;
     record.series = nullptr; // not valid until complete
     record.boxes.assign(size_t(std::max<int64_t>(0, d.maximumNumberOfValues)), DrawnPointsBox{});
     // Every point at every zoom step of a long line: one pass over the points a value index, each
     // value's rectangle written in place, and the drawn points' box noted on the way (the walk of
     // a line reads each value's place as the point's value point).
-    for (int64_t i = 0; i < d.maximumNumberOfValues; ++i) {
-        DrawnPointsBox& box = record.boxes[size_t(i)];
-        double x = startX;
-        for (BRChartPoint& point : points) {
-            const double width = point.units() * d.unitWidth;
-            double pointX = x + width / 2;
-            if (pointOrigin == BRChartLinePointOriginEnd) pointX = x + width;
-            else if (pointOrigin == BRChartLinePointOriginStart && !single) pointX = x;
-            x += width;
-            const std::span<BRChartDataPointValue> values = point.pointValues();
-            if (size_t(i) >= values.size()) {
-                // A point without this value keeps no rectangle; a line draws it at (0, 0).
-                if (point.visible()) box.add(Point{}, stacked ? point.stackedValueAtIndex(i) : 0.0);
-                continue;
+    const auto layOut = [&](auto writeHeights) {
+        for (int64_t i = 0; i < d.maximumNumberOfValues; ++i) {
+            DrawnPointsBox& box = record.boxes[size_t(i)];
+            double x = startX;
+            for (BRChartPoint& point : points) {
+                const double width = point.units() * d.unitWidth;
+                double pointX = x + width / 2;
+                if (pointOrigin == BRChartLinePointOriginEnd) pointX = x + width;
+                else if (pointOrigin == BRChartLinePointOriginStart && !single) pointX = x;
+                x += width;
+                const std::span<BRChartDataPointValue> values = point.pointValues();
+                if (size_t(i) >= values.size()) {
+                    // A point without this value keeps no rectangle; a line draws it at (0, 0).
+                    if (point.visible()) box.add(Point{}, stacked ? point.stackedValueAtIndex(i) : 0.0);
+                    continue;
+                }
+                BRChartDataPointValue& slot = values[size_t(i)];
+                const double value = stacked ? point.stackedValueAtIndex(i) : slot.value;
+                const bool nan = std::isnan(value);
+                if constexpr (writeHeights) {
+                    slot.origin = {pointX, baseY};
+                    if (nan) {
+                        slot.dimensions = {0, 0};
+                    } else {
+                        const double height = axis.projectedHeight(value, value >= 0 ? d.posHeight : -d.negHeight);
+                        slot.dimensions = {0, height + d.zeroY - baseY};
+                    }
+                } else {
+                    slot.origin.x = pointX;
+                }
+                if (!point.visible() || (nan && !nanOnBase)) continue;
+                const Point p = slot.screenPoint();
+                if (std::isfinite(p.x) && std::isfinite(p.y)) box.add(p, value);
             }
-            BRChartDataPointValue& slot = values[size_t(i)];
-            const double value = stacked ? point.stackedValueAtIndex(i) : slot.value;
-            slot.origin = {pointX, baseY};
-            const bool nan = std::isnan(value);
-            if (nan) {
-                slot.dimensions = {0, 0};
-            } else {
-                const double height = axis.projectedHeight(value, value >= 0 ? d.posHeight : -d.negHeight);
-                slot.dimensions = {0, height + d.zeroY - baseY};
-            }
-            if (!point.visible() || (nan && !nanOnBase)) continue;
-            const Point p = slot.screenPoint();
-            if (std::isfinite(p.x) && std::isfinite(p.y)) box.add(p, value);
         }
-    }
+    };
+    if (heightsStand) layOut(std::false_type{});
+    else layOut(std::true_type{});
+    heightsWritten = heightsKey;
     record.series = &series;
     record.stamp = stamp;
     record.generation = series.generation();

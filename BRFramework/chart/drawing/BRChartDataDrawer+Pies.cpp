@@ -60,6 +60,7 @@ Rect BRChartDataDrawer::layoutRectForRect(const Rect& rect, int64_t subIndex, in
 void BRChartDataDrawer::determinePiePointCoordinatesForSeries(BRChartSeries& series, const Rect& rect, int64_t subIndex,
                                                               int64_t numberOfSubSeries) const
 {
+    series.lineHeightsKey() = {}; // the points' rectangles become slices
     const Rect cell = layoutRectForRect(rect, subIndex, numberOfSubSeries);
     const Point center{std::trunc(cell.size.width * 0.5) + cell.origin.x, std::trunc(cell.size.height * 0.5) + cell.origin.y};
     const double radius = std::trunc(std::min(cell.size.width, cell.size.height) * 0.5) - 1.0;

@@ -394,9 +394,12 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
 
 void BRChartSeries::visibilityDidChange()
 {
-    // The reduction does not read visibility: what it kept of the points stays valid.
+    // The reduction does not read visibility: what it kept of the points stays valid. Nor do the
+    // values change.
     const bool keepMemory = m_reductionMemory && m_reductionMemory->generation == m_generation;
+    const uint64_t valuesStamp = m_valuesStamp;
     pointsDidChange();
+    m_valuesStamp = valuesStamp;
     if (keepMemory) m_reductionMemory->generation = m_generation;
 }
 

@@ -124,7 +124,11 @@ void BRChartSeries::clear()
     for (const auto& sub : m_subSeries) sub->clear();
 }
 
-void BRChartSeries::pointsDidChange() { ++m_generation; }
+void BRChartSeries::pointsDidChange()
+{
+    ++m_generation;
+    ++m_valuesStamp;
+}
 
 const BRChartPoint* BRChartSeries::pointAtIndex(int64_t index) const
 {

@@ -115,8 +115,9 @@ public:
     // A copy of the points.
     std::vector<BRChartPoint> points() const { return m_points; }
     // The live list, for the drawer and the hit tests. Whoever changes values, annotations, selection
-    // flags or visibility through it calls pointsDidChange() afterwards, so that the next reduction
-    // and lookup see the change.
+    // flags, visibility or value rectangles through it (or through pointAtIndex) calls
+    // pointsDidChange() afterwards, so that the next reduction, lookup and layout see the change.
+    // The drawer's layouts write the value rectangles themselves.
     std::span<BRChartPoint> pointsData() { return m_points; }
     std::span<const BRChartPoint> pointsData() const { return m_points; }
     void pointsDidChange();
@@ -207,6 +208,14 @@ public:
     // reduction reads, and only then: a repeated reduction or hiding that leaves every point as it
     // was keeps it, so a drawing keyed by it stays valid.
     uint64_t generation() const { return m_generation; }
+    // Stands for the own points' values as they are now (their number, their values, units and
+    // flags too): moves with every pointsDidChange() but those of the series' own changes of
+    // visibility (reductions, hiding NaN points), which leave the values alone.
+    uint64_t valuesStamp() const { return m_valuesStamp; }
+    // What the line layout last placed the own points' values by, vertically: the drawer's to keep
+    // (BRChartDataDrawer+Lines.cpp); the other layouts, which write the points' rectangles too,
+    // clear it.
+    BRChartLineHeightsKey& lineHeightsKey() { return m_lineHeightsKey; }
 
     // ---- Smoothing (BRChartSeries+Smoothing.cpp) ----
 
@@ -399,6 +408,8 @@ private:
 
     // Bumped by every change of points, values or the flags a reduction reads.
     uint64_t m_generation = 1;
+    uint64_t m_valuesStamp = 1;
+    BRChartLineHeightsKey m_lineHeightsKey;
     std::optional<ReductionKey> m_lastReduction;
     // What the reductions read from the points and the farthest points they found, valid while its
     // generation is m_generation (the reductions' own visibility changes carry it along).

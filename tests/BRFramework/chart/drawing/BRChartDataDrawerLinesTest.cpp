@@ -238,6 +238,7 @@ TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheN
     const Rect strip{256, 0, 64, 100};
     auto lowerThePeak = [&](LineStage& stage) {
         for (int i = 0; i < 8; ++i) stage.series->pointAtIndex(i)->setValue(30.0, 0);
+        stage.series->pointsDidChange();
         stage.drawer.prepareDrawSeriesForAxis(stage.vertical, stage.horizontal, stage.rect, stage.rect);
     };
     LineStage drawnBefore(values), fresh(values);
@@ -249,6 +250,57 @@ TEST(BRChartDataDrawerLines, AStripDrawnAgainAfterTheLineIsLaidOutAgainTakesTheN
     const QImage again = drawnBefore.drawStrip(strip);
     EXPECT_NE(again, before);
     EXPECT_EQ(again, fresh.drawStrip(strip));
+}
+
+// A layout after another writes what a first one would: the heights are left in place only while
+// the values, the axis' range, the heights around the zero line and the summing are the same, and
+// no other layout wrote the rectangles in between. Each case changes a stage laid out before and a
+// fresh one alike; the stage laid out before may take a detour first.
+TEST(BRChartDataDrawerLines, ALayoutAfterAnotherPlacesEveryValueAsAFirstLayoutDoes)
+{
+    std::vector<std::vector<double>> values;
+    for (int i = 0; i < 12; ++i) values.push_back({i == 3 ? kNaN : 20.0 + 8.0 * std::sin(i * 0.7), i % 4 - 1.5});
+    const auto nothing = [](LineStage&) {};
+    struct Case {
+        const char* name;
+        std::function<void(LineStage&)> change, detour;
+    };
+    const Case cases[] = {
+        {"wider (a zoom step)", [](LineStage& s) { s.rect.size.width *= 2.5; }, nothing},
+        {"taller", [](LineStage& s) { s.rect.size.height = 140; }, nothing},
+        {"values changed",
+         [](LineStage& s) {
+             s.series->pointAtIndex(5)->setValue(27.5, 0);
+             s.series->pointsDidChange();
+         },
+         nothing},
+        {"axis range widened by another series",
+         [](LineStage& s) { s.series->setAxisPoints(charttest::series({-30.0, 60.0})); }, nothing},
+        {"stacked", [](LineStage& s) { s.series->setStackedDisplay(true); }, nothing},
+        {"points hidden by the series", [](LineStage& s) { s.series->resetPointVisibility(false); }, nothing},
+        {"laid out as bars in between", nothing,
+         [](LineStage& s) {
+             s.series->setDisplayType(BRChartDisplayTypeBar);
+             s.prepare();
+             s.series->setDisplayType(BRChartDisplayTypeLine);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineStage before(values), fresh(values);
+        before.prepare();
+        c.detour(before);
+        c.change(before);
+        before.prepare();
+        c.change(fresh);
+        fresh.prepare();
+        for (int64_t p = 0; p < fresh.series->count(); ++p) {
+            for (int64_t v = 0; v < 2; ++v) {
+                EXPECT_EQ(before.series->pointAtIndex(p)->valueRectAtIndex(v), fresh.series->pointAtIndex(p)->valueRectAtIndex(v))
+                    << "point " << p << " value " << v;
+            }
+        }
+    }
 }
 
 // A strip's fill takes the rows of the whole line from what the layout noted of the drawn points
