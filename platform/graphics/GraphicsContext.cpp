@@ -507,14 +507,17 @@ bool blitPixelForPixel(QPainter& p, const QRectF& target, const QImage& image)
     if (std::fabs(pixels.width() - image.width()) > kTolerance || std::fabs(pixels.height() - image.height()) > kTolerance ||
         std::fabs(pixels.x() - origin.x()) > kTolerance || std::fabs(pixels.y() - origin.y()) > kTolerance)
         return false;
-    p.save();
     // World coordinates become device pixels. What lies beyond the world transform (a view
     // transform, the device's pixel ratio, a widget's offset in its window's backing store) is
-    // undone through the whole device transform, not assumed.
-    p.setWorldTransform(toDevice.inverted() * p.worldTransform());
+    // undone through the whole device transform, not assumed. The two settings changed are put
+    // back as they were (cheaper than saving all of the painter's state, once for every picture).
+    const QTransform world = p.worldTransform();
+    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+    p.setWorldTransform(toDevice.inverted() * world);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     blitImage(p, origin.toPoint(), image);
-    p.restore();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.setWorldTransform(world);
     return true;
 }
 
@@ -532,11 +535,17 @@ void GraphicsContext::drawImage(const QImage& image, const Rect& destination, Co
     const CompositingOperation saved = m_state.operation;
     if (operation != saved) setCompositingOperation(operation);
     const QRectF target(0, 0, destination.width(), destination.height());
-    drawUpright(destination, [&](QPainter& p) {
+    // Upright, as drawUpright sets the painter up; the transform and the opacity, all this changes,
+    // are put back as they were instead of saving all of the painter's state.
+    perform(toQRectF(destination), [&](QPainter& p) {
+        const QTransform world = p.worldTransform();
         const qreal opacity = p.opacity();
+        p.translate(destination.minX(), destination.maxY());
+        p.scale(1.0, -1.0);
         p.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
         if (!blitPixelForPixel(p, target, image)) p.drawImage(target, image);
         p.setOpacity(opacity);
+        p.setWorldTransform(world);
     });
     if (operation != saved) setCompositingOperation(saved);
 }

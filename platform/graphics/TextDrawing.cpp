@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -258,8 +259,12 @@ Size boundingSizeWithSize(const QString& text, Size maxSize, const TextAttribute
 void drawInRect(GraphicsContext& context, const QString& text, const Rect& rect, const TextAttributes& attributes)
 {
     if (text.isEmpty() || rect.isEmpty()) return;
-    GraphicsStateSaver saver(context);
-    if (const auto shadow = attributes.shadow()) context.setShadow(*shadow);
+    // Only a shadow changes the context's state (drawUpright puts the painter back as it was).
+    std::optional<GraphicsStateSaver> saver;
+    if (const auto shadow = attributes.shadow()) {
+        saver.emplace(context);
+        context.setShadow(*shadow);
+    }
     const ParagraphStyle style = attributes.effectiveParagraphStyle();
     const QColor color = attributes.effectiveForegroundColor().toQColor();
     context.drawUpright(rect, [&](QPainter& p) {

@@ -383,8 +383,7 @@ void LayerCompositor::drawRegion(QPainter& painter, const QRegion& region)
             m_wholeInsideClips = wholePixelsInside(painter.deviceTransform().mapRect(QRectF(box)));
             GraphicsContext context(painter, FlipY{m_viewSize.height});
             Rect cullRect(box.x(), m_viewSize.height - box.y() - box.height(), box.width(), box.height());
-            context.concatCTM(m_root->transformToSuperlayer(true));
-            drawLayer(context, *m_root, cullRect);
+            drawLayer(context, *m_root, m_root->transformToSuperlayer(true), cullRect);
         }
         painter.restore();
     }
@@ -558,11 +557,13 @@ void LayerCompositor::drawPicture(GraphicsContext& context, Layer& layer, const 
     painter.restore();
 }
 
-void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect)
+void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const AffineTransform& toSuperlayer,
+                                const Rect& cullRect)
 {
     const Layer& shown = layer.presentation();
     if (shown.isHidden() || !(shown.opacity() > 0.0)) return;
     GraphicsStateSaver saver(context);
+    context.concatCTM(toSuperlayer);
     const Rect bounds = shown.bounds();
     // A layer that shows one picture and nothing else (no background, shape, border or sublayers)
     // is drawn with its opacity as it is: grouped, the picture would be copied into a fresh buffer
@@ -580,17 +581,18 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
         context.beginTransparencyLayer();
     }
     const bool visible = !bounds.isEmpty() && context.ctm().applyToRect(bounds).intersects(cullRect);
-    const BezierPath outline = boundsPath(bounds, shown.cornerRadius());
+    // The outline is made only for a background or a mask (most layers of a large tree have neither).
+    const auto outline = [&] { return boundsPath(bounds, shown.cornerRadius()); };
 
     if (visible) {
         if (const auto& background = shown.backgroundColor(); background && background->alphaComponent() > 0.0) {
             context.setFillColor(*background);
-            context.fill(outline);
+            context.fill(outline());
         }
         if (auto* shape = dynamic_cast<const ShapeLayer*>(&shown)) shape->drawShape(context);
     }
     if (shown.masksToBounds()) {
-        context.clipToPath(outline);
+        context.clipToPath(outline());
         const QTransform toDevice = context.painter().deviceTransform();
         if (!m_wholeInsideClips || shown.cornerRadius() > 0.0 || toDevice.type() > QTransform::TxScale)
             m_wholeInsideClips.reset();
@@ -614,15 +616,14 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Re
     }
     const AffineTransform ctm = layer.sublayers().empty() ? AffineTransform() : context.ctm();
     for (Layer* sublayer : layer.sublayersInDrawingOrder(true)) {
+        const AffineTransform toLayer = sublayer->transformToSuperlayer(true);
         // A leaf outside the region to draw costs no state change (most markers of a large tree).
         if (sublayer->sublayers().empty()) {
             const Layer& leaf = sublayer->presentation();
-            Rect area = sublayer->transformToSuperlayer(true).concatenating(ctm).applyToRect(leaf.bounds());
+            Rect area = toLayer.concatenating(ctm).applyToRect(leaf.bounds());
             if (leaf.isHidden() || !area.intersects(cullRect)) continue;
         }
-        GraphicsStateSaver sublayerSaver(context);
-        context.concatCTM(sublayer->transformToSuperlayer(true));
-        drawLayer(context, *sublayer, cullRect);
+        drawLayer(context, *sublayer, toLayer, cullRect);
     }
     if (visible && shown.borderWidth() > 0.0) {
         if (const auto& border = shown.borderColor(); border && border->alphaComponent() > 0.0) {

@@ -142,7 +142,9 @@ private:
     void drawRegion(QPainter& painter, const QRegion& region);
     AffineTransform rootToView() const;
     QRectF viewRect(const AffineTransform& toView, const Rect& bounds) const;
-    void drawLayer(GraphicsContext& context, Layer& layer, const Rect& cullRect);
+    // Draws the layer and its sublayers in the superlayer's coordinates (toSuperlayer: the layer's
+    // transform to them); the context's state is as found afterwards.
+    void drawLayer(GraphicsContext& context, Layer& layer, const AffineTransform& toSuperlayer, const Rect& cullRect);
     // Draws the layer's picture, leaving out the whole device pixels its opaque sublayers cover.
     void drawPicture(GraphicsContext& context, Layer& layer, const QImage& image, const Rect& placement, double opacity);
     Entry& content(Layer& layer, const Layer& shown);
