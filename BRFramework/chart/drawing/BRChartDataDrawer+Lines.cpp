@@ -549,40 +549,61 @@ void BRChartDataDrawer::drawLinesForSeries(GraphicsContext& context, const BRCha
 
 namespace {
 
-// Whether the point at index (a place in the series) can be drawn at valueIndex: visible, with a
-// value.
-bool isDrawable(const BRChartSeries& series, int64_t valueIndex, int64_t index)
-{
-    const BRChartPoint& point = series.pointsData()[size_t(index)];
-    return point.visible() && !std::isnan(point.valueAtIndex(valueIndex));
-}
-
-// The first index in [from, to) whose point can be drawn at valueIndex, or to.
-int64_t nextDrawable(const BRChartSeries& series, int64_t valueIndex, int64_t from, int64_t to)
-{
-    while (from < to && !isDrawable(series, valueIndex, from)) ++from;
-    return from;
-}
-
-// The first index from which every drawable point's x (moved by originX) is past bound (> bound, or
-// >= bound when atBound): drawable points lie in x order, so a binary search over them; a probe
-// that lands on a point that cannot be drawn takes the next drawable one instead.
-int64_t firstDrawableBeyond(const BRChartSeries& series, int64_t valueIndex, double originX, double bound, bool atBound)
-{
-    int64_t low = 0, high = series.count();
-    while (low < high) {
-        const int64_t middle = low + (high - low) / 2;
-        const int64_t probe = nextDrawable(series, valueIndex, middle, high);
-        if (probe == high) {
-            high = middle;
-            continue;
-        }
-        const double x = series.pointsData()[size_t(probe)].valuePointAtIndex(valueIndex).x + originX;
-        if (atBound ? x >= bound : x > bound) high = middle;
-        else low = probe + 1;
+// The visible points of a series, as places in it: the walks go through them rather than through
+// every point, since most points of a long line are hidden by its reduction and each is large.
+class VisiblePoints {
+public:
+    VisiblePoints(const BRChartSeries& series, int64_t valueIndex)
+        : m_series(series), m_places(series.visibleIndexes()), m_valueIndex(valueIndex)
+    {
     }
-    return low;
-}
+    size_t size() const { return m_places.size(); }
+    int64_t place(size_t at) const { return m_places[at]; }
+    // Whether the visible point at list position at can be drawn: it has a value at valueIndex.
+    bool drawable(size_t at) const { return !std::isnan(m_series.pointsData()[size_t(m_places[at])].valueAtIndex(m_valueIndex)); }
+    // The first list position in [from, to) whose point can be drawn, or to.
+    size_t nextDrawable(size_t from, size_t to) const
+    {
+        while (from < to && !drawable(from)) ++from;
+        return from;
+    }
+    // The last list position before to whose point can be drawn, or none.
+    std::optional<size_t> lastDrawableBefore(size_t to) const
+    {
+        while (to > 0)
+            if (drawable(--to)) return to;
+        return std::nullopt;
+    }
+    // The first list position whose place is at least index.
+    size_t firstAtOrAfter(int64_t index) const
+    {
+        return size_t(std::lower_bound(m_places.begin(), m_places.end(), index) - m_places.begin());
+    }
+    // The first list position from which every drawable point's x (moved by originX) is past bound
+    // (> bound, or >= bound when atBound): drawable points lie in x order, so a binary search over
+    // them; a probe that lands on a point that cannot be drawn takes the next drawable one instead.
+    size_t firstDrawableBeyond(double originX, double bound, bool atBound) const
+    {
+        size_t low = 0, high = size();
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            const size_t probe = nextDrawable(middle, high);
+            if (probe == high) {
+                high = middle;
+                continue;
+            }
+            const double x = m_series.pointsData()[size_t(m_places[probe])].valuePointAtIndex(m_valueIndex).x + originX;
+            if (atBound ? x >= bound : x > bound) high = middle;
+            else low = probe + 1;
+        }
+        return low;
+    }
+
+private:
+    const BRChartSeries& m_series;
+    const std::vector<int64_t>& m_places;
+    int64_t m_valueIndex;
+};
 
 } // namespace
 
@@ -592,22 +613,26 @@ std::pair<int64_t, int64_t> BRChartDataDrawer::visibleLineRange(const BRChartSer
     const int64_t count = series.count();
     if (clip == Rect()) return {0, count - 1};
     const double left = clip.minX() - 2.0, right = clip.maxX() + 2.0;
-    auto drawable = [&](int64_t index) { return isDrawable(series, valueIndex, index); };
+    const VisiblePoints visible(series, valueIndex);
+    const size_t n = visible.size();
     // End: the first drawable point at or right of the widened clip's right edge, else the last.
-    const int64_t atRight = firstDrawableBeyond(series, valueIndex, origin.x, right, true);
-    const int64_t endDrawable = nextDrawable(series, valueIndex, atRight, count);
-    int64_t end = endDrawable < count ? endDrawable : count - 1;
+    const size_t endDrawable = visible.nextDrawable(visible.firstDrawableBeyond(origin.x, right, true), n);
+    int64_t end = endDrawable < n ? visible.place(endDrawable) : count - 1;
     // Start: the last drawable point at or left of the widened left edge; without one, independent
     // lines start at the last point that cannot be drawn before the first that can (the line's
     // lead-in), the others at the first point.
-    int64_t start = firstDrawableBeyond(series, valueIndex, origin.x, left, false) - 1;
-    while (start >= 0 && !drawable(start)) --start;
-    if (start < 0) {
-        const int64_t firstDrawable = nextDrawable(series, valueIndex, 0, count);
-        start = independent ? std::max<int64_t>(0, firstDrawable - 1) : 0;
+    int64_t start;
+    if (const auto atLeft = visible.lastDrawableBefore(visible.firstDrawableBeyond(origin.x, left, false))) {
+        start = visible.place(*atLeft);
+    } else {
+        const size_t firstDrawable = visible.nextDrawable(0, n);
+        start = independent ? std::max<int64_t>(0, (firstDrawable < n ? visible.place(firstDrawable) : count) - 1) : 0;
     }
-    if (independent)
-        while (end > start && !drawable(end)) --end;
+    // Independent lines end at the last drawable point, not before the start.
+    if (independent && end > start) {
+        const auto last = visible.lastDrawableBefore(visible.firstAtOrAfter(end + 1));
+        end = last ? std::max(start, visible.place(*last)) : start;
+    }
     return {start, end};
 }
 
@@ -639,10 +664,6 @@ struct LineWalkPoint {
     Point at, base;
 };
 
-// Calls visit(LineWalkPoint) for each point of walk's range that is visible (or hidden and kept by
-// keepsHidden(index, point)), whose value can be drawn and whose place is finite. A NaN value of a
-// multi-value line that does not stack sits on the base; dots leave every NaN value out.
-// Without withBase, the points' base is left {0, 0} (baseOf works it out where needed).
 // The base under a point at x drawing value: positive values down to the positive height.
 Point baseOf(const LineWalk& walk, double x, double value)
 {
@@ -650,24 +671,57 @@ Point baseOf(const LineWalk& walk, double x, double value)
     return walk.baseAt(x, value >= 0 ? d.posHeight : -d.negHeight);
 }
 
-template <bool withBase = true, typename KeepsHidden, typename Visit>
-void walkDrawablePoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&& visit)
+// Calls visit(LineWalkPoint) for the point at index when its value can be drawn and its place is
+// finite. A NaN value of a multi-value line that does not stack sits on the base; dots leave every
+// NaN value out. Without withBase, the point's base is left {0, 0} (baseOf works it out where
+// needed).
+template <bool withBase, typename Visit>
+void visitIfDrawable(const LineWalk& walk, int64_t index, Visit& visit)
 {
     const int64_t i = walk.valueIndex;
+    const BRChartPoint& point = walk.series.pointsData()[size_t(index)];
+    const double raw = point.valueAtIndex(i);
+    double value = walk.stacked ? point.stackedValueAtIndex(i) : raw;
+    if (walk.drawAsDots && std::isnan(raw)) value = raw;
+    const bool nanOnBase = std::isnan(value) && walk.multiValue && !walk.stacked && !walk.drawAsDots;
+    if (std::isnan(value) && !nanOnBase) return;
+    const Point p = moved(point.valuePointAtIndex(i), walk.origin);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    if constexpr (withBase) visit(LineWalkPoint{index, point, value, p, baseOf(walk, p.x, value)});
+    else visit(LineWalkPoint{index, point, value, p, Point{}});
+}
+
+// Calls visit(LineWalkPoint) for each visible point of walk's range that visitIfDrawable passes,
+// in order: through the series' list of visible points, never reading a hidden one.
+template <bool withBase = true, typename Visit>
+void walkVisiblePoints(const LineWalk& walk, Visit&& visit)
+{
+    const std::vector<int64_t>& visible = walk.series.visibleIndexes();
+    const auto first = std::lower_bound(visible.begin(), visible.end(), walk.start);
+    const auto last = std::upper_bound(first, visible.end(), walk.end);
+    // Kept points of a long line lie far apart in memory, each read first here: the point a few
+    // places ahead is asked for early, so that its load overlaps the work on this one.
+    constexpr ptrdiff_t kAhead = 6;
+    const BRChartPoint* points = walk.series.pointsData().data();
+    for (auto at = first; at != last; ++at) {
+        if (last - at > kAhead) {
+            const char* ahead = reinterpret_cast<const char*>(points + at[kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        visitIfDrawable<withBase>(walk, *at, visit);
+    }
+}
+
+// As walkVisiblePoints, and a hidden point too where keepsHidden(index, point) keeps it (asked in
+// order, after the points before it were visited): every point of the range is read.
+template <typename KeepsHidden, typename Visit>
+void walkKeptPoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&& visit)
+{
     for (int64_t index = walk.start; index <= walk.end; ++index) {
         const BRChartPoint& point = walk.series.pointsData()[size_t(index)];
-        // Most points of a long line are hidden by its reduction: they are passed over before
-        // their values are read.
-        if (!(point.visible() || keepsHidden(index, point))) continue;
-        const double raw = point.valueAtIndex(i);
-        double value = walk.stacked ? point.stackedValueAtIndex(i) : raw;
-        if (walk.drawAsDots && std::isnan(raw)) value = raw;
-        const bool nanOnBase = std::isnan(value) && walk.multiValue && !walk.stacked && !walk.drawAsDots;
-        if (std::isnan(value) && !nanOnBase) continue;
-        const Point p = moved(point.valuePointAtIndex(i), walk.origin);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        if constexpr (withBase) visit(LineWalkPoint{index, point, value, p, baseOf(walk, p.x, value)});
-        else visit(LineWalkPoint{index, point, value, p, Point{}});
+        if (point.visible() || keepsHidden(index, point)) visitIfDrawable<true>(walk, index, visit);
     }
 }
 
@@ -737,7 +791,7 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
         body.strokeColor = outline;
         body.strokeWidth = look.lineWidth;
         platform::ShapeBodyStamp stamp(body);
-        walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+        walkVisiblePoints(walk, [&](const LineWalkPoint& at) {
             if (stamp.draw(context, at.at)) return;
             const BezierPath dot = dotAround(at.at, look);
             context.setFillColor(fill);
@@ -752,7 +806,7 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
     const SelectedRanges ranges(drawer, walk.series);
     auto selected = [&](const BRChartPoint& point) { return ranges.contains(point); };
     const LineWalk selection = ranges.narrowed(walk);
-    walkDrawablePoints(selection, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
+    walkKeptPoints(selection, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) return;
         context.setStrokeColor(stroke);
         context.stroke(dotAround(at.at, look));
@@ -792,7 +846,7 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
         return !runOpen || !nextSelected;
     };
     // The first drawable point past the selections would only close the open run, as the end does.
-    walkDrawablePoints(ranges.narrowed(walk), keepsHidden, [&](const LineWalkPoint& at) {
+    walkKeptPoints(ranges.narrowed(walk), keepsHidden, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) {
             closeRun();
             return;
@@ -844,12 +898,9 @@ struct PreviousLayer {
 // the whole line's. Stops at the first such point.
 bool keepsEveryDrawablePoint(const LineWalk& walk)
 {
-    const auto drawable = [&](int64_t index) { return isDrawable(walk.series, walk.valueIndex, index); };
-    for (int64_t index = 0; index < walk.start; ++index)
-        if (drawable(index)) return false;
-    for (int64_t index = walk.series.count() - 1; index > walk.end; --index)
-        if (drawable(index)) return false;
-    return true;
+    const VisiblePoints visible(walk.series, walk.valueIndex);
+    const size_t before = visible.firstAtOrAfter(walk.start), after = visible.firstAtOrAfter(walk.end + 1);
+    return visible.nextDrawable(0, before) == before && visible.nextDrawable(after, visible.size()) == visible.size();
 }
 
 // The rows (lowest, highest) of the points walk's whole line draws, and the value of the first of
@@ -878,7 +929,7 @@ std::optional<DrawnRows> drawnRows(const LineWalk& walk)
     whole.start = 0;
     whole.end = walk.series.count() - 1;
     std::optional<DrawnRows> rows;
-    walkDrawablePoints<false>(whole, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+    walkVisiblePoints<false>(whole, [&](const LineWalkPoint& at) {
         if (!rows) {
             rows = DrawnRows{at.at.y, at.at.y, at.value};
             return;
@@ -1051,7 +1102,7 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     CoverageBatch batch(context.painter());
     int64_t drawn = 0;
     Point first, last;
-    walkDrawablePoints(walk, [](int64_t, const BRChartPoint&) { return false; }, [&](const LineWalkPoint& at) {
+    walkVisiblePoints(walk, [&](const LineWalkPoint& at) {
         const Point p = at.at;
         const QPointF q = toQPointF(p);
         if (drawn++ == 0) {

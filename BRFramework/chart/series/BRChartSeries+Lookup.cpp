@@ -104,9 +104,13 @@ BRChartPointHit BRChartSeries::findBarChartDataPointByPoint(Point position, int6
 const std::vector<int64_t>& BRChartSeries::visibleIndexes() const
 {
     if (m_visibleIndexesGeneration != m_generation) {
-        m_visibleIndexes.clear();
-        for (const auto& point : m_points)
-            if (point.visible()) m_visibleIndexes.push_back(point.pointIndex());
+        // After a reduction most points are hidden: its bits tell the kept ones without reading
+        // every (large) point.
+        if (!visibleIndexesFromReduction(m_visibleIndexes)) {
+            m_visibleIndexes.clear();
+            for (size_t i = 0; i < m_points.size(); ++i)
+                if (m_points[i].visible()) m_visibleIndexes.push_back(int64_t(i));
+        }
         m_visibleIndexesGeneration = m_generation;
     }
     return m_visibleIndexes;

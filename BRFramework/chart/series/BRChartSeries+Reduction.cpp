@@ -403,6 +403,15 @@ void BRChartSeries::visibilityDidChange()
     if (keepMemory) m_reductionMemory->generation = m_generation;
 }
 
+bool BRChartSeries::visibleIndexesFromReduction(std::vector<int64_t>& indexes) const
+{
+    if (!m_reductionMemory || m_reductionMemory->generation != m_generation) return false;
+    const IndexBits& visible = m_reductionMemory->visible;
+    indexes.clear();
+    for (size_t i = visible.next(0); i < m_points.size(); i = visible.next(i + 1)) indexes.push_back(int64_t(i));
+    return true;
+}
+
 void BRChartSeries::setNanPointsVisible(bool visible)
 {
     bool changed = false;

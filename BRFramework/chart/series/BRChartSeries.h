@@ -121,6 +121,14 @@ public:
     std::span<BRChartPoint> pointsData() { return m_points; }
     std::span<const BRChartPoint> pointsData() const { return m_points; }
     void pointsDidChange();
+    // The places (ascending) of the points whose visible() is set, for the drawer's walks and the
+    // line lookup. It follows every change of visibility that moves generation(): the series' own
+    // (reductions, setNanPointsVisible, resetPointVisibility) and a change through pointsData()
+    // announced by pointsDidChange(); a change left unannounced is not seen. Rebuilt by the first
+    // call after the generation moved (from the reduction's own copy of visibility while that
+    // holds, else by reading every point); the reference stays valid until then. Like every other
+    // use of the series, on the main thread only.
+    const std::vector<int64_t>& visibleIndexes() const;
     // The point at index; nullptr (and a log line) for an index outside the list.
     const BRChartPoint* pointAtIndex(int64_t index) const;
     BRChartPoint* pointAtIndex(int64_t index);
@@ -388,7 +396,9 @@ private:
     BRChartPointHit findPieChartDataPointByPoint(platform::Point position);
     int64_t exactMatchValueIndex(const BRChartPoint& point, platform::Point position, bool ignoreYCoordinate) const;
     bool isPointInValueRect(platform::Point position, platform::Rect rect, bool ignoreYCoordinate) const;
-    const std::vector<int64_t>& visibleIndexes() const;
+    // Sets indexes to the visible points' places from the reduction's copy of visibility, when it
+    // is current (BRChartSeries+Reduction.cpp); false, indexes untouched, when not.
+    bool visibleIndexesFromReduction(std::vector<int64_t>& indexes) const;
     BRChartPointHit hit(int64_t pointIndex, int64_t valueIndex);
 
     std::vector<BRChartPoint> m_points;
@@ -415,7 +425,7 @@ private:
     // generation is m_generation (the reductions' own visibility changes carry it along).
     std::unique_ptr<BRChartReductionMemory, BRChartReductionMemoryDeleter> m_reductionMemory;
     int64_t m_reductionCount = 0;
-    // Indexes of the visible points in order, for the line lookup; rebuilt when the generation moved.
+    // The visible points' places in order (visibleIndexes()), valid while its generation is m_generation.
     mutable std::vector<int64_t> m_visibleIndexes;
     mutable uint64_t m_visibleIndexesGeneration = 0;
 

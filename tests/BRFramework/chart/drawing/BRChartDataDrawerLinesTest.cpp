@@ -140,6 +140,7 @@ TEST(BRChartDataDrawerLines, GapsJoinNeighboursAndLonePointsAreCircles)
         stage.drawer.setReliefStyle(BRChartReliefStyle::None);
         stage.series->pointAtIndex(0)->setVisible(false);
         stage.series->pointAtIndex(2)->setVisible(false);
+        stage.series->pointsDidChange();
         const Point p = stage.at(1);
         const QImage image = stage.draw();
         EXPECT_TRUE(isPainted(image, p.x + 1.8, p.y));
@@ -212,6 +213,7 @@ TEST(BRChartDataDrawerLines, VisibleRangeIsTheRangeAScanFromTheFirstPointFinds)
         stage.prepare();
         for (int i = 0; i < count; ++i)
             if (int(random() % 100) < hiddenPercent) stage.series->pointAtIndex(i)->setVisible(false);
+        stage.series->pointsDidChange();
         for (int c = 0; c < 8; ++c) {
             const Rect clip(double(int(random() % 340) - 40) - (c % 2 ? 0.0 : 0.5), 0, double(1 + random() % 120), 100);
             const double originX = double(int(random() % 5) - 2) * 10.0;
@@ -224,6 +226,52 @@ TEST(BRChartDataDrawerLines, VisibleRangeIsTheRangeAScanFromTheFirstPointFinds)
                               scannedLineRange(*stage.series, valueIndex, originX, clip, independent));
                 }
             }
+        }
+    }
+}
+
+// A line drawn between changes of its points' visibility (reductions at two widths, the points
+// without values hidden and shown, a point hidden through the live list) draws the points a series
+// brought straight to the same state draws: whole, in a strip, as dots and as a selected run.
+TEST(BRChartDataDrawerLines, ALineDrawnAfterVisibilityChangesDrawsWhatAFreshSeriesDraws)
+{
+    std::vector<std::vector<double>> values;
+    for (int i = 0; i < 90; ++i) values.push_back({(i >= 30 && i < 36) || i == 61 ? kNaN : 50 + 40 * std::sin(i * 0.45)});
+    const std::vector<std::pair<const char*, std::function<void(BRChartSeries&)>>> steps = {
+        {"reduced at 70", [](BRChartSeries& s) { s.reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, 70, 0); }},
+        {"NaN points hidden", [](BRChartSeries& s) { s.setNanPointsVisible(false); }},
+        {"reduced at 130", [](BRChartSeries& s) { s.reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, 130, 0); }},
+        {"NaN points shown", [](BRChartSeries& s) { s.setNanPointsVisible(true); }},
+        {"a point hidden by hand",
+         [](BRChartSeries& s) {
+             s.pointsData()[s.visibleIndexes()[4]].setVisible(false);
+             s.pointsDidChange();
+         }},
+        {"NaN points hidden again", [](BRChartSeries& s) { s.setNanPointsVisible(false); }},
+    };
+    for (const auto type : {BRChartDisplayTypeLine, BRChartDisplayTypeDots}) {
+        auto staged = [&](size_t upTo) {
+            auto stage = std::make_unique<LineStage>(values, type);
+            stage->rect = {0, 0, 200, 100};
+            stage->prepare();
+            stage->selections->push_back(BRChartSeriesSelection::selectionWithSeries(stage->series, 20));
+            stage->selections->back()->setEndPoint(50);
+            for (size_t i = 0; i < upTo; ++i) steps[i].second(*stage->series);
+            return stage;
+        };
+        auto drawings = [](LineStage& stage) {
+            return std::vector<QImage>{stage.draw(BRChartDrawModeSeries, true, true), stage.drawStrip({70, 0, 40, 100}),
+                                       stage.draw(BRChartDrawModeSelection)};
+        };
+        auto kept = staged(0);
+        drawings(*kept);
+        for (size_t step = 0; step < steps.size(); ++step) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << steps[step].first);
+            steps[step].second(*kept->series);
+            auto fresh = staged(step + 1);
+            EXPECT_EQ(kept->series->visibleIndexes(), charttest::visibleIndexes(*kept->series));
+            EXPECT_EQ(kept->series->visibleIndexes(), fresh->series->visibleIndexes());
+            EXPECT_EQ(drawings(*kept), drawings(*fresh));
         }
     }
 }
