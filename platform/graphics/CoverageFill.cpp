@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #include <functional>
 #include <span>
 
@@ -41,6 +42,9 @@ constexpr size_t kPlannedApartPoints = 4096;
 // of the fills over it again).
 constexpr long kCachedBandPixels = 128 * 1024;
 constexpr int kMinimumCachedBandRows = 48;
+// How many rows ahead of the one painted a slice asks for the picture's pixels.
+constexpr int kRowsFetchedAhead = 2;
+static_assert(kSliceWidth * sizeof(QRgb) == 256);
 
 QRgb ofRow(const CoverageFillColours& c, int y)
 {
@@ -341,7 +345,19 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
             if (bits) {
                 // The colours' kind is chosen once for the slice's rows, not for each row.
                 QRgb* row = nullptr;
-                const auto startRow = [&](int y) { row = reinterpret_cast<QRgb*>(bits + y * line) + left; };
+                // The slice's pixels a few rows down are asked for while this row is painted: a
+                // row of the picture lies a page or more past the one before, where the processor
+                // does not fetch ahead on its own, and a large picture (2×) is out of its cache
+                // when the first fill over a band blends into it.
+                const qsizetype ahead = kRowsFetchedAhead * line;
+                const auto startRow = [&](int y) {
+                    row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+                    // A slice's row (up to 64 pixels) lies across at most five lines of 64 bytes.
+                    // Asking past the picture's last row is harmless: a fetch ahead never faults.
+                    const char* next = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(row) + ahead);
+                    for (int at = 0; at < 256; at += 64) _mm_prefetch(next + at, _MM_HINT_T0);
+                    _mm_prefetch(next + 255, _MM_HINT_T0);
+                };
                 if (!colours.columns.empty()) {
                     raster.forEachStretchOfRows(
                         firstRow, lastRow, rule, skip, startRow,
