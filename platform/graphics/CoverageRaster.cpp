@@ -303,22 +303,29 @@ struct CoverageRaster::RowCursor {
 // The piece's x where it enters and leaves each row is worked out from its own ends, never
 // stepped from where the area begins, so that a row comes out the same however many rows above
 // it the area spans.
-// A call of its own: inlined into addEdge and addCutEdge, its loops over the rows were no longer
+// Every row, the first and last (entered or left inside) as the whole ones, goes through the same
+// steps: which end of the piece is on top, which way it leans and where it begins and ends in
+// its rows depend on the outline, and branches on them would be guessed wrong about half the time.
+// A call of its own: inlined into addEdge and addCutEdge, its loop over the rows was no longer
 // inlined in it, and an edge of a chart line cost a tenth more.
 template <CoverageRaster::Rows kind>
 [[gnu::noinline]] void CoverageRaster::accumulate(double ax, double ay, double bx, double by)
 {
     if (ay == by) return;
-    double direction = 1.0;
-    if (ay > by) {
-        std::swap(ax, bx);
-        std::swap(ay, by);
-        direction = -1.0;
-    }
+    // The upper end first (rows are crossed downwards), chosen by a mask; upwards the piece takes
+    // coverage away (direction -1).
+    const __m128d a = _mm_set_pd(ay, ax), b = _mm_set_pd(by, bx);
+    const __m128d upwards = _mm_cmpgt_pd(_mm_unpackhi_pd(a, a), _mm_unpackhi_pd(b, b));
+    const __m128d upper = _mm_or_pd(_mm_and_pd(upwards, b), _mm_andnot_pd(upwards, a));
+    const __m128d lower = _mm_or_pd(_mm_and_pd(upwards, a), _mm_andnot_pd(upwards, b));
+    const double direction = _mm_cvtsd_f64(_mm_or_pd(_mm_set1_pd(1.0), _mm_and_pd(upwards, _mm_set1_pd(-0.0))));
+    ax = _mm_cvtsd_f64(upper);
+    ay = _mm_cvtsd_f64(_mm_unpackhi_pd(upper, upper));
+    bx = _mm_cvtsd_f64(lower);
+    by = _mm_cvtsd_f64(_mm_unpackhi_pd(lower, lower));
     // A piece cut from an edge may lie wholly above or below the area.
     const int areaTop = m_area.top(), areaBottom = areaTop + m_area.height();
-    // The ends held to the area first (a far end is no whole number of rows): no branches, as
-    // whether an end lies inside depends on the piece.
+    // The ends held to the area first (a far end is no whole number of rows).
     const int firstRow = floorToInt(std::max(ay, double(areaTop)));
     const int endRow = -floorToInt(-std::min(by, double(areaBottom)));
     if (firstRow >= endRow) return;
@@ -326,6 +333,8 @@ template <CoverageRaster::Rows kind>
     // x stays between the ends (rounding must not carry it out of the area's cells).
     const double lowest = std::min(ax, bx), highest = std::max(ax, bx);
     const auto xAt = [=](double y) { return std::clamp(ax + (y - ay) * dxdy, lowest, highest); };
+    // Each row from where the piece enters it (its top, or the upper end) to where it leaves it
+    // (its bottom, or the lower end); a whole row's share is 1 * direction, exactly.
     double top = std::max(double(firstRow), ay);
     double x = top == ay ? ax : xAt(top);
     const size_t row0 = size_t(firstRow - areaTop);
@@ -336,51 +345,31 @@ template <CoverageRaster::Rows kind>
                         size_t(m_words),
                         m_area.width(),
                         m_pairMarks.data()};
-    // The rows crossed from top to bottom. x only grows down the rows where the piece leans right
-    // (rounding keeps that order) and only shrinks where it leans left, so each row knows which
-    // of its ends is left without comparing them.
-    const auto crossRows = [&](auto rightwards) __attribute__((always_inline)) {
-        // Crosses the current row from x to xNext with the share d, and moves to the next row.
-        const auto crossTo = [&](double xNext, double d) __attribute__((always_inline)) {
-            if constexpr (decltype(rightwards)::value) row.cross(x, xNext, d);
-            else row.cross(xNext, x, d);
-            x = xNext;
-            row.next();
-        };
-        // y: the bottom of the row the piece crosses next.
-        double y = firstRow + 1;
-        if (top != firstRow || by < y) {
-            // The first row, entered (or left) inside.
-            if (by <= y) {
-                crossTo(xAt(by), (by - top) * direction);
-                return;
-            }
-            crossTo(xAt(y), (y - top) * direction);
-            y += 1.0;
-        }
-        const double end = endRow;
-        const double lastFull = by >= end ? end : double(floorToInt(by));
-        if (kind != Rows::Winding && y + 1.0 <= lastFull) {
-            // Two rows at a time: the x of both from one pass of packed doubles, lane for lane the
-            // same IEEE operations as xAt (max(lowest, v) and min(highest, v) pick as clamp does,
-            // signed zeros too), so a row's values do not depend on which of the pair it is. Set
-            // up only where a pair is left: most pieces of a chart line cross few rows.
-            const __m128d from = _mm_set1_pd(ax), start = _mm_set1_pd(ay), step = _mm_set1_pd(dxdy);
-            const __m128d low = _mm_set1_pd(lowest), high = _mm_set1_pd(highest), two = _mm_set1_pd(2.0);
-            __m128d ys = _mm_set_pd(y + 1.0, y);
-            for (; y + 1.0 <= lastFull; y += 2.0, ys = _mm_add_pd(ys, two)) {
-                const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(ys, start), step));
-                const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
-                crossTo(_mm_cvtsd_f64(xs), direction);
-                crossTo(_mm_cvtsd_f64(_mm_unpackhi_pd(xs, xs)), direction);
-            }
-        }
-        for (; y <= lastFull; y += 1.0) crossTo(xAt(y), direction);
-        // The last row, left inside.
-        if (y <= end && y - 1.0 < by) crossTo(xAt(by), (by - (y - 1.0)) * direction);
-    };
-    if (ax <= bx) crossRows(std::true_type());
-    else crossRows(std::false_type());
+    // Two rows at a time, from packed doubles: where each leaves the piece (its bottom, or the
+    // lower end), the piece's x there (lane for lane the operations of xAt: max(lowest, v) and
+    // min(highest, v) pick as clamp does, signed zeros too), the share from the row's top and the
+    // columns between the x the row is entered at and left at.
+    const __m128d from = _mm_set1_pd(ax), start = _mm_set1_pd(ay), step = _mm_set1_pd(dxdy), end = _mm_set1_pd(by);
+    const __m128d low = _mm_set1_pd(lowest), high = _mm_set1_pd(highest), sign = _mm_set1_pd(direction);
+    const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
+    __m128d tops = _mm_set_pd(firstRow + 1.0, top), rowEnds = _mm_set_pd(firstRow + 2.0, firstRow + 1.0);
+    __m128d entered = _mm_set1_pd(x); // the upper lane: where the next row is entered
+    for (int rows = endRow - firstRow;; rows -= 2, tops = _mm_add_pd(rowEnds, one), rowEnds = _mm_add_pd(rowEnds, two)) {
+        const __m128d bottoms = _mm_min_pd(end, rowEnds);
+        const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(bottoms, start), step));
+        const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
+        const __m128d enters = _mm_shuffle_pd(entered, xs, 1);
+        const __m128d lefts = _mm_min_pd(enters, xs), rights = _mm_max_pd(enters, xs);
+        const __m128d shares = _mm_mul_pd(_mm_sub_pd(bottoms, tops), sign);
+        row.cross(_mm_cvtsd_f64(lefts), _mm_cvtsd_f64(rights), _mm_cvtsd_f64(shares));
+        row.next();
+        if (rows == 1) break;
+        row.cross(_mm_cvtsd_f64(_mm_unpackhi_pd(lefts, lefts)), _mm_cvtsd_f64(_mm_unpackhi_pd(rights, rights)),
+                  _mm_cvtsd_f64(_mm_unpackhi_pd(shares, shares)));
+        row.next();
+        if (rows == 2) break;
+        entered = xs;
+    }
 }
 
 const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)
