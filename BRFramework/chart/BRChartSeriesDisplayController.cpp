@@ -707,6 +707,7 @@ void BRChartSeriesDisplayController::removeStrips(LayerRole role)
     for (auto& [index, strip] : set.byIndex) strip->setDelegate(nullptr);
     set.byIndex.clear();
     set.drawnPhase.clear();
+    set.drawnColumns.clear();
     set.container->removeFromSuperlayer();
     set.container.reset();
     // The layer draws its content itself again (the selection layer only while there are selections).
@@ -748,6 +749,7 @@ void BRChartSeriesDisplayController::placeStrips(LayerRole role, bool redrawAll)
         it->second->setDelegate(nullptr);
         it->second->removeFromSuperlayer();
         set.drawnPhase.erase(it->first);
+        set.drawnColumns.erase(it->first);
         it = set.byIndex.erase(it);
     }
     const Rect bounds(0, 0, kStripWidth, height);
@@ -772,9 +774,37 @@ void BRChartSeriesDisplayController::placeStrips(LayerRole role, bool redrawAll)
         const auto drawn = set.drawnPhase.find(index);
         if (drawn == set.drawnPhase.end() || std::abs(drawn->second - phase) > 1e-6) redraw = true;
         set.drawnPhase[index] = phase;
-        strip->setPosition({aligned - (m_contentRect.minX() - 0.5), 0});
-        if (redraw) strip->setNeedsDisplay();
+        const double left = aligned - (m_contentRect.minX() - 0.5);
+        strip->setPosition({left, 0});
+        // The columns of the strip the container shows, widened to whole device pixels and one more.
+        const double scale = owner->contentsScale() > 0 ? owner->contentsScale() : 1.0;
+        const double shownFrom = std::max(0.0, std::floor((-left) * scale - 1.0) / scale);
+        const double shownTo = std::min(kStripWidth, std::ceil((width - left) * scale + 1.0) / scale);
+        const auto columns = set.drawnColumns.find(index);
+        if (!redraw && columns != set.drawnColumns.end()
+            && (shownFrom < columns->second.first || shownTo > columns->second.second))
+            redraw = true;
+        if (!redraw) continue;
+        if (redrawAll && (shownFrom > 0.0 || shownTo < kStripWidth))
+            set.drawnColumns[index] = {shownFrom, shownTo};
+        else
+            set.drawnColumns.erase(index);
+        strip->setNeedsDisplay();
     }
+}
+
+std::optional<Rect> BRChartSeriesDisplayController::drawnRectOfLayer(const Layer& layer)
+{
+    for (const Strips& set : m_strips) {
+        for (const auto& [index, strip] : set.byIndex) {
+            if (strip.get() != &layer) continue;
+            const auto columns = set.drawnColumns.find(index);
+            if (columns == set.drawnColumns.end()) return std::nullopt;
+            const auto [from, to] = columns->second;
+            return Rect(from, layer.bounds().minY(), to - from, layer.bounds().height());
+        }
+    }
+    return std::nullopt;
 }
 
 double BRChartSeriesDisplayController::stripStart(int64_t index) const

@@ -190,6 +190,8 @@ public:
     // LayerDrawingDelegate: draws whichever of the controller's layers asks; "contents" changes
     // never animate.
     void drawLayer(platform::Layer& layer, platform::GraphicsContext& context) override;
+    // A strip drawn only as far as it shows: those columns, the whole height.
+    std::optional<platform::Rect> drawnRectOfLayer(const platform::Layer& layer) override;
     std::optional<platform::BasicAnimationPtr> actionForLayer(platform::Layer& layer, const QString& key) override;
 
     // The drawing geometry of a content-sized layer: the clip is its bounds, rect the content
@@ -218,7 +220,10 @@ public:
 
     // Zoomed content (not a pie) is drawn in strips of kStripWidth points of the zoomed drawing,
     // kept as sublayers of the content and selection layers inside a container that masks them to
-    // the plot: a scroll step moves the kept strips and draws only a newly exposed one. Meanwhile
+    // the plot: a scroll step moves the kept strips and draws only a newly exposed one. When all
+    // are drawn again (a zoom step, new content), a strip at an edge of the plot is drawn only as
+    // far as it shows, plus a device pixel; the scroll step that shows more of it draws it whole
+    // (it is then kept whole, as a strip drawn on coming into view is). Meanwhile
     // those two layers have no delegate and draw nothing themselves; the strips have the
     // controller as delegate. The width
     // is a whole number of grid-dot periods, so every strip's dots line up with its neighbours'.
@@ -406,6 +411,9 @@ private:
         platform::LayerPtr container;
         std::map<int64_t, platform::LayerPtr> byIndex; // by index into the zoomed drawing
         std::map<int64_t, double> drawnPhase;          // where in a pixel each strip was drawn from
+        // The columns (strip coordinates) drawn of a strip drawn only as far as it showed; a strip
+        // without an entry is drawn whole.
+        std::map<int64_t, std::pair<double, double>> drawnColumns;
     };
     // Where strip index of role starts in the owning layer: the exact place, and the device pixel
     // at or left of it that the strip is placed on (so kept strips are composited unresampled).

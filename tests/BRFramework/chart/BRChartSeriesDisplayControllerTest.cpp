@@ -430,14 +430,16 @@ TEST(BRChartSeriesDisplayController, ZoomedContentIsDrawnInKeptStripsThatScrollW
     ASSERT_TRUE(c->stripContainer(Role::Selection));
     EXPECT_EQ(container->sublayers().size(), 2u); // [0, 240) and [240, 480) cover the 401 points
 
-    // Draws per step: the highlight, the axis, and a strip only when one comes into view.
+    // Draws per step: the highlight, the axis, and a strip only when one comes into view. The
+    // strip [240, 480) was drawn only as far as it showed: the first step that shows more of it
+    // draws it whole, in the content and the selection layer.
     struct Step {
         double x;
         uint64_t draws;
         size_t strips;
     };
     uint64_t before = leaf.paint();
-    for (const Step& step : {Step{-50, 2, 2}, Step{-78, 2, 2}, Step{-80, 4, 3}, Step{-100, 2, 3}, Step{-250, 2, 2}}) {
+    for (const Step& step : {Step{-50, 4, 2}, Step{-78, 2, 2}, Step{-80, 4, 3}, Step{-100, 2, 3}, Step{-250, 2, 2}}) {
         SCOPED_TRACE(step.x);
         EXPECT_TRUE(c->setNewScrollOffset({step.x, 0}));
         const uint64_t draws = leaf.paint();
@@ -461,6 +463,19 @@ TEST(BRChartSeriesDisplayController, ZoomedContentIsDrawnInKeptStripsThatScrollW
     fresh.paint();
     // The same but for rounding inside the fill's gradient.
     EXPECT_LE(largestChannelDifference(fresh.image, scrolled), 2);
+    // Back at the start, with whole strips, it is the picture whose edge strip was drawn only as
+    // far as it showed.
+    Leaf atStart;
+    atStart.preferences->setShowGridLines(true);
+    atStart.preferences->setHorizontalZoom(3);
+    auto first = atStart.add(series);
+    atStart.layoutForAxisWidth(400, first.get());
+    first->setHighlightPoint(BRChartPointHit{series, 10, 0});
+    first->markerController().clearHighlightPointMarker();
+    atStart.paint();
+    EXPECT_TRUE(c->setNewScrollOffset({0, 0}));
+    leaf.paint();
+    EXPECT_EQ(largestChannelDifference(atStart.image, leaf.image), 0);
 
     // Back at zoom 1 the content layer draws itself again.
     leaf.settle();
