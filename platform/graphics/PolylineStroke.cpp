@@ -15,13 +15,6 @@ bool samePoint(const QPointF& a, const QPointF& b)
     return std::fabs(a.x() - b.x()) <= kSamePoint && std::fabs(a.y() - b.y()) <= kSamePoint;
 }
 
-// Coordinates a QPainterPath takes: finite, and short of where its own arithmetic would overflow.
-bool usable(QPointF p)
-{
-    const auto usableCoordinate = [](double c) { return std::isfinite(c) && std::fabs(c) < 1e128; };
-    return usableCoordinate(p.x()) && usableCoordinate(p.y());
-}
-
 // The outline of one open sub-path of distinct consecutive points (at least two) into polygon.
 void outlineOf(std::span<const QPointF> points, double halfWidth, std::vector<QPointF>& polygon)
 {
@@ -95,21 +88,16 @@ void PolylinePath::moveTo(QPointF p)
     m_lastIsMove = true;
 }
 
-void PolylinePath::lineTo(QPointF p)
+void PolylinePath::startSubpathForLine()
 {
-    if (!usable(p)) return;
-    if (m_points.empty() || m_requireMove) {
-        // A line after a close goes on from the closed sub-path's start, as a new sub-path.
-        const QPointF start = m_points.empty() ? QPointF(0, 0) : m_points[m_starts.back()];
-        m_starts.push_back(m_points.size());
-        m_closed.push_back(false);
-        m_points.push_back(start);
-        m_lastIsMove = true;
-        m_requireMove = false;
-    }
-    if (p == m_points.back()) return;
-    m_points.push_back(p);
-    m_lastIsMove = false;
+    // A line after a close goes on from the closed sub-path's start, as a new sub-path; a first
+    // line starts at (0, 0).
+    const QPointF start = m_points.empty() ? QPointF(0, 0) : m_points[m_starts.back()];
+    m_starts.push_back(m_points.size());
+    m_closed.push_back(false);
+    m_points.push_back(start);
+    m_lastIsMove = true;
+    m_requireMove = false;
 }
 
 void PolylinePath::closeSubpath()

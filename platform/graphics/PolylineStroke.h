@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
@@ -25,7 +26,17 @@ public:
     static std::optional<PolylinePath> ofPath(const QPainterPath& path);
 
     void moveTo(QPointF p);
-    void lineTo(QPointF p);
+    // Inline: a long line is made of lines to points, each a few instructions here; the rare
+    // cases are handled out of the way.
+    void lineTo(QPointF p)
+    {
+        if (!usable(p)) return;
+        if (m_points.empty() || m_requireMove) [[unlikely]]
+            startSubpathForLine();
+        if (p == m_points.back()) return;
+        m_points.push_back(p);
+        m_lastIsMove = false;
+    }
     void closeSubpath();
     void reserve(size_t points) { m_points.reserve(points); }
 
@@ -48,6 +59,13 @@ public:
     PolylinePath translated(double dx, double dy) const;
 
 private:
+    // Coordinates a QPainterPath takes: finite, and short of where its own arithmetic would
+    // overflow (a NaN or an infinity fails the comparison too).
+    static bool usable(QPointF p) { return std::fabs(p.x()) < 1e128 && std::fabs(p.y()) < 1e128; }
+    // Starts the sub-path a line goes on from where none is open: after a close, or on an empty
+    // polyline.
+    void startSubpathForLine();
+
     std::vector<QPointF> m_points;
     std::vector<size_t> m_starts;  // where each sub-path begins in m_points
     std::vector<bool> m_closed;
