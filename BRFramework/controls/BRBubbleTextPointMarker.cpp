@@ -17,6 +17,9 @@ constexpr double kNoTipAllowance = 1.0;
 // A height fraction beyond this moves the bubble a whole point up (or down).
 constexpr double kFractionThreshold = 0.2;
 constexpr double kBubbleShadowBlur = 3.0;
+// The elements of a bubble's outline: a move, six lines, four quarter arcs (a line may join one)
+// and the close, with room to spare.
+constexpr int kBubbleElements = 16;
 
 bool sameText(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
 
@@ -119,6 +122,7 @@ BezierPath BRBubbleTextPointMarker::constructBubbleInRect(const Rect& rect, bool
     const bool clockwise = d > 0;
 
     BezierPath path;
+    path.reserve(kBubbleElements);
     path.moveTo({cx - p, apex});
     path.lineTo({tipLeft - p, nearEdge});
     path.lineTo({left, nearEdge});

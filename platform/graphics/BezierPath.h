@@ -4,6 +4,7 @@
 #include "platform/graphics/AffineTransform.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     void appendArc(Point center, double radius, double startAngleDegrees, double endAngleDegrees,
                    bool clockwise = false);
     void appendPath(const BezierPath& other);
+    // Room for this many elements in all: a path built element by element to a known shape grows
+    // without moving its elements again and again.
+    void reserve(int elements) { m_elements.reserve(static_cast<size_t>(std::max(0, elements))); }
     // The same sub-paths in the same order, each traced backwards: it starts at the sub-path's
     // last point, every curve keeps its control points in swapped order, and a closed sub-path
     // stays closed. Stroke attributes and winding rule are kept. So a rectangle plus its reversed

@@ -160,6 +160,8 @@ GraphicsContext::GraphicsContext(QPainter& painter, FlipY flip) : m_painter(&pai
 
 void GraphicsContext::initialise()
 {
+    // A context is often made for one drawing (a layer's content) that saves a few levels deep.
+    m_stateStack.reserve(4);
     m_baseTransform = m_painter->worldTransform();
     m_baseScale = std::sqrt(std::fabs(m_baseTransform.determinant()));
     m_painter->setRenderHint(QPainter::Antialiasing, true);

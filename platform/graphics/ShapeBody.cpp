@@ -69,38 +69,54 @@ void appendCubic(Polygon& out, QPointF p0, QPointF p1, QPointF p2, QPointF p3)
 std::vector<Subpath> flatten(const BezierPath& path, const QTransform& transform)
 {
     std::vector<Subpath> subpaths;
+    // The subpath being flattened grows here (its size is known once it ends) and is then copied
+    // out at its size: one allocation a polygon.
+    thread_local Polygon points;
+    points.clear();
+    bool started = false, closed = false;
+    const auto finish = [&] {
+        if (!started) return;
+        const size_t size = points.size() > 1 && points.back() == points.front() ? points.size() - 1 : points.size();
+        subpaths.push_back({Polygon(points.begin(), points.begin() + std::ptrdiff_t(size)), closed});
+        points.clear();
+        started = closed = false;
+    };
     QPointF start, current;
+    // A line or curve after a close (or on an empty path) starts a subpath from the current point.
     const auto open = [&] {
-        if (subpaths.empty() || subpaths.back().closed) subpaths.push_back({{current}, false});
+        if (started && !closed) return;
+        finish();
+        points.push_back(current);
+        started = true;
     };
     for (const BezierPath::Element& element : path.elements()) {
         switch (element.type) {
         case BezierPath::ElementType::MoveTo:
+            finish();
             start = current = transform.map(toQ(element.points[0]));
-            subpaths.push_back({{current}, false});
+            points.push_back(current);
+            started = true;
             break;
         case BezierPath::ElementType::LineTo:
             open();
             current = transform.map(toQ(element.points[0]));
-            subpaths.back().points.push_back(current);
+            points.push_back(current);
             break;
         case BezierPath::ElementType::CurveTo: {
             open();
             const QPointF p1 = transform.map(toQ(element.points[0])), p2 = transform.map(toQ(element.points[1]));
             const QPointF p3 = transform.map(toQ(element.points[2]));
-            appendCubic(subpaths.back().points, current, p1, p2, p3);
+            appendCubic(points, current, p1, p2, p3);
             current = p3;
             break;
         }
         case BezierPath::ElementType::ClosePath:
-            if (!subpaths.empty()) subpaths.back().closed = true;
+            if (started) closed = true;
             current = start;
             break;
         }
     }
-    for (Subpath& subpath : subpaths) {
-        if (subpath.points.size() > 1 && subpath.points.back() == subpath.points.front()) subpath.points.pop_back();
-    }
+    finish();
     return subpaths;
 }
 
@@ -113,6 +129,7 @@ std::optional<std::vector<Polygon>> strokeOutline(const std::vector<Subpath>& su
     for (const Subpath& subpath : subpaths)
         if (!subpath.closed) return std::nullopt;
     std::vector<Polygon> outline;
+    outline.reserve(2 * subpaths.size());
     const auto add = [&](Polygon edge, double side) {
         if (edge.size() < 3) return;
         if (side < 0) std::reverse(edge.begin(), edge.end());

@@ -39,6 +39,18 @@ BezierPath bubbleOutline(Point apex)
     return path;
 }
 
+// A shape of two subpaths: an oval, and a dart inside it.
+BezierPath ovalWithDart()
+{
+    BezierPath path = BezierPath::oval(Rect(24.3, 10.6, 40, 40));
+    path.moveTo({54.3, 30.6});
+    path.lineTo({44.3, 20.6});
+    path.lineTo({34.3, 30.6});
+    path.lineTo({44.3, 40.6});
+    path.closePath();
+    return path;
+}
+
 // The body as the context draws it, one step after another.
 void drawStepByStep(GraphicsContext& context, const ShapeBody& body)
 {
@@ -97,11 +109,14 @@ BodyDifference compareBodies(const QImage& a, const QImage& b)
     return difference;
 }
 
+enum class Outline { Bubble, Oval, OvalWithDart };
+
 struct BodyCase {
     const char* name;
     Point apex;
     std::optional<Color> fill, border;
-    bool shadow, oval;
+    bool shadow;
+    Outline outline;
     std::optional<Color> background;
 };
 
@@ -109,18 +124,24 @@ TEST(ShapeBodyTest, BodiesFromOneCoverageLookLikeTheirStepsAtOneAndTwoTimes)
 {
     const Color grey = Color::calibratedWhite(0.35);
     const BodyCase cases[] = {
-        {"bubble", {45.0, 8.0}, Color::calibratedWhite(0.95), grey, true, false, std::nullopt},
-        {"bubble off the grid", {45.3, 8.45}, Color::calibratedRGB(1.0, 199.0 / 255, 63.0 / 255), grey, true, false, std::nullopt},
-        {"on white", {44.7, 7.6}, Color::calibratedWhite(0.55), Color::calibratedWhite(0.1), true, false,
+        {"bubble", {45.0, 8.0}, Color::calibratedWhite(0.95), grey, true, Outline::Bubble, std::nullopt},
+        {"bubble off the grid", {45.3, 8.45}, Color::calibratedRGB(1.0, 199.0 / 255, 63.0 / 255), grey, true,
+         Outline::Bubble, std::nullopt},
+        {"on white", {44.7, 7.6}, Color::calibratedWhite(0.55), Color::calibratedWhite(0.1), true, Outline::Bubble,
          Color::calibratedWhite(1.0)},
-        {"translucent fill", {45.2, 8.0}, Color::calibratedRGB(0.2, 0.4, 0.8, 0.5), grey, true, false,
+        {"translucent fill", {45.2, 8.0}, Color::calibratedRGB(0.2, 0.4, 0.8, 0.5), grey, true, Outline::Bubble,
          Color::calibratedRGB(0.9, 0.8, 0.2)},
-        {"no shadow", {45.0, 8.25}, Color::calibratedWhite(0.85), Color::calibratedWhite(0.1), false, false, std::nullopt},
-        {"sphere", {0, 0}, Color::calibratedWhite(0.9), Color::calibratedWhite(0.45), true, true, std::nullopt},
+        {"no shadow", {45.0, 8.25}, Color::calibratedWhite(0.85), Color::calibratedWhite(0.1), false, Outline::Bubble,
+         std::nullopt},
+        {"sphere", {0, 0}, Color::calibratedWhite(0.9), Color::calibratedWhite(0.45), true, Outline::Oval, std::nullopt},
+        {"two subpaths", {0, 0}, Color::calibratedWhite(0.9), Color::calibratedWhite(0.45), true, Outline::OvalWithDart,
+         std::nullopt},
     };
     for (const BodyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const BezierPath path = c.oval ? BezierPath::oval(Rect(30.3, 15.6, 28, 28)) : bubbleOutline(c.apex);
+        const BezierPath path = c.outline == Outline::Oval           ? BezierPath::oval(Rect(30.3, 15.6, 28, 28))
+                                : c.outline == Outline::OvalWithDart ? ovalWithDart()
+                                                                     : bubbleOutline(c.apex);
         ShapeBody body;
         body.fillPath = &path;
         if (c.shadow) {
