@@ -105,15 +105,22 @@ inline void blendSpan(QRgb* from, QRgb* to, QRgb source)
         const __m128i zero = _mm_setzero_si128();
         const __m128i sources = _mm_set1_epi32(int(source));
         const __m128i inverse = _mm_set1_epi16(short(255 - qAlpha(source)));
+        const auto blended = [&](__m128i destinations) {
+            // Four clear pixels (most of a fresh layer) take the source as it is.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(destinations, zero)) == 0xffff) return sources;
+            return _mm_add_epi32(sources, coverage_blend::timesAll(destinations, inverse));
+        };
+        // The last four pixels as they were: a run that is no whole number of fours ends with
+        // them blended over again from these, which gives the pixels the loop blended the same
+        // values, instead of a pixel-by-pixel tail of a varying length.
+        auto* const last = reinterpret_cast<__m128i*>(to - 4);
+        const __m128i lastDestinations = _mm_loadu_si128(last);
         for (; to - pixel >= 4; pixel += 4) {
             auto* at = reinterpret_cast<__m128i*>(pixel);
-            const __m128i destinations = _mm_loadu_si128(at);
-            // Four clear pixels (most of a fresh layer) take the source as it is.
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(destinations, zero)) == 0xffff)
-                _mm_storeu_si128(at, sources);
-            else
-                _mm_storeu_si128(at, _mm_add_epi32(sources, coverage_blend::timesAll(destinations, inverse)));
+            _mm_storeu_si128(at, blended(_mm_loadu_si128(at)));
         }
+        if (pixel < to) _mm_storeu_si128(last, blended(lastDestinations));
+        return;
     }
 #endif
     for (; pixel < to; ++pixel) *pixel = *pixel ? coverage_blend::over(source, *pixel) : source;
@@ -125,19 +132,28 @@ inline void blendColours(QRgb* row, const QRgb* colours, int count, uint coverag
 {
     int x = 0;
 #if defined(__SSE2__)
-    const __m128i times = _mm_set1_epi16(short(coverage));
-    const __m128i opaque = _mm_set1_epi32(int(0xff000000));
-    for (; count - x >= 4; x += 4) {
-        auto* at = reinterpret_cast<__m128i*>(row + x);
-        __m128i sources = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + x));
-        if (coverage != 255) {
-            sources = coverage_blend::timesAll(sources, times);
-        } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sources, opaque), opaque)) == 0xffff) {
-            // Four opaque colours covering whole (a zone band's inside) leave them as they are.
-            _mm_storeu_si128(at, sources);
-            continue;
+    if (count >= 4) {
+        const __m128i times = _mm_set1_epi16(short(coverage));
+        const __m128i opaque = _mm_set1_epi32(int(0xff000000));
+        const auto blended = [&](int at, __m128i destinations) {
+            __m128i sources = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + at));
+            if (coverage != 255) {
+                sources = coverage_blend::timesAll(sources, times);
+            } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sources, opaque), opaque)) == 0xffff) {
+                // Four opaque colours covering whole (a zone band's inside) leave them as they are.
+                return sources;
+            }
+            return coverage_blend::over(sources, destinations);
+        };
+        // The last four as they were, blended over again at the end (see blendSpan).
+        auto* const last = reinterpret_cast<__m128i*>(row + count - 4);
+        const __m128i lastDestinations = _mm_loadu_si128(last);
+        for (; count - x >= 4; x += 4) {
+            auto* at = reinterpret_cast<__m128i*>(row + x);
+            _mm_storeu_si128(at, blended(x, _mm_loadu_si128(at)));
         }
-        _mm_storeu_si128(at, coverage_blend::over(sources, _mm_loadu_si128(at)));
+        if (x < count) _mm_storeu_si128(last, blended(count - 4, lastDestinations));
+        return;
     }
 #endif
     for (; x < count; ++x) {
