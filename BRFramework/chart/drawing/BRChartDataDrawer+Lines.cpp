@@ -714,14 +714,25 @@ void walkVisiblePoints(const LineWalk& walk, Visit&& visit)
     }
 }
 
-// As walkVisiblePoints, and a hidden point too where keepsHidden(index, point) keeps it (asked in
-// order, after the points before it were visited): every point of the range is read.
-template <typename KeepsHidden, typename Visit>
-void walkKeptPoints(const LineWalk& walk, KeepsHidden&& keepsHidden, Visit&& visit)
+// As walkVisiblePoints, and a hidden point too where keepsHidden(index, point) keeps it, asked in
+// order, after the points before it were visited. nextCandidate(from) tells the first place from
+// `from` on that keepsHidden could keep as things stand (never one past it; max for none): the
+// hidden points before it are passed over unread. Things stand until the next visit.
+template <typename NextCandidate, typename KeepsHidden, typename Visit>
+void walkKeptPoints(const LineWalk& walk, NextCandidate&& nextCandidate, KeepsHidden&& keepsHidden, Visit&& visit)
 {
-    for (int64_t index = walk.start; index <= walk.end; ++index) {
-        const BRChartPoint& point = walk.series.pointsData()[size_t(index)];
-        if (point.visible() || keepsHidden(index, point)) visitIfDrawable<true>(walk, index, visit);
+    const std::vector<int64_t>& visible = walk.series.visibleIndexes();
+    const std::span<const BRChartPoint> points = walk.series.pointsData();
+    auto nextVisible = std::lower_bound(visible.begin(), visible.end(), walk.start);
+    for (int64_t from = walk.start; from <= walk.end;) {
+        const int64_t visibleAt = nextVisible != visible.end() && *nextVisible <= walk.end ? *nextVisible : walk.end + 1;
+        // Every point in [from, visibleAt) is hidden.
+        for (int64_t index = nextCandidate(from); index < visibleAt; index = nextCandidate(index + 1))
+            if (keepsHidden(index, points[size_t(index)])) visitIfDrawable<true>(walk, index, visit);
+        if (visibleAt > walk.end) return;
+        visitIfDrawable<true>(walk, visibleAt, visit);
+        ++nextVisible;
+        from = visibleAt + 1;
     }
 }
 
@@ -736,6 +747,34 @@ public:
             for (const auto& selection : *selections)
                 if (selection && selection->series().get() == &series) m_ranges.push_back(selection->pointRange());
         }
+        // The runs: the ranges within the series, in order, overlapping or touching ones joined.
+        const int64_t last = series.count() - 1;
+        for (auto [low, high] : m_ranges) {
+            high = std::min(high, last);
+            if (low <= high) m_runs.push_back({low, high});
+        }
+        std::sort(m_runs.begin(), m_runs.end());
+        size_t kept = 0;
+        for (const auto& run : m_runs) {
+            if (kept > 0 && run.first <= m_runs[kept - 1].second + 1) m_runs[kept - 1].second = std::max(m_runs[kept - 1].second, run.second);
+            else m_runs[kept++] = run;
+        }
+        m_runs.resize(kept);
+    }
+    // The first selected place from `from` on; max for none.
+    int64_t nextSelected(int64_t from) const
+    {
+        for (const auto& [low, high] : m_runs)
+            if (high >= from) return std::max(low, from);
+        return std::numeric_limits<int64_t>::max();
+    }
+    // The first place from `from` on that is selected while the place after it is not (or is past
+    // the series' last); max for none.
+    int64_t nextRunEnd(int64_t from) const
+    {
+        for (const auto& run : m_runs)
+            if (run.second >= from) return run.second;
+        return std::numeric_limits<int64_t>::max();
     }
     bool contains(const BRChartPoint& point) const
     {
@@ -761,6 +800,7 @@ public:
 
 private:
     std::vector<std::pair<int64_t, int64_t>> m_ranges;
+    std::vector<std::pair<int64_t, int64_t>> m_runs;  // of selected places (lowest, highest)
 };
 
 BezierPath dotAround(Point center, const BRChartLineLook& look)
@@ -806,7 +846,8 @@ void drawDots(GraphicsContext& context, const BRChartDataDrawer& drawer, const L
     const SelectedRanges ranges(drawer, walk.series);
     auto selected = [&](const BRChartPoint& point) { return ranges.contains(point); };
     const LineWalk selection = ranges.narrowed(walk);
-    walkKeptPoints(selection, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
+    const auto nextSelected = [&](int64_t from) { return ranges.nextSelected(from); };
+    walkKeptPoints(selection, nextSelected, [&](int64_t, const BRChartPoint& point) { return selected(point); }, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) return;
         context.setStrokeColor(stroke);
         context.stroke(dotAround(at.at, look));
@@ -845,8 +886,10 @@ void drawSelectedRuns(GraphicsContext& context, const BRChartDataDrawer& drawer,
         const bool nextSelected = size_t(index) + 1 < points.size() && selected(points[size_t(index) + 1]);
         return !runOpen || !nextSelected;
     };
+    // While a run is open only the last point of a run of selected points can be kept.
+    const auto nextCandidate = [&](int64_t from) { return runOpen ? ranges.nextRunEnd(from) : ranges.nextSelected(from); };
     // The first drawable point past the selections would only close the open run, as the end does.
-    walkKeptPoints(ranges.narrowed(walk), keepsHidden, [&](const LineWalkPoint& at) {
+    walkKeptPoints(ranges.narrowed(walk), nextCandidate, keepsHidden, [&](const LineWalkPoint& at) {
         if (!selected(at.point)) {
             closeRun();
             return;

@@ -474,6 +474,41 @@ TEST(BRChartDataDrawerLines, SelectedRunsShowAreaLineAndEdges)
     EXPECT_FALSE(isPainted(image, 53, (zeroY + lineY) / 2));
 }
 
+// A hidden selected point still opens or closes a run where it is the run's first or last point;
+// inside a run (touching selections make one run) it is passed over like any hidden point.
+TEST(BRChartDataDrawerLines, SelectedRunsKeepHiddenPointsOnlyAtTheirEnds)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, int64_t>> selections;
+        std::vector<int64_t> hidden;
+        bool peakDrawn;
+    };
+    const Case cases[] = {
+        {"all shown", {{1, 6}}, {}, true},
+        {"ends and peak hidden", {{1, 6}}, {1, 3, 6}, false},
+        {"touching selections, peak hidden", {{1, 3}, {4, 6}}, {1, 3, 6}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineStage stage({{50}, {50}, {50}, {90}, {50}, {50}, {50}, {50}});
+        stage.prepare();
+        for (const auto& [first, last] : c.selections) {
+            stage.selections->push_back(BRChartSeriesSelection::selectionWithSeries(stage.series, first));
+            stage.selections->back()->setEndPoint(last);
+        }
+        for (const int64_t i : c.hidden) stage.series->pointAtIndex(i)->setVisible(false);
+        stage.series->pointsDidChange();
+        const QImage image = stage.draw(BRChartDrawModeSelection);
+        const double zeroY = stage.series->drawData()->zeroY, lineY = stage.at(0).y;
+        const QColor edge = BRColors::chartSelectionBorderColor().toQColor();
+        EXPECT_TRUE(near(pixelAt(image, 10, (zeroY + lineY) / 2), edge, 40));    // starts at point 1
+        EXPECT_TRUE(near(pixelAt(image, 59.5, (zeroY + lineY) / 2), edge, 40));  // ends at point 6
+        EXPECT_TRUE(isPainted(image, 35, (zeroY + lineY) / 2));                  // one run throughout
+        EXPECT_EQ(isPainted(image, 30, (stage.at(3).y + lineY) / 2), c.peakDrawn);
+    }
+}
+
 TEST(BRChartDataDrawerLines, DotsAreOutlinedDarkerAndNeverFilledFromTheContext)
 {
     LineStage stage({{50}, {60}, {70}}, BRChartDisplayTypeDots);
@@ -650,3 +685,4 @@ TEST(BRChartDataDrawerLines, FillDrawnInStripsIsTheFillDrawnInOnePiece)
         }
     }
 }
+
