@@ -59,6 +59,10 @@ struct OffsetSegment {
 
 double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
 
+// The length of (dx, dy): points of a drawing lie far from where hypot's care against overflow
+// matters, and hypot costs several times a square root.
+double lengthOf(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
 } // namespace
 
 namespace {
@@ -77,7 +81,7 @@ void offsetPolyline(const std::vector<Point>& points, bool closed, double distan
     segments.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const Point a = points[i], b = points[(i + 1) % n];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double length = lengthOf(b.x - a.x, b.y - a.y);
         const Point u{(b.x - a.x) / length, (b.y - a.y) / length};
         const Point shift{-u.y * distance, u.x * distance}; // the left-hand normal times the distance
         segments.push_back({{a.x + shift.x, a.y + shift.y}, {b.x + shift.x, b.y + shift.y}, u, length});
@@ -97,7 +101,7 @@ void offsetPolyline(const std::vector<Point>& points, bool closed, double distan
         const bool inner = (turn > 0) == (distance > 0);
         if (inner) {
             // The miter point lies on both segments when the turn is not too sharp for them.
-            const double back = std::hypot(miter.x - a.to.x, miter.y - a.to.y);
+            const double back = lengthOf(miter.x - a.to.x, miter.y - a.to.y);
             if (along > -1.0 + 1e-12 && back <= a.length && back <= b.length) out.lineTo(miter);
             else {
                 out.lineTo(a.to);
@@ -286,9 +290,8 @@ std::vector<Point> roundJoinedStrokeOutlinePolygon(std::span<const Point> points
     std::vector<StrokeSegment> segments(distinct.size() - 1);
     for (size_t i = 0; i + 1 < distinct.size(); ++i) {
         const Point a = distinct[i], b = distinct[i + 1];
-        // Points of a drawing lie far from where hypot's care against overflow matters.
         const double dx = b.x - a.x, dy = b.y - a.y;
-        const double length = std::sqrt(dx * dx + dy * dy);
+        const double length = lengthOf(dx, dy);
         segments[i] = {{dx / length, dy / length}, length};
     }
     appendStrokeSide(out, distinct, segments, h, cosMaxStep, maxStep, cosMaxMiter, true);

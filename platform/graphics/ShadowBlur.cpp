@@ -323,23 +323,33 @@ public:
             std::memcpy(rows.get() + static_cast<size_t>(y) * mask.width, mask.row(y), mask.width);
         return rows;
     }
-    // A hash of the size and the rows (their padding left out), eight bytes at a time.
+    // A hash of the size and the rows (their padding left out), eight bytes at a time, in four
+    // lanes side by side: each multiply waits only for the one before it in its own lane.
     static size_t hashOf(const Mask& mask)
     {
-        uint64_t hash = qHashMulti(0, mask.width, mask.height);
-        const auto mix = [&](uint64_t word) { hash = (hash ^ word) * 0x100000001b3ull; };
+        constexpr uint64_t kPrime = 0x100000001b3ull;
+        const auto word = [](const uint8_t* bytes) {
+            uint64_t value;
+            std::memcpy(&value, bytes, sizeof value);
+            return value;
+        };
+        uint64_t a = qHashMulti(0, mask.width, mask.height), b = 1, c = 2, d = 3;
         for (int y = 0; y < mask.height; ++y) {
             const uint8_t* row = mask.row(y);
             int x = 0;
-            for (; x + 8 <= mask.width; x += 8) {
-                uint64_t word;
-                std::memcpy(&word, row + x, sizeof word);
-                mix(word);
+            for (; x + 32 <= mask.width; x += 32) {
+                a = (a ^ word(row + x)) * kPrime;
+                b = (b ^ word(row + x + 8)) * kPrime;
+                c = (c ^ word(row + x + 16)) * kPrime;
+                d = (d ^ word(row + x + 24)) * kPrime;
             }
+            // The rest of the row (under four words, the last one cut short) goes to one lane.
+            for (; x + 8 <= mask.width; x += 8) a = (a ^ word(row + x)) * kPrime;
             uint64_t tail = 0;
             std::memcpy(&tail, row + x, size_t(mask.width - x));
-            mix(tail);
+            a = (a ^ tail) * kPrime;
         }
+        uint64_t hash = (((a ^ b) * kPrime ^ c) * kPrime ^ d) * kPrime;
         return static_cast<size_t>(hash ^ (hash >> 29));
     }
 
