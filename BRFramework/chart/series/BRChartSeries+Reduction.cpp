@@ -124,6 +124,7 @@ public:
     // at are kept, not counted.
     void run(BRChartShapeTree& tree, double sx, double sy)
     {
+        m_rawPerPixel = 1.0 / (sx * sy);
         m_spans[size_t(m_levels - 1)].push_back(BRChartShapeTree::root());
         for (;;) {
             int level = m_levels - 1;
@@ -159,8 +160,7 @@ private:
         if (!(length > 0.0)) return;
 
         // The raw cross product a point must pass at a level.
-        const double rawPerPixel = 1.0 / (sx * sy);
-        const auto threshold = [&](int l) { return m_epsilon[size_t(l)] * length * rawPerPixel; };
+        const auto threshold = [&](int l) { return m_epsilon[size_t(l)] * length * m_rawPerPixel; };
         double farthest = 0.0;
         const int64_t candidate = tree.farthestAbove(span, threshold(0), farthest);
         if (candidate == -1) return;
@@ -179,6 +179,8 @@ private:
 
     int m_levels;
     double m_xWidth;
+    // Raw units of cross product per pixel of distance times pixel of length at the run's scales.
+    double m_rawPerPixel = 0.0;
     std::array<double, kMaxLevels> m_epsilon{};
     std::array<IndexBits, kMaxLevels> m_kept;
     std::array<int64_t, kMaxLevels> m_count{};

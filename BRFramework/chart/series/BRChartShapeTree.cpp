@@ -37,12 +37,12 @@ BRChartShapeTree::NodeId BRChartShapeTree::addNode(int64_t from, int64_t to)
     return NodeId(m_nodes.size() - 1);
 }
 
-int64_t BRChartShapeTree::farthestAbove(NodeId id, double threshold, double& farthest)
+int64_t BRChartShapeTree::searchFarthestAbove(NodeId id, double threshold, double& farthest)
 {
     Node& node = m_nodes[id];
     // Every point lies at or below noneAbove, so at or below a higher threshold too.
     const bool belowEarlierThreshold = node.state == Node::NoneAbove && threshold >= node.noneAbove;
-    if (node.state != Node::Farthest && !belowEarlierThreshold) {
+    if (!belowEarlierThreshold) {
         // The first question is asked with its threshold (a finder passes over more of a long
         // span then); a lower one after it asks for the farthest point of all, so that no
         // threshold needs a search again. The finder answers the largest cross product whenever
@@ -61,17 +61,11 @@ int64_t BRChartShapeTree::farthestAbove(NodeId id, double threshold, double& far
             node.noneAbove = asked;
         }
     }
-    if (node.state != Node::Farthest || node.farthestIndex == -1 || !(node.farthest > threshold)) {
-        farthest = threshold;
-        return -1;
-    }
-    farthest = node.farthest;
-    return node.farthestIndex;
+    return answer(node, threshold, farthest);
 }
 
-BRChartShapeTree::NodeId BRChartShapeTree::part(NodeId id, int side)
+BRChartShapeTree::NodeId BRChartShapeTree::makePart(NodeId id, int side)
 {
-    if (const NodeId known = m_nodes[id].parts[side]) return known;
     const Node& node = m_nodes[id];
     const NodeId made =
         side == 0 ? addNode(node.chord.a, node.farthestIndex) : addNode(node.farthestIndex, node.chord.b);

@@ -48,8 +48,14 @@ public:
 
     // The point of the node's chord farthest from the line through its ends when its raw cross
     // product is above threshold (the largest cross product in farthest), else -1: what
-    // BRChartFarthestPointFinder answers. The chord must exist.
-    int64_t farthestAbove(NodeId node, double threshold, double& farthest);
+    // BRChartFarthestPointFinder answers. The chord must exist. Inline for the remembered answer,
+    // which a thinning at another zoom gets for nearly every span it looks at.
+    int64_t farthestAbove(NodeId id, double threshold, double& farthest)
+    {
+        const Node& node = m_nodes[id];
+        if (node.state != Node::Farthest) return searchFarthestAbove(id, threshold, farthest);
+        return answer(node, threshold, farthest);
+    }
     // The two spans the node's farthest point makes (from the chord's start to it, and from it to
     // the chord's end); asked only after farthestAbove() found that point.
     NodeId lowerPart(NodeId node) { return part(node, 0); }
@@ -73,7 +79,24 @@ private:
     };
 
     NodeId addNode(int64_t from, int64_t to);
-    NodeId part(NodeId node, int side);
+    // farthestAbove() for a node whose farthest point is not known yet.
+    int64_t searchFarthestAbove(NodeId id, double threshold, double& farthest);
+    // What farthestAbove() answers once the node's state is final for the threshold.
+    static int64_t answer(const Node& node, double threshold, double& farthest)
+    {
+        if (node.state != Node::Farthest || node.farthestIndex == -1 || !(node.farthest > threshold)) {
+            farthest = threshold;
+            return -1;
+        }
+        farthest = node.farthest;
+        return node.farthestIndex;
+    }
+    NodeId part(NodeId id, int side)
+    {
+        if (const NodeId known = m_nodes[id].parts[side]) return known;
+        return makePart(id, side);
+    }
+    NodeId makePart(NodeId id, int side);
 
     // On the heap so that the finder's pointer to it survives a move of the tree.
     std::unique_ptr<BRChartPixelLine> m_line;
