@@ -274,7 +274,10 @@ void drawInRect(GraphicsContext& context, const QString& text, const Rect& rect,
         const QRectF box(0, 0, rect.width(), rect.height());
         p.setClipRect(box, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         const int flags = alignmentFlags(style.alignment) | Qt::AlignTop | wrapFlags(style.lineBreakMode);
-        const QString shown = truncated(text, qtFont(attributes, nullptr), style.lineBreakMode, rect.width());
+        // The measuring font is made only for a line break that cuts the text to the width.
+        const QString shown = elideMode(style.lineBreakMode)
+                                  ? truncated(text, qtFont(attributes, nullptr), style.lineBreakMode, rect.width())
+                                  : text;
         if (KeptLayout::follows(shown, p.font(), flags, p.layoutDirection()))
             keptLayout(shown, p.font(), p.device(), rect.width(), flags, p.layoutDirection()).draw(p, box, flags);
         else
