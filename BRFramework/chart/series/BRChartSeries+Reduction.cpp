@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -113,7 +114,7 @@ public:
 
     // levels (1 ... 4) tolerances from epsilon on, each twice the one before.
     LevelledSelection(double epsilon, int levels, double xWidth, int64_t pointCount)
-        : m_levels(levels), m_xWidth(xWidth)
+        : m_levels(levels), m_firstTooMany(firstTooMany(xWidth))
     {
         m_epsilon[0] = epsilon;
         for (int level = 1; level < levels; ++level) m_epsilon[size_t(level)] = m_epsilon[size_t(level - 1)] * 2.0;
@@ -138,11 +139,25 @@ public:
 
     // Whether the selection of a level keeps more points than the width allows (a given-up level
     // always does): a number of points c is too many when the width over c is below 0.6.
-    bool keepsTooMany(int level) const { return level < m_lowestLive || tooMany(m_count[size_t(level)]); }
+    bool keepsTooMany(int level) const { return level < m_lowestLive || m_count[size_t(level)] >= m_firstTooMany; }
     const IndexBits& kept(int level) const { return m_kept[size_t(level)]; }
 
 private:
-    bool tooMany(int64_t count) const { return count > 0 && !(m_xWidth / double(count) >= 0.6); }
+    // The fewest points (at least 1) that are too many for the width: the width over them is not
+    // at least 0.6 (NaN included); beyond any count of points for a width of 0.6 * 2^52 or more.
+    // Found once, as the spans count their points one at a time: the quotient never grows with
+    // the count, so every larger count is too many as well.
+    static int64_t firstTooMany(double xWidth)
+    {
+        const auto tooMany = [xWidth](int64_t count) { return !(xWidth / double(count) >= 0.6); };
+        if (tooMany(1)) return 1;
+        const double estimate = xWidth / 0.6;
+        if (!(estimate < 0x1p52)) return std::numeric_limits<int64_t>::max();
+        int64_t count = std::max<int64_t>(1, int64_t(estimate));
+        while (count > 1 && tooMany(count - 1)) --count;
+        while (!tooMany(count)) ++count;
+        return count;
+    }
 
     // Looks at one span for the levels 0 ... level and pushes the spans its farthest point makes.
     void split(BRChartShapeTree& tree, double sx, double sy, BRChartShapeTree::NodeId span, int level)
@@ -171,14 +186,14 @@ private:
             m_kept[size_t(l)].insert(candidate);
             ++m_count[size_t(l)];
         }
-        while (m_lowestLive < m_levels - 1 && tooMany(m_count[size_t(m_lowestLive)])) ++m_lowestLive;
+        while (m_lowestLive < m_levels - 1 && m_count[size_t(m_lowestLive)] >= m_firstTooMany) ++m_lowestLive;
         auto& stack = m_spans[size_t(made)];
         if (b - candidate >= 2) stack.push_back(tree.upperPart(span));
         if (candidate - a >= 2) stack.push_back(tree.lowerPart(span));
     }
 
     int m_levels;
-    double m_xWidth;
+    int64_t m_firstTooMany;
     // Raw units of cross product per pixel of distance times pixel of length at the run's scales.
     double m_rawPerPixel = 0.0;
     std::array<double, kMaxLevels> m_epsilon{};

@@ -174,6 +174,30 @@ TEST(BRChartSeriesReduction, OnlyTheAutomaticToleranceIsDoubledAndAtMostThreeTim
     EXPECT_GT(visibleIndexes(*givenHalf).size(), 5 * visibleIndexes(*automatic).size());
 }
 
+TEST(BRChartSeriesReduction, TheAutomaticToleranceIsDoubledFromTheFirstCountTooManyForTheWidth)
+{
+    // 30 spikes of 0.4 pixels on a flat line of 1,000 points: the automatic tolerance of 0.25
+    // pixels keeps each spike and its two neighbours, 90 points; 0.5 keeps none of them. 90
+    // points are not too many for 54 pixels (54 / 90 is 0.6), but are for a hair less.
+    std::vector<double> values(1000, 0.0);
+    for (size_t k = 0; k < 30; ++k) values[15 + 33 * k] = 0.4;
+    const auto reduced = [&](double width, double epsilon) {
+        auto s = series(values);
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(1, width, epsilon);
+        return visibleIndexes(*s);
+    };
+    const struct {
+        double width;
+        double tolerance; // the automatic one's outcome
+    } cases[] = {{54.0, 0.25}, {std::nextafter(54.0, 0.0), 0.5}, {53.99, 0.5}, {55.0, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        ASSERT_EQ(reduced(c.width, 0.25).size(), 92u); // the 90 points and the line's ends
+        ASSERT_NE(reduced(c.width, 0.25), reduced(c.width, 0.5));
+        EXPECT_EQ(reduced(c.width, 0.0), reduced(c.width, c.tolerance));
+    }
+}
+
 TEST(BRChartSeriesReduction, RepeatedKeyDoesNoWork)
 {
     auto s = noisySeries(5000);
