@@ -92,8 +92,10 @@ inline void blendFour(QRgb* pixels, __m128i sources, __m128i coverages)
 
 } // namespace coverage_blend
 
-// Columns [from, to) of a row blended source over with one premultiplied source.
-inline void blendSpan(QRgb* from, QRgb* to, QRgb source)
+// Columns [from, to) of a row blended source over with one premultiplied source. Always inlined:
+// a track's kept strokes paint many short spans, and as a call of its own (the last-four tail made
+// it too large for the compiler to inline) a span cost its set-up and the call each time.
+[[gnu::always_inline]] inline void blendSpan(QRgb* from, QRgb* to, QRgb source)
 {
     if (qAlpha(source) == 255) {
         std::fill(from, to, source);
