@@ -88,6 +88,23 @@ inline void blendFour(QRgb* pixels, __m128i sources, __m128i coverages)
     auto* at = reinterpret_cast<__m128i*>(pixels);
     _mm_storeu_si128(at, over(timesEach(sources, coverages), _mm_loadu_si128(at)));
 }
+
+// The count (at least 4) pixels of row, four at a time: blended(at, destinations) gives the pixels
+// row[at] to row[at + 3] from what they hold. A run that is no whole number of fours ends with its
+// last four blended over again from what they held before the loop, which gives the pixels the
+// loop blended the same values, instead of a pixel-by-pixel tail of a varying length.
+template <class Blended>
+[[gnu::always_inline]] inline void inFours(QRgb* row, int count, Blended&& blended)
+{
+    auto* const last = reinterpret_cast<__m128i*>(row + count - 4);
+    const __m128i lastDestinations = _mm_loadu_si128(last);
+    int x = 0;
+    for (; count - x >= 4; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(at, blended(x, _mm_loadu_si128(at)));
+    }
+    if (x < count) _mm_storeu_si128(last, blended(count - 4, lastDestinations));
+}
 #endif
 
 } // namespace coverage_blend
@@ -107,21 +124,11 @@ inline void blendFour(QRgb* pixels, __m128i sources, __m128i coverages)
         const __m128i zero = _mm_setzero_si128();
         const __m128i sources = _mm_set1_epi32(int(source));
         const __m128i inverse = _mm_set1_epi16(short(255 - qAlpha(source)));
-        const auto blended = [&](__m128i destinations) {
+        coverage_blend::inFours(from, int(to - from), [&](int, __m128i destinations) {
             // Four clear pixels (most of a fresh layer) take the source as it is.
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(destinations, zero)) == 0xffff) return sources;
             return _mm_add_epi32(sources, coverage_blend::timesAll(destinations, inverse));
-        };
-        // The last four pixels as they were: a run that is no whole number of fours ends with
-        // them blended over again from these, which gives the pixels the loop blended the same
-        // values, instead of a pixel-by-pixel tail of a varying length.
-        auto* const last = reinterpret_cast<__m128i*>(to - 4);
-        const __m128i lastDestinations = _mm_loadu_si128(last);
-        for (; to - pixel >= 4; pixel += 4) {
-            auto* at = reinterpret_cast<__m128i*>(pixel);
-            _mm_storeu_si128(at, blended(_mm_loadu_si128(at)));
-        }
-        if (pixel < to) _mm_storeu_si128(last, blended(lastDestinations));
+        });
         return;
     }
 #endif
@@ -137,7 +144,7 @@ inline void blendColours(QRgb* row, const QRgb* colours, int count, uint coverag
     if (count >= 4) {
         const __m128i times = _mm_set1_epi16(short(coverage));
         const __m128i opaque = _mm_set1_epi32(int(0xff000000));
-        const auto blended = [&](int at, __m128i destinations) {
+        coverage_blend::inFours(row, count, [&](int at, __m128i destinations) {
             __m128i sources = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + at));
             if (coverage != 255) {
                 sources = coverage_blend::timesAll(sources, times);
@@ -146,15 +153,7 @@ inline void blendColours(QRgb* row, const QRgb* colours, int count, uint coverag
                 return sources;
             }
             return coverage_blend::over(sources, destinations);
-        };
-        // The last four as they were, blended over again at the end (see blendSpan).
-        auto* const last = reinterpret_cast<__m128i*>(row + count - 4);
-        const __m128i lastDestinations = _mm_loadu_si128(last);
-        for (; count - x >= 4; x += 4) {
-            auto* at = reinterpret_cast<__m128i*>(row + x);
-            _mm_storeu_si128(at, blended(x, _mm_loadu_si128(at)));
-        }
-        if (x < count) _mm_storeu_si128(last, blended(count - 4, lastDestinations));
+        });
         return;
     }
 #endif

@@ -581,8 +581,13 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Af
         context.beginTransparencyLayer();
     }
     const bool visible = !bounds.isEmpty() && context.ctm().applyToRect(bounds).intersects(cullRect);
-    // The outline is made only for a background or a mask (most layers of a large tree have neither).
-    const auto outline = [&] { return boundsPath(bounds, shown.cornerRadius()); };
+    // The outline is made only for a background or a mask (most layers of a large tree have
+    // neither), and once for a layer with both.
+    std::optional<BezierPath> madeOutline;
+    const auto outline = [&]() -> const BezierPath& {
+        if (!madeOutline) madeOutline = boundsPath(bounds, shown.cornerRadius());
+        return *madeOutline;
+    };
 
     if (visible) {
         if (const auto& background = shown.backgroundColor(); background && background->alphaComponent() > 0.0) {

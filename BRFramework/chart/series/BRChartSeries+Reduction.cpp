@@ -411,12 +411,10 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
 
 void BRChartSeries::visibilityDidChange()
 {
-    // The reduction does not read visibility: what it kept of the points stays valid. Nor do the
-    // values change.
+    // Only the generation moves: the reduction does not read visibility, so what it kept of the
+    // points stays valid, and the values (valuesStamp) are as they were.
     const bool keepMemory = m_reductionMemory && m_reductionMemory->generation == m_generation;
-    const uint64_t valuesStamp = m_valuesStamp;
-    pointsDidChange();
-    m_valuesStamp = valuesStamp;
+    ++m_generation;
     if (keepMemory) m_reductionMemory->generation = m_generation;
 }
 
