@@ -1,5 +1,6 @@
 #include "platform/graphics/CoverageFill.h"
 #include "platform/graphics/CoverageBlend.h"
+#include "platform/graphics/ColumnCoverage.h"
 
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -9,6 +10,9 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <climits>
 #include <cmath>
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -154,6 +158,27 @@ struct FillPlan {
     // the row before; summed down the rows, the edges a row's painting walks. Only counted when
     // asked for (to cut bands of equal work for helpers).
     std::vector<int> edgesFromRowBefore;
+    // A region between two x-monotone boundaries is painted from its columns' coverage instead
+    // (the edges and slices above are then not used; a row's "edges" are the pixels of it that are
+    // only partly covered).
+    bool byColumns = false;
+    ColumnCoverage columns;
+};
+
+// Points to device pixels as QTransform maps them where it only scales and moves (paintsImage):
+// x and y side by side, lane for lane the same operations, so that a point mapped twice (for a
+// box, then for the edges) comes out the same.
+struct ToDevice {
+    explicit ToDevice(const QTransform& device)
+        : scale(_mm_setr_pd(device.m11(), device.m22())), shift(_mm_setr_pd(device.dx(), device.dy()))
+    {
+    }
+    __m128d operator()(const QPointF& p) const
+    {
+        static_assert(sizeof(QPointF) == 2 * sizeof(double));
+        return _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&p)), scale), shift);
+    }
+    __m128d scale, shift;
 };
 
 // Works out the plan for the polygons through device (which only scales and moves) into the
@@ -162,18 +187,12 @@ struct FillPlan {
 bool planFill(const QTransform& device, const QRect& picture, std::span<const std::vector<QPointF>> polygons,
               bool countRows, FillPlan& plan)
 {
-    // Only scaled and moved (paintsImage): each point to device pixels as QTransform maps it, x
-    // and y side by side (lane for lane the same operations). Mapped twice (for the box, then for
-    // the edges), a point comes out the same both times.
-    static_assert(sizeof(QPointF) == 2 * sizeof(double));
-    const __m128d scale = _mm_setr_pd(device.m11(), device.m22()), shift = _mm_setr_pd(device.dx(), device.dy());
-    const auto mapped = [&](const QPointF& p) {
-        return _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&p)), scale), shift);
-    };
+    const ToDevice mapped(device);
     const auto storePoint = [](QPointF& p, __m128d v) { _mm_storeu_pd(reinterpret_cast<double*>(&p), v); };
     // The box first: the slices are laid from its left side. minpd and maxpd pick as std::min
     // and std::max with the box's side first do (the side where the two do not compare).
     plan.box = QRect();
+    plan.byColumns = false;
     __m128d lowest = _mm_set1_pd(INFINITY), highest = _mm_set1_pd(-INFINITY);
     size_t points = 0;
     for (const std::vector<QPointF>& polygon : polygons) {
@@ -304,6 +323,61 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     return true;
 }
 
+// The polygon a region between two boundaries is: the first forward, the second backward (this
+// thread's, valid until the next call).
+const std::vector<std::vector<QPointF>>& polygonOf(const CoverageFillBetween& between)
+{
+    thread_local std::vector<std::vector<QPointF>> polygons(1);
+    std::vector<QPointF>& polygon = polygons[0];
+    polygon.assign(between.first.begin(), between.first.end());
+    polygon.insert(polygon.end(), between.second.rbegin(), between.second.rend());
+    return polygons;
+}
+
+// The plan of a region between two boundaries: by columns where they are x-monotone in device
+// pixels, else that of the polygon they bound (planFill). false when nothing can be painted. Any
+// thread, as planFill.
+bool planBetween(const QTransform& device, const QRect& picture, const CoverageFillBetween& between, bool countRows,
+                 FillPlan& plan)
+{
+    thread_local std::vector<QPointF> first, second;
+    const ToDevice mapped(device);
+    const auto map = [&mapped](const std::vector<QPointF>& points, std::vector<QPointF>& out) {
+        out.resize(points.size());
+        for (size_t i = 0; i < points.size(); ++i) _mm_storeu_pd(reinterpret_cast<double*>(&out[i]), mapped(points[i]));
+    };
+    map(between.first, first);
+    map(between.second, second);
+    if (!plan.columns.build(first, second, picture)) return planFill(device, picture, polygonOf(between), countRows, plan);
+    plan.byColumns = true;
+    plan.box = plan.paintable = plan.columns.box();
+    if (plan.paintable.isEmpty()) return false;
+    if (countRows) {
+        // Each column's rows that are only partly covered.
+        plan.edgesFromRowBefore.assign(size_t(plan.paintable.height()) + 1, 0);
+        int* const rows = plan.edgesFromRowBefore.data() - plan.paintable.top();
+        for (int x = plan.paintable.left(); x <= plan.paintable.right(); ++x) {
+            const ColumnCoverage::Column& column = plan.columns.column(x);
+            if (column.bottom <= column.top) continue;
+            ++rows[column.top];
+            --rows[column.fullTop];
+            ++rows[column.fullBottom];
+            --rows[column.bottom];
+        }
+    }
+    return true;
+}
+
+// Asks for the pixels of a slice's row `ahead` bytes past row (a few rows down the picture).
+// Asking past the picture's last row is harmless: a fetch ahead never faults.
+[[gnu::always_inline]] inline void fetchSliceAhead(const QRgb* row, qsizetype ahead)
+{
+    // A slice's row (up to 64 pixels) lies across at most five lines of 64 bytes.
+    const char* next = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(row) + ahead);
+    for (int at = 0; at < 256; at += 64) _mm_prefetch(next + at, _MM_HINT_T0);
+    _mm_prefetch(next + 255, _MM_HINT_T0);
+}
+
 // Adds to raster the edges of the plan's slice that reach into the rows [firstRow, lastRow], in
 // the plan's order.
 void addEdgesOfSlice(CoverageRaster& raster, const FillPlan& plan, int slice, int firstRow, int lastRow)
@@ -352,11 +426,7 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
                 const qsizetype ahead = kRowsFetchedAhead * line;
                 const auto startRow = [&](int y) {
                     row = reinterpret_cast<QRgb*>(bits + y * line) + left;
-                    // A slice's row (up to 64 pixels) lies across at most five lines of 64 bytes.
-                    // Asking past the picture's last row is harmless: a fetch ahead never faults.
-                    const char* next = reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(row) + ahead);
-                    for (int at = 0; at < 256; at += 64) _mm_prefetch(next + at, _MM_HINT_T0);
-                    _mm_prefetch(next + 255, _MM_HINT_T0);
+                    fetchSliceAhead(row, ahead);
                 };
                 if (!colours.columns.empty()) {
                     raster.forEachStretchOfRows(
@@ -425,11 +495,114 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
     }
 }
 
-// One fill of a batch: its polygons, rule and colours (the caller's).
+// Paints the rows [bandTop, bandBottom] of a region planned by columns, blended straight into bits
+// (as paintBand), slice by slice of kSliceWidth columns. The pixels a column covers whole are
+// painted by rows: each row's runs of them across the slice as spans (found by comparing the row
+// with each column's whole rows, eight columns at a time), a row covered whole across the slice
+// as one. The pixels it covers only in part (the few rows each boundary crosses in the column)
+// are blended one by one down the column, from its values as they are. A pixel gets the value
+// paintBand gives it for the same coverage. sources as for paintBand.
+void paintColumnsBand(const ColumnCoverage& coverage, const CoverageFillColours& colours, const QRgb* sources,
+                      int bandTop, int bandBottom, uchar* bits, qsizetype line)
+{
+    const QRect& box = coverage.box();
+    const qsizetype ahead = kRowsFetchedAhead * line;
+    const bool byColumn = !colours.columns.empty();
+    // The colour of a pixel of row y and column x times a coverage.
+    const auto colourOf = [&](int y, int x, uint8_t value) {
+        if (byColumn) return timesCoverage(ofColumn(colours, x), value);
+        if (!colours.rows.empty()) return timesCoverage(ofRow(colours, y), value);
+        return sources[value];
+    };
+    // Per column of a slice: the rows it covers whole by 255 (none past the slice's width), as
+    // 16-bit lanes to compare with a row eight columns at a time. Rows of a picture fit: the
+    // picture's height is far below 2^15.
+    alignas(16) int16_t wholeTop[kSliceWidth], wholeEnd[kSliceWidth];
+    for (int left = box.left(); left <= box.right(); left += kSliceWidth) {
+        const int width = std::min(kSliceWidth, box.right() + 1 - left);
+        int top = bandBottom + 1, bottom = bandTop - 1;
+        // The rows covered whole across the slice: [allWholeTop, allWholeEnd).
+        int allWholeTop = INT_MIN, allWholeEnd = INT_MAX;
+        for (int x = 0; x < kSliceWidth; ++x) {
+            if (x >= width) {
+                wholeTop[x] = wholeEnd[x] = 0;
+                continue;
+            }
+            const ColumnCoverage::Column& column = coverage.column(left + x);
+            const bool whole = column.full == 255 && column.fullTop < column.fullBottom;
+            wholeTop[x] = int16_t(whole ? column.fullTop : 0);
+            wholeEnd[x] = int16_t(whole ? column.fullBottom : 0);
+            allWholeTop = std::max(allWholeTop, whole ? column.fullTop : INT_MAX);
+            allWholeEnd = std::min(allWholeEnd, whole ? column.fullBottom : INT_MIN);
+            if (column.top >= column.bottom) continue;
+            top = std::min(top, column.top);
+            bottom = std::max(bottom, column.bottom - 1);
+            // The rows of the band the column covers in part, down the column.
+            const auto blendDown = [&](int from, int to, const uint8_t* values) {
+                from = std::max(from, bandTop);
+                to = std::min(to, bandBottom + 1);
+                uchar* pixel = bits + from * line + (left + x) * qsizetype(sizeof(QRgb));
+                for (int y = from; y < to; ++y, pixel += line) {
+                    QRgb* const p = reinterpret_cast<QRgb*>(pixel);
+                    blendSpan(p, p + 1, colourOf(y, left + x, values[y]));
+                }
+            };
+            const uint8_t* values = coverage.values(column);
+            blendDown(column.top, column.fullTop, values - column.top);
+            blendDown(column.fullBottom, column.bottom, values + (column.fullTop - column.top) - column.fullBottom);
+            if (!whole && column.fullTop < column.fullBottom) {
+                // Covered whole but for the region's side: a value for each row all the same.
+                for (int y = std::max(column.fullTop, bandTop); y < std::min(column.fullBottom, bandBottom + 1); ++y) {
+                    QRgb* const p = reinterpret_cast<QRgb*>(bits + y * line) + left + x;
+                    blendSpan(p, p + 1, colourOf(y, left + x, column.full));
+                }
+            }
+        }
+        top = std::max(top, bandTop);
+        bottom = std::min(bottom, bandBottom);
+        for (int y = top; y <= bottom; ++y) {
+            QRgb* const row = reinterpret_cast<QRgb*>(bits + y * line) + left;
+            fetchSliceAhead(row, ahead);
+            const QRgb colour = byColumn ? 0 : colours.rows.empty() ? colours.colour : ofRow(colours, y);
+            if (y >= allWholeTop && y < allWholeEnd) {
+                if (byColumn) blendByColumn(row, left, 0, width, 255, colours);
+                else blendSpan(row, row + width, colour);
+                continue;
+            }
+            // The row's columns covered whole, in runs.
+            uint64_t whole = 0;
+            const __m128i at = _mm_set1_epi16(int16_t(y));
+            for (int x = 0; x < kSliceWidth; x += 16) {
+                const auto lanes = [&](int from) {
+                    const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(wholeTop + from));
+                    const __m128i ends = _mm_load_si128(reinterpret_cast<const __m128i*>(wholeEnd + from));
+                    return _mm_andnot_si128(_mm_cmpgt_epi16(tops, at), _mm_cmpgt_epi16(ends, at));
+                };
+                whole |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_packs_epi16(lanes(x), lanes(x + 8))))) << x;
+            }
+            while (whole) {
+                const int x = std::countr_zero(whole);
+                const int end = x + std::countr_one(whole >> x);
+                if (byColumn) blendByColumn(row, left, x, end, 255, colours);
+                else blendSpan(row + x, row + end, colour);
+                whole &= end < 64 ? ~uint64_t(0) << end : 0;
+            }
+        }
+    }
+}
+
+// One fill of a batch: its polygons, rule and colours, or the region between two boundaries
+// (the caller's; between may be null).
 struct FillRef {
     const std::vector<std::vector<QPointF>>* polygons;
     CoverageRaster::FillRule rule;
     const CoverageFillColours* colours;
+    const std::optional<CoverageFillBetween>* between = nullptr;
+
+    bool isBetween() const { return between && between->has_value(); }
+    // The polygons to fill (a region's polygon: this thread's, until the next call) and the rule.
+    const std::vector<std::vector<QPointF>>& outline() const { return isBetween() ? polygonOf(**between) : *polygons; }
+    CoverageRaster::FillRule outlineRule() const { return isBetween() ? CoverageRaster::FillRule::NonZero : rule; }
 };
 
 // The fills one after the other, each over those before it (see the header); with make, each fill
@@ -446,13 +619,13 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         for (size_t i = 0; i < fills.size(); ++i) {
             const FillRef& fill = fills[i];
             if (make) (*make)(i);
-            if (!planFill(painter.deviceTransform(), paintablePixels(painter), *fill.polygons, false, plan)) continue;
+            if (!planFill(painter.deviceTransform(), paintablePixels(painter), fill.outline(), false, plan)) continue;
             painter.save();
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
             painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            paintBand(plan, fill.rule, *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), nullptr, 0,
-                      &painter);
+            paintBand(plan, fill.outlineRule(), *fill.colours, nullptr, plan.paintable.top(), plan.paintable.bottom(), nullptr,
+                      0, &painter);
             painter.restore();
         }
         return true;
@@ -476,15 +649,20 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     std::vector<uint8_t>& painted = painting;
     const auto plan = [&planning, &products, &painted, fills, make, &device, &picture, helpers](size_t i) {
         if (make) (*make)(i);
-        if (!planFill(device, picture, *fills[i].polygons, helpers, planning[i])) return;
+        const FillRef& fill = fills[i];
+        if (fill.isBetween() ? !planBetween(device, picture, **fill.between, helpers, planning[i])
+                             : !planFill(device, picture, *fill.polygons, helpers, planning[i]))
+            return;
         painted[i] = 1;
         const CoverageFillColours& colours = *fills[i].colours;
         if (colours.rows.empty() && colours.columns.empty())
             for (uint c = 0; c < 256; ++c) products[i][c] = timesCoverage(colours.colour, c);
     };
     if (!make)
-        for (const FillRef& fill : fills)
+        for (const FillRef& fill : fills) {
             for (const std::vector<QPointF>& polygon : *fill.polygons) points += polygon.size();
+            if (fill.isBetween()) points += (*fill.between)->first.size() + (*fill.between)->second.size();
+        }
     if (fills.size() > 1 && points >= kPlannedApartPoints) {
         runBlocksOnHelpers(fills.size(), kBandHelpers, plan);
     } else {
@@ -514,8 +692,9 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
             const CoverageFillColours& colours = *fills[i].colours;
             const QRgb* sources = colours.rows.empty() && colours.columns.empty() ? products[i].data() : nullptr;
             const int from = std::max(top, plan.paintable.top()), to = std::min(bottom, plan.paintable.bottom());
-            if (from <= to)
-                paintBand(plan, fills[i].rule, colours, sources, from, to, bits, line, nullptr);
+            if (from > to) continue;
+            if (plan.byColumns) paintColumnsBand(plan.columns, colours, sources, from, to, bits, line);
+            else paintBand(plan, fills[i].outlineRule(), colours, sources, from, to, bits, line, nullptr);
         }
     };
     if (!helpers) {
@@ -615,7 +794,7 @@ std::span<const FillRef> refsOf(std::span<const CoverageFillOutline> fills)
 {
     thread_local std::vector<FillRef> refs;
     refs.clear();
-    for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours});
+    for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours, &fill.between});
     return refs;
 }
 

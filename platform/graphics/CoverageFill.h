@@ -53,11 +53,23 @@ bool canFillThroughCoverage(GraphicsContext& context);
 // than scale and move.
 bool fillThroughCoverage(QPainter& painter, const std::vector<std::vector<QPointF>>& polygons,
                          CoverageRaster::FillRule rule, const CoverageFillColours& colours);
-// Polygons to fill by rule in colours.
+// A region between two boundaries, each a polyline in the painter's user space whose x never
+// decreases, both beginning at the same x and ending at the same x (a chart line and its base, or
+// the line and a copy of it moved up or down): the polygon of `first` forward and `second`
+// backward, filled by the non-zero rule. Where both stay x-monotone in device pixels, it is
+// painted column by column (ColumnCoverage), far cheaper than as a polygon and with the same
+// coverage up to the rounding of the last bit; otherwise (a mirroring transform, a coordinate that
+// is not finite, ends that do not meet) as that polygon.
+struct CoverageFillBetween {
+    std::vector<QPointF> first, second;
+};
+// Polygons to fill by rule in colours, or, with between, that region (polygons and rule are then
+// not read).
 struct CoverageFillOutline {
     std::vector<std::vector<QPointF>> polygons;
     CoverageRaster::FillRule rule = CoverageRaster::FillRule::NonZero;
     CoverageFillColours colours;
+    std::optional<CoverageFillBetween> between;
 };
 // Fills one after the other, each over those before it: the pixels that as many calls of the fill
 // above paint. Blended straight into the image, each band of rows paints all of them in turn, so

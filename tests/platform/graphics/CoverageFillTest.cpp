@@ -193,3 +193,56 @@ TEST(CoverageFill, SlicesCoverWhatOneRasterOverTheWholeOutlineCovers)
         EXPECT_GT(covered, 1000);
     }
 }
+
+TEST(CoverageFill, RegionsBetweenBoundariesPaintAsTheirPolygons)
+{
+    // A line's gradient fill down to its base, a zone band over it coloured by column, and a
+    // region whose boundary goes back in x (painted as its polygon), in turn: blended straight
+    // (at 6x in bands on several threads), the pixels are those of the polygons up to a level of
+    // coverage; through the painter, and fill by fill, exactly the same as in turn.
+    std::vector<QPointF> line;
+    for (int i = 0; i <= 180; ++i) line.emplace_back(8.3 + i * 0.5, 20.0 + 12.0 * std::sin(i * 0.7) + (i % 5) * 1.3);
+    std::vector<QPointF> band = line;
+    for (QPointF& p : band) p.ry() = std::min(p.y() + 15.0, 45.0);
+    std::vector<CoverageFillOutline> fills(3);
+    fills[0].between = CoverageFillBetween{line, {{line.front().x(), 52.5}, {line.back().x(), 52.5}}};
+    for (int y = 0; y < 360; ++y) fills[0].colours.rows.push_back(qPremultiply(qRgba(40, 90, 200, y % 110)));
+    fills[1].between = CoverageFillBetween{band, line};
+    fills[1].colours.firstColumn = 20;
+    for (int x = 0; x < 500; ++x) fills[1].colours.columns.push_back(qPremultiply(qRgba(x % 256, 120, 40, x % 3 ? 255 : 140)));
+    fills[2].between = CoverageFillBetween{{{60, 10}, {80, 30}, {70, 50}, {90, 40}}, {{60, 55}, {90, 55}}};
+    fills[2].colours.colour = qPremultiply(qRgba(200, 40, 0, 160));
+    std::vector<CoverageFillOutline> polygons = fills;
+    for (CoverageFillOutline& fill : polygons) {
+        fill.polygons = {fill.between->first};
+        fill.polygons[0].insert(fill.polygons[0].end(), fill.between->second.rbegin(), fill.between->second.rend());
+        fill.between.reset();
+    }
+    for (const int scale : {1, 2, 6}) {
+        SCOPED_TRACE(scale);
+        const auto picture = [&](bool clipped, const std::function<void(QPainter&)>& fill) {
+            QImage image(100 * scale, 60 * scale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(0, 0, 255, 128));
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
+            fill(painter);
+            return image;
+        };
+        const auto inTurn = [](const std::vector<CoverageFillOutline>& batch) {
+            return [&batch](QPainter& painter) { EXPECT_TRUE(fillThroughCoverage(painter, std::span(batch))); };
+        };
+        const QImage straight = picture(false, inTurn(fills));
+        const QImage ofPolygons = picture(false, inTurn(polygons));
+        int largest = 0;
+        for (int y = 0; y < straight.height(); ++y)
+            for (int x = 0; x < straight.width(); ++x)
+                for (int shift = 0; shift < 32; shift += 8)
+                    largest = std::max(largest, std::abs(int(straight.pixel(x, y) >> shift & 0xff) - int(ofPolygons.pixel(x, y) >> shift & 0xff)));
+        EXPECT_LE(largest, 2);
+        EXPECT_EQ(picture(true, inTurn(fills)), picture(true, inTurn(polygons)));
+        EXPECT_EQ(straight, picture(false, [&](QPainter& painter) {
+                      for (const CoverageFillOutline& fill : fills) EXPECT_TRUE(fillThroughCoverage(painter, std::span(&fill, 1)));
+                  }));
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// Exact antialiased coverage of a region between two x-monotone boundaries, worked out column by
+// column: a chart line's fill (between the line and its base, or the layer below) and its zone
+// band (between the line and a copy of it moved towards the zero line).
+//
+// Each boundary is a polyline in device pixels whose x never decreases (vertical pieces allowed);
+// both begin at the same x and end at the same x. The region is what lies between them at each x,
+// whichever is above, closed by vertical sides at both ends: the polygon of the first boundary
+// forward and the second backward, filled by the non-zero rule. A pixel's coverage is the share
+// of its area between the two, as CoverageRaster gives it for that polygon: where the boundaries
+// cross inside a pixel, the parts on either side of the crossing count against each other.
+//
+// For each column, the area below a boundary in each row is the integral over the column of a
+// clamp of its linear pieces, in closed form: rows above both boundaries are empty, rows between
+// the two boundaries' extents in the column are covered whole, and only the rows a boundary
+// passes through in the column are worked out. No edge lists, no sorting, no sums along rows:
+// the cost follows the rows the boundaries cross, not the pixels inside.
+//
+// Threads: an object is used by one thread at a time; once built, it is read only and may be read
+// by several threads at once (the rows of several bands painted side by side).
+class ColumnCoverage {
+public:
+    // Works out the coverage of the region between first and second (device pixels) within
+    // picture. false, with nothing kept, when either boundary is not x-monotone (its x decreases,
+    // or a coordinate is not finite), has fewer than two points, or the two do not begin and end at
+    // the same x.
+    bool build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture);
+    // The pixels of picture that may be covered: the region's columns and the rows its
+    // boundaries reach (empty when nothing is covered).
+    const QRect& box() const { return m_box; }
+
+    // A column's coverage: rows [top, bottom) may be covered, [fullTop, fullBottom) of them all by
+    // `full` (255 unless the region's side cuts the column); the others (bottom < top: none) each
+    // by their own value. Rows outside the picture are left out.
+    struct Column {
+        int top = 0, fullTop = 0, fullBottom = 0, bottom = 0;
+        uint32_t values = 0; // where the values of rows [top, fullTop), then [fullBottom, bottom), begin
+        uint8_t full = 0;
+    };
+    const Column& column(int x) const { return m_columns[size_t(x - m_box.left())]; }
+    // The values of a column's rows [top, fullTop), followed by those of [fullBottom, bottom).
+    const uint8_t* values(const Column& column) const { return m_values.data() + column.values; }
+    // The coverage (0 to 255) of the pixel (x, y) of box().
+    uint8_t coverage(int x, int y) const;
+    // The coverage of the columns [left, right) of box() over the rows [top, bottom], written into
+    // a tile whose rows lie `stride` bytes apart, its first byte for (left, top). Pixels that are
+    // not covered are not written: the caller clears the tile first. With skipWhole, neither are
+    // the rows a column covers whole by 255 (its Column tells them).
+    void writeRows(int left, int right, int top, int bottom, uint8_t* tile, int stride, bool skipWhole = false) const;
+
+private:
+    // One boundary's linear piece within a column: its width and the y of its ends.
+    struct Piece {
+        double width, y0, y1;
+    };
+    // The pieces of boundary within the column [from, to], from the piece at cursor on (moved to
+    // the first piece that reaches past from); the rows they reach (floor of the least y, ceiling
+    // of the greatest) into rows.
+    static void piecesInColumn(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
+                               std::vector<Piece>& pieces, int& firstRow, int& endRow);
+    // The area below the pieces in each row [from, to), added to below (one for each row).
+    static void areasBelow(const std::vector<Piece>& pieces, int from, int to, double* below);
+
+    QRect m_box;
+    std::vector<Column> m_columns;
+    std::vector<uint8_t> m_values;
+};
+
+} // namespace platform
