@@ -158,6 +158,12 @@ GraphicsContext::GraphicsContext(QPainter& painter, FlipY flip) : m_painter(&pai
     initialise();
 }
 
+GraphicsContext::GraphicsContext(QPainter& painter, PainterOfItsOwn)
+    : m_painter(&painter), m_hostPainter(&painter), m_restoresHost(false)
+{
+    initialise();
+}
+
 void GraphicsContext::initialise()
 {
     // A context is often made for one drawing (a layer's content) that saves a few levels deep.
@@ -174,7 +180,7 @@ GraphicsContext::~GraphicsContext()
 {
     while (!m_layers.empty()) endTransparencyLayer();
     while (!m_stateStack.empty()) restoreGState();
-    m_hostPainter->restore();
+    if (m_restoresHost) m_hostPainter->restore();
 }
 
 QTransform GraphicsContext::currentBaseTransform() const

@@ -45,9 +45,14 @@ struct FlipY {
     double height = 0.0;
 };
 
+// Marks a painter begun for one context and ended right after it: the context need not put the
+// painter's state back at its end, and saves none at its start (a save copies all of it).
+struct PainterOfItsOwn {};
+
 // Drawing in the program's convention: user space has its origin at the bottom-left and y growing
 // upwards, in points. The context draws through a QPainter it does not own; it saves the painter's
-// state on construction and puts it back on destruction (however many states are still saved).
+// state on construction and puts it back on destruction (however many states are still saved),
+// except for a painter of its own (PainterOfItsOwn).
 //
 // Graphics state (saveGState/restoreGState): transform (CTM), clip, fill and stroke colours, line
 // width, cap, join, miter limit and dash, alpha, compositing operation, shadow, interpolation
@@ -74,6 +79,8 @@ public:
     explicit GraphicsContext(QPainter& painter);
     // painter's current coordinates are y-down; user space is flipped around flip.height.
     GraphicsContext(QPainter& painter, FlipY flip);
+    // painter's current coordinates are already y-up; its state is left as the drawing leaves it.
+    GraphicsContext(QPainter& painter, PainterOfItsOwn);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
@@ -218,6 +225,7 @@ private:
 
     QPainter* m_painter;            // the painter drawn with now
     QPainter* m_hostPainter;        // the painter given at construction
+    bool m_restoresHost = true;     // whether the host painter's state was saved, to put back at the end
     QTransform m_baseTransform;     // base space -> painter's logical coordinates
     double m_baseScale = 1.0;
     State m_state;

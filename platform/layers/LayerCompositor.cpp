@@ -666,6 +666,63 @@ QImage viewOf(const QImage& buffer, QSize pixels)
                   buffer.format(), [](void* held) { delete static_cast<QImage*>(held); }, hold);
 }
 
+// Small layers are drawn on a per-thread scratch image and their pixels copied into the layer's
+// kept buffer: Qt makes a paint engine (several allocations and its set-up) for every image painted
+// on, so the scratch's engine, made once, serves every small drawing, and its memory stays warm
+// from one drawing to the next. A larger layer is drawn on its buffer straight: copying it would
+// cost more than an engine. The scratch may be larger than what is drawn: only its top-left pixels
+// of that size are cleared, drawn on and copied; what strays beyond them is never read.
+constexpr int kMostScratchSide = 256;
+
+struct Scratch {
+    QImage image;
+    bool inUse = false; // a drawing on it that draws layers of its own draws those on their buffers
+};
+
+// The thread's scratch for a drawing of pixels, while it lives; none for a partial redraw (drawn
+// over the kept pixels), for pixels too large, or while the scratch is taken.
+class ScratchLease {
+public:
+    ScratchLease(QSize pixels, bool wanted)
+    {
+        thread_local Scratch scratch;
+        if (!wanted || scratch.inUse || pixels.width() > kMostScratchSide || pixels.height() > kMostScratchSide)
+            return;
+        if (scratch.image.width() < pixels.width() || scratch.image.height() < pixels.height())
+            scratch.image = QImage(pixels.expandedTo(scratch.image.size()), QImage::Format_ARGB32_Premultiplied);
+        scratch.inUse = true;
+        m_scratch = &scratch;
+    }
+    ~ScratchLease()
+    {
+        if (m_scratch) m_scratch->inUse = false;
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    QImage* image() const { return m_scratch ? &m_scratch->image : nullptr; }
+
+private:
+    Scratch* m_scratch = nullptr;
+};
+
+// The top-left pixels of from copied into to, or of image cleared (premultiplied 32-bit images).
+void copyTopLeft(const QImage& from, QImage& to, QSize pixels)
+{
+    const uchar* source = from.constBits();
+    uchar* target = to.bits();
+    const qsizetype sourceStride = from.bytesPerLine(), targetStride = to.bytesPerLine();
+    const size_t rowBytes = size_t(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y) std::memcpy(target + y * targetStride, source + y * sourceStride, rowBytes);
+}
+
+void clearTopLeft(QImage& image, QSize pixels)
+{
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const size_t rowBytes = size_t(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y) std::memset(bits + y * stride, 0, rowBytes);
+}
+
 // The content's pixels (pixels of them, top-left origin, bounds drawn at scale) that hold what
 // the layer draws: the whole pixels around its drawn rect, or all of them.
 QRect drawnPixels(const std::optional<Rect>& drawn, const Rect& bounds, double scale, QSize pixels)
@@ -721,17 +778,25 @@ LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& show
         ++m_contentBuffers;
         partial = false;
     }
-    QImage image = viewOf(entry.buffer, drawn.size());
-    image.setDevicePixelRatio(1.0);
-    if (!partial) image.fill(Qt::transparent);
+    const ScratchLease scratch(drawn.size(), !partial);
+    QImage view;
+    QImage* canvas = scratch.image();
+    if (canvas) {
+        clearTopLeft(*canvas, drawn.size());
+    } else {
+        view = viewOf(entry.buffer, drawn.size());
+        view.setDevicePixelRatio(1.0);
+        if (!partial) view.fill(Qt::transparent);
+        canvas = &view;
+    }
     {
         // As BitmapContext draws: bounds in points, y up, from the bottom-left corner of all of the
         // content's pixels, of which the image holds the part drawn (moved by whole pixels, which
         // keeps the coordinates' arithmetic exact where the bounds begin at 0).
-        QPainter painter(&image);
+        QPainter painter(canvas);
         painter.translate(-drawn.x(), pixels.height() - drawn.y());
         painter.scale(scale, -scale);
-        GraphicsContext context(painter);
+        GraphicsContext context(painter, PainterOfItsOwn{});
         context.translateCTM(-bounds.minX(), -bounds.minY());
         if (partial) {
             // Whole pixels, so that no edge pixel is left half cleared.
@@ -745,9 +810,21 @@ LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& show
         }
         layer.drawContent(context);
     }
-    image.setDevicePixelRatio(scale);
     ++m_contentDraws;
-    entry.content = std::move(image);
+    if (!scratch.image()) {
+        view.setDevicePixelRatio(scale);
+        entry.content = std::move(view);
+        return entry;
+    }
+    copyTopLeft(*canvas, entry.buffer, drawn.size());
+    if (entry.buffer.size() == drawn.size()) {
+        // The buffer itself, shared: set while it is still only the entry's, so that nothing copies it.
+        entry.buffer.setDevicePixelRatio(scale);
+        entry.content = entry.buffer;
+    } else {
+        entry.content = viewOf(entry.buffer, drawn.size());
+        entry.content.setDevicePixelRatio(scale);
+    }
     return entry;
 }
 

@@ -11,6 +11,7 @@
 #include "support/TestColors.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -314,6 +315,76 @@ TEST_F(LayerCompositorTest, APartAskedForIsTheOnlyPartDrawnAgainAndDamaged)
     layer->setNeedsDisplayInRect(Rect(100, 100, 5, 5));
     EXPECT_FALSE(layer->needsDisplay());
     layer->setDelegate(nullptr);
+}
+
+// Small layers are drawn one after another on the same scratch pixels before each keeps its own
+// copy: each keeps exactly its drawing, with nothing of a layer drawn before it (where it draws
+// nothing) or after it, also when a drawing composites other layers while it draws.
+TEST_F(LayerCompositorTest, EachLayerKeepsItsOwnDrawingWhateverIsDrawnBeforeAfterOrWithinIt)
+{
+    // Fills a square at its bounds' bottom-left corner, then runs within (if set).
+    struct Square : LayerDrawingDelegate {
+        Square(Color c, double side) : color(c), side(side) {}
+        void drawLayer(Layer&, GraphicsContext& context) override
+        {
+            context.setFillColor(color);
+            context.fillRect(Rect(0, 0, side, side));
+            if (within) within();
+        }
+        Color color;
+        double side;
+        std::function<void()> within;
+    };
+    Square large(kRed, 40), small(kBlue, 10), nested(kGreen, 20);
+    auto a = addLayer(Rect(5, 5, 40, 40), std::nullopt);
+    auto b = addLayer(Rect(50, 50, 40, 40), std::nullopt);
+    a->setDelegate(&large);
+    b->setDelegate(&small);
+    // Another view's layers, composited by b's drawing while it draws.
+    LayerCompositor inner;
+    LayerPtr innerRoot = Layer::layer();
+    inner.setViewSize({30, 30});
+    inner.setRootLayer(innerRoot);
+    auto innerLayer = Layer::layer();
+    innerLayer->setFrame(Rect(0, 0, 30, 30));
+    innerLayer->setDelegate(&nested);
+    innerRoot->addSublayer(innerLayer);
+    QImage innerImage(30, 30, QImage::Format_ARGB32_Premultiplied);
+
+    for (const bool drawsWithin : {false, true}) {
+        SCOPED_TRACE(drawsWithin);
+        small.within = nullptr;
+        if (drawsWithin) {
+            small.within = [&] {
+                innerLayer->setNeedsDisplay();
+                inner.takeDamage();
+                innerImage.fill(Qt::white);
+                QPainter painter(&innerImage);
+                inner.paint(painter, QRegion(0, 0, 30, 30));
+            };
+        }
+        a->setNeedsDisplay();
+        b->setNeedsDisplay();
+        QImage image = render();
+        EXPECT_EQ(pixel(image, 44, 44), QColor(Qt::red));
+        EXPECT_EQ(pixel(image, 55, 55), QColor(Qt::blue));
+        EXPECT_EQ(pixel(image, 85, 85), QColor(Qt::white)) << "where the layer drawn before drew";
+        if (drawsWithin) {
+            EXPECT_EQ(innerImage.pixelColor(5, 25), QColor(Qt::green));
+            EXPECT_EQ(innerImage.pixelColor(25, 5), QColor(Qt::white));
+        }
+        // b drawn again alone: a keeps its own drawing.
+        small.color = kGreen;
+        b->setNeedsDisplay();
+        image = render();
+        EXPECT_EQ(pixel(image, 44, 44), QColor(Qt::red));
+        EXPECT_EQ(pixel(image, 10, 10), QColor(Qt::red));
+        EXPECT_EQ(pixel(image, 55, 55), QColor(Qt::green));
+        small.color = kBlue;
+    }
+    innerLayer->setDelegate(nullptr);
+    a->setDelegate(nullptr);
+    b->setDelegate(nullptr);
 }
 
 // A layer that states the part of its bounds it draws in keeps, clears and composites only the
