@@ -27,60 +27,57 @@ bool isMonotone(std::span<const QPointF> points)
 
 } // namespace
 
-void ColumnCoverage::piecesInColumn(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
-                                    std::vector<Piece>& pieces, int& firstRow, int& endRow)
+void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
+                                Rows& rows, int& firstRow, int& endRow)
 {
+    thread_local std::vector<Piece> pieces;
     pieces.clear();
     const size_t n = boundary.size();
-    while (cursor + 2 < n && boundary[cursor + 1].x() <= from) ++cursor;
+    const QPointF* const points = boundary.data();
+    while (cursor + 2 < n && points[cursor + 1].x() <= from) ++cursor;
     double lowest = INFINITY, highest = -INFINITY;
-    for (size_t k = cursor; k + 1 < n && boundary[k].x() < to; ++k) {
-        const QPointF a = boundary[k], b = boundary[k + 1];
-        const double left = std::max(a.x(), from), right = std::min(b.x(), to);
+    for (size_t k = cursor; k + 1 < n && points[k].x() < to; ++k) {
+        const QPointF a = points[k], b = points[k + 1];
+        const double left = a.x() > from ? a.x() : from, right = b.x() < to ? b.x() : to;
         // A vertical piece (or one outside the column) covers no width.
         if (!(right > left)) continue;
         const double slope = (b.y() - a.y()) / (b.x() - a.x());
         const double y0 = left == a.x() ? a.y() : a.y() + (left - a.x()) * slope;
         const double y1 = right == b.x() ? b.y() : a.y() + (right - a.x()) * slope;
-        pieces.push_back({right - left, y0, y1});
-        lowest = std::min({lowest, y0, y1});
-        highest = std::max({highest, y0, y1});
+        const double low = y0 < y1 ? y0 : y1, high = y0 < y1 ? y1 : y0;
+        pieces.push_back({right - left, low, high, (y0 + y1) / 2.0});
+        lowest = low < lowest ? low : lowest;
+        highest = high > highest ? high : highest;
     }
     // Clamped to the rows asked for before the conversion, so that far-out points stay in range.
     firstRow = int(std::clamp(std::floor(lowest), double(firstRow), double(endRow)));
     endRow = int(std::clamp(std::ceil(highest), double(firstRow), double(endRow)));
-}
-
-void ColumnCoverage::areasBelow(const std::vector<Piece>& pieces, int from, int to, double* below)
-{
+    double* const area = rows.area.data() - rows.top;
+    double* const carry = rows.carry.data() - rows.top;
     for (const Piece& piece : pieces) {
-        const double low = std::min(piece.y0, piece.y1), high = std::max(piece.y0, piece.y1);
-        const double middle = (piece.y0 + piece.y1) / 2.0, width = piece.width;
+        const double low = piece.low, high = piece.high, width = piece.width;
         // The area of the piece's column that lies above the level s and below the piece: zero
         // above the piece's top, the triangle down to its bottom, the trapezoid below. A row's
-        // area below the piece is the difference of that at its bottom and its top.
+        // area below the piece is the difference of that at its bottom and its top: in the rows
+        // it crosses but the first and the last, triangle * (2 (row - low) + 1).
         const double triangle = width / (2.0 * (high - low));
         const auto above = [&](double s) {
             if (s <= low) return 0.0;
-            if (s >= high) return width * (s - middle);
+            if (s >= high) return width * (s - piece.middle);
             return triangle * (s - low) * (s - low);
         };
-        // Rows above the piece get nothing; rows below it its whole width. The rows it crosses but
-        // the last have their bottoms inside the triangle.
-        const int first = int(std::clamp(std::floor(low), double(from), double(to)));
-        const int whole = int(std::clamp(std::ceil(high), double(first), double(to)));
-        if (first == whole) {
-            for (int row = whole; row < to; ++row) below[row - from] += width;
+        // Rows above the piece get nothing; rows from `whole` on its whole width (carried down).
+        const int first = int(std::clamp(std::floor(low), double(firstRow), double(endRow)));
+        const int whole = int(std::clamp(std::ceil(high), double(first), double(endRow)));
+        carry[whole] += width;
+        if (first == whole) continue;
+        if (whole - first == 1) {
+            area[first] += above(whole) - above(first);
             continue;
         }
-        double before = above(first);
-        for (int row = first; row < whole - 1; ++row) {
-            const double s = double(row + 1) - low, after = triangle * s * s;
-            below[row - from] += after - before;
-            before = after;
-        }
-        below[whole - 1 - from] += above(whole) - before;
-        for (int row = whole; row < to; ++row) below[row - from] += width;
+        area[first] += above(first + 1) - above(first);
+        for (int row = first + 1; row < whole - 1; ++row) area[row] += triangle * (2.0 * (double(row) - low) + 1.0);
+        area[whole - 1] += above(whole) - above(whole - 1);
     }
 }
 
@@ -96,8 +93,13 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
     const int right = int(std::min(std::ceil(end), double(picture.right() + 1)));
     if (left >= right || picture.isEmpty()) return true;
     m_columns.resize(size_t(right - left));
-    thread_local std::vector<Piece> upperPieces, lowerPieces;
-    thread_local std::vector<double> upper, lower;
+    // Each boundary's areas in the picture's rows (and one past them), left clear between columns.
+    thread_local Rows upper, lower;
+    for (Rows* rows : {&upper, &lower}) {
+        rows->top = picture.top();
+        rows->area.assign(size_t(picture.height()) + 1, 0.0);
+        rows->carry.assign(size_t(picture.height()) + 1, 0.0);
+    }
     size_t upperCursor = 0, lowerCursor = 0;
     const int pictureEnd = picture.bottom() + 1;
     int top = pictureEnd, bottom = picture.top();
@@ -105,34 +107,60 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         const double from = std::max(double(x), start), to = std::min(double(x + 1), end);
         const double width = to - from;
         // "upper" is the first boundary, "lower" the second; which is above is found per column.
+        // Above the rows a boundary crosses, the area below it is none; below them, the width.
         int upperTop = picture.top(), upperEnd = pictureEnd, lowerTop = picture.top(), lowerEnd = pictureEnd;
-        piecesInColumn(first, upperCursor, from, to, upperPieces, upperTop, upperEnd);
-        piecesInColumn(second, lowerCursor, from, to, lowerPieces, lowerTop, lowerEnd);
-        upper.assign(size_t(upperEnd - upperTop), 0.0);
-        lower.assign(size_t(lowerEnd - lowerTop), 0.0);
-        areasBelow(upperPieces, upperTop, upperEnd, upper.data());
-        areasBelow(lowerPieces, lowerTop, lowerEnd, lower.data());
-        // The area below each boundary in row y: none above the rows it crosses, the column's
-        // width below them.
-        const auto belowUpper = [&](int y) { return y < upperTop ? 0.0 : y >= upperEnd ? width : upper[size_t(y - upperTop)]; };
-        const auto belowLower = [&](int y) { return y < lowerTop ? 0.0 : y >= lowerEnd ? width : lower[size_t(y - lowerTop)]; };
+        areasBelow(first, upperCursor, from, to, upper, upperTop, upperEnd);
+        areasBelow(second, lowerCursor, from, to, lower, lowerTop, lowerEnd);
         Column& column = m_columns[size_t(x - left)];
         const size_t valuesAt = m_values.size();
         column.values = uint32_t(valuesAt);
         column.full = coverageOfArea(width);
         column.top = std::min(upperTop, lowerTop);
         column.bottom = std::max(upperEnd, lowerEnd);
-        if (upperEnd <= lowerTop || lowerEnd <= upperTop) {
-            // The rows between the two boundaries' rows are covered whole.
-            column.fullTop = std::min(upperEnd, lowerEnd);
-            column.fullBottom = std::max(upperTop, lowerTop);
-        } else {
-            column.fullTop = column.fullBottom = column.bottom;
-        }
-        m_values.resize(valuesAt + size_t(column.fullTop - column.top + column.bottom - column.fullBottom));
+        m_values.resize(valuesAt + size_t(upperEnd - upperTop + lowerEnd - lowerTop));
         uint8_t* value = m_values.data() + valuesAt;
-        for (int y = column.top; y < column.fullTop; ++y) *value++ = coverageOfArea(belowUpper(y) - belowLower(y));
-        for (int y = column.fullBottom; y < column.bottom; ++y) *value++ = coverageOfArea(belowUpper(y) - belowLower(y));
+        // The covered share of a row is the difference of the areas below the two. Each row's area
+        // is taken (and cleared) with the widths carried down to it.
+        const auto differences = [&value](Rows& rows, int from, int to, double other) {
+            double* const area = rows.area.data() - rows.top;
+            double* const carry = rows.carry.data() - rows.top;
+            double carried = 0.0;
+            for (int y = from; y < to; ++y) {
+                carried += carry[y];
+                *value++ = coverageOfArea(area[y] + carried - other);
+                area[y] = carry[y] = 0.0;
+            }
+            carry[to] = 0.0;
+        };
+        if (upperEnd <= lowerTop) {
+            // The first boundary's rows, the rows between covered whole, the second's.
+            column.fullTop = upperEnd;
+            column.fullBottom = lowerTop;
+            differences(upper, upperTop, upperEnd, 0.0);
+            differences(lower, lowerTop, lowerEnd, width);
+        } else if (lowerEnd <= upperTop) {
+            column.fullTop = lowerEnd;
+            column.fullBottom = upperTop;
+            differences(lower, lowerTop, lowerEnd, 0.0);
+            differences(upper, upperTop, upperEnd, width);
+        } else {
+            // They share rows (they cross, or run close): each row from both.
+            column.fullTop = column.fullBottom = column.bottom;
+            m_values.resize(valuesAt + size_t(column.bottom - column.top));
+            value = m_values.data() + valuesAt;
+            double* const upperArea = upper.area.data() - upper.top;
+            double* const upperCarry = upper.carry.data() - upper.top;
+            double* const lowerArea = lower.area.data() - lower.top;
+            double* const lowerCarry = lower.carry.data() - lower.top;
+            double upperCarried = 0.0, lowerCarried = 0.0;
+            for (int y = column.top; y < column.bottom; ++y) {
+                upperCarried += upperCarry[y];
+                lowerCarried += lowerCarry[y];
+                *value++ = coverageOfArea(upperArea[y] + upperCarried - lowerArea[y] - lowerCarried);
+                upperArea[y] = upperCarry[y] = lowerArea[y] = lowerCarry[y] = 0.0;
+            }
+            upperCarry[column.bottom] = lowerCarry[column.bottom] = 0.0;
+        }
         if (column.top < column.bottom) {
             top = std::min(top, column.top);
             bottom = std::max(bottom, column.bottom);

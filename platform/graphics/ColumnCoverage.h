@@ -59,17 +59,24 @@ public:
     void writeRows(int left, int right, int top, int bottom, uint8_t* tile, int stride, bool skipWhole = false) const;
 
 private:
-    // One boundary's linear piece within a column: its width and the y of its ends.
+    // One boundary's linear piece within a column: its width, its least and greatest y and the y
+    // of its middle.
     struct Piece {
-        double width, y0, y1;
+        double width, low, high, middle;
     };
-    // The pieces of boundary within the column [from, to], from the piece at cursor on (moved to
-    // the first piece that reaches past from); the rows they reach (floor of the least y, ceiling
-    // of the greatest) into rows.
-    static void piecesInColumn(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
-                               std::vector<Piece>& pieces, int& firstRow, int& endRow);
-    // The area below the pieces in each row [from, to), added to below (one for each row).
-    static void areasBelow(const std::vector<Piece>& pieces, int from, int to, double* below);
+    // A boundary's areas in the rows of a column, by the picture's row (from top): area[y] the
+    // area below the pieces that cross the row, carry[y] the widths of those that end above it
+    // (carried down to every row below). Clear outside the column being worked out.
+    struct Rows {
+        int top = 0;
+        std::vector<double> area, carry;
+    };
+    // The areas below boundary in the rows it crosses within the column [from, to], from the
+    // piece at cursor on (moved to the first piece that reaches past from), added to rows:
+    // [firstRow, endRow) come in as the rows asked for and go out as those crossed among them.
+    // Above those rows the area is none, below them the column's width.
+    static void areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to, Rows& rows,
+                           int& firstRow, int& endRow);
 
     QRect m_box;
     std::vector<Column> m_columns;

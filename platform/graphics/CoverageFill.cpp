@@ -88,14 +88,20 @@ inline void blendByColumn(QRgb* row, int left, int begin, int end, uint coverage
     if (last < end) blendSpan(row + last, row + end, timesCoverage(colours.columns.back(), coverage));
 }
 
+// The four colours of list from index on (list's first for index `first`), those outside it the
+// nearest end's, as ofRow and ofColumn pick them.
+inline __m128i fourOf(const std::vector<QRgb>& list, int first, int index)
+{
+    const int at = index - first;
+    if (at >= 0 && at + 4 <= int(list.size())) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.data() + at));
+    const auto one = [&](int i) { return int(list[size_t(std::clamp(at + i, 0, int(list.size()) - 1))]); };
+    return _mm_setr_epi32(one(0), one(1), one(2), one(3));
+}
+
 // The colours of the four columns from column on, each as ofColumn gives it.
 inline __m128i fourOfColumns(const CoverageFillColours& colours, int column)
 {
-    const int at = column - colours.firstColumn;
-    if (at >= 0 && at + 4 <= int(colours.columns.size()))
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours.columns.data() + at));
-    return _mm_setr_epi32(int(ofColumn(colours, column)), int(ofColumn(colours, column + 1)),
-                          int(ofColumn(colours, column + 2)), int(ofColumn(colours, column + 3)));
+    return fourOf(colours.columns, colours.firstColumn, column);
 }
 
 // The device pixels a fill may touch on painter: the picture, within the clip.
@@ -163,6 +169,17 @@ struct FillPlan {
     // only partly covered).
     bool byColumns = false;
     ColumnCoverage columns;
+    // Per slice of kSliceWidth columns of such a region (from the box's left side): what each band
+    // of rows reads before it paints the slice's rows.
+    struct ColumnSlice {
+        int top = 0, bottom = -1;                // the rows it covers (bottom < top: none)
+        int allWholeTop = 0, allWholeEnd = 0;    // the rows every column of it covers whole by 255
+    };
+    std::vector<ColumnSlice> columnSlices;
+    // Per column (kSliceWidth for each slice, those past the box covering nothing): the rows it
+    // covers whole by 255, as 16-bit lanes to compare with a row eight columns at a time (the rows
+    // of a picture fit: its height is far below 2^15).
+    std::vector<int16_t> wholeTop, wholeEnd;
 };
 
 // Points to device pixels as QTransform maps them where it only scales and moves (paintsImage):
@@ -334,6 +351,52 @@ const std::vector<std::vector<QPointF>>& polygonOf(const CoverageFillBetween& be
     return polygons;
 }
 
+// The summaries of the slices of a plan by columns, from its columns and their whole rows.
+void summarizeSlices(FillPlan& plan)
+{
+    const QRect& box = plan.paintable;
+    const size_t slices = size_t(box.width() + kSliceWidth - 1) / kSliceWidth;
+    plan.columnSlices.assign(slices, {});
+    for (size_t slice = 0; slice < slices; ++slice) {
+        int top = INT_MAX, bottom = INT_MIN, allWholeTop = INT_MIN, allWholeEnd = INT_MAX;
+        const int left = box.left() + int(slice) * kSliceWidth, right = std::min(left + kSliceWidth, box.right() + 1);
+        for (int x = left; x < right; ++x) {
+            const size_t at = size_t(x - box.left());
+            const bool whole = plan.wholeTop[at] < plan.wholeEnd[at];
+            allWholeTop = std::max(allWholeTop, whole ? int(plan.wholeTop[at]) : INT_MAX);
+            allWholeEnd = std::min(allWholeEnd, whole ? int(plan.wholeEnd[at]) : INT_MIN);
+            const ColumnCoverage::Column& column = plan.columns.column(x);
+            if (column.top >= column.bottom) continue;
+            top = std::min(top, column.top);
+            bottom = std::max(bottom, column.bottom - 1);
+        }
+        if (top <= bottom) plan.columnSlices[slice] = {top, bottom, allWholeTop, allWholeEnd};
+    }
+}
+
+// A fill by columns painted before another by columns whose colours go by column: the pixels the
+// later one covers whole in an opaque colour come out in that colour whatever lies under them
+// (the gradient fill under a zone band's inside), so the earlier one leaves them out where that
+// keeps each of its columns' whole rows one run (the rows it covers whole below or above them).
+void leaveOutUnder(FillPlan& under, const FillPlan& over, const CoverageFillColours& overColours)
+{
+    const QRect& box = under.paintable;
+    const int from = std::max(box.left(), over.paintable.left()), to = std::min(box.right(), over.paintable.right());
+    bool changed = false;
+    for (int x = from; x <= to; ++x) {
+        const ColumnCoverage::Column& column = over.columns.column(x);
+        if (column.full != 255 || column.fullTop >= column.fullBottom || qAlpha(ofColumn(overColours, x)) != 255) continue;
+        int16_t& top = under.wholeTop[size_t(x - box.left())];
+        int16_t& end = under.wholeEnd[size_t(x - box.left())];
+        if (top >= end || column.fullBottom <= top || column.fullTop >= end) continue;
+        if (column.fullTop <= top) top = int16_t(std::min<int>(end, column.fullBottom));
+        else if (column.fullBottom >= end) end = int16_t(column.fullTop);
+        else continue;
+        changed = true;
+    }
+    if (changed) summarizeSlices(under);
+}
+
 // The plan of a region between two boundaries: by columns where they are x-monotone in device
 // pixels, else that of the polygon they bound (planFill). false when nothing can be painted. Any
 // thread, as planFill.
@@ -352,6 +415,17 @@ bool planBetween(const QTransform& device, const QRect& picture, const CoverageF
     plan.byColumns = true;
     plan.box = plan.paintable = plan.columns.box();
     if (plan.paintable.isEmpty()) return false;
+    const QRect& box = plan.paintable;
+    const size_t slices = size_t(box.width() + kSliceWidth - 1) / kSliceWidth;
+    plan.wholeTop.assign(slices * kSliceWidth, 0);
+    plan.wholeEnd.assign(slices * kSliceWidth, 0);
+    for (int x = box.left(); x <= box.right(); ++x) {
+        const ColumnCoverage::Column& column = plan.columns.column(x);
+        if (column.full != 255 || column.fullTop >= column.fullBottom) continue;
+        plan.wholeTop[size_t(x - box.left())] = int16_t(column.fullTop);
+        plan.wholeEnd[size_t(x - box.left())] = int16_t(column.fullBottom);
+    }
+    summarizeSlices(plan);
     if (countRows) {
         // Each column's rows that are only partly covered.
         plan.edgesFromRowBefore.assign(size_t(plan.paintable.height()) + 1, 0);
@@ -500,11 +574,12 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
 // painted by rows: each row's runs of them across the slice as spans (found by comparing the row
 // with each column's whole rows, eight columns at a time), a row covered whole across the slice
 // as one. The pixels it covers only in part (the few rows each boundary crosses in the column)
-// are blended one by one down the column, from its values as they are. A pixel gets the value
+// are blended down the column from its values, four rows at a time. A pixel gets the value
 // paintBand gives it for the same coverage. sources as for paintBand.
-void paintColumnsBand(const ColumnCoverage& coverage, const CoverageFillColours& colours, const QRgb* sources,
-                      int bandTop, int bandBottom, uchar* bits, qsizetype line)
+void paintColumnsBand(const FillPlan& plan, const CoverageFillColours& colours, const QRgb* sources, int bandTop,
+                      int bandBottom, uchar* bits, qsizetype line)
 {
+    const ColumnCoverage& coverage = plan.columns;
     const QRect& box = coverage.box();
     const qsizetype ahead = kRowsFetchedAhead * line;
     const bool byColumn = !colours.columns.empty();
@@ -514,68 +589,95 @@ void paintColumnsBand(const ColumnCoverage& coverage, const CoverageFillColours&
         if (!colours.rows.empty()) return timesCoverage(ofRow(colours, y), value);
         return sources[value];
     };
-    // Per column of a slice: the rows it covers whole by 255 (none past the slice's width), as
-    // 16-bit lanes to compare with a row eight columns at a time. Rows of a picture fit: the
-    // picture's height is far below 2^15.
-    alignas(16) int16_t wholeTop[kSliceWidth], wholeEnd[kSliceWidth];
-    for (int left = box.left(); left <= box.right(); left += kSliceWidth) {
-        const int width = std::min(kSliceWidth, box.right() + 1 - left);
-        int top = bandBottom + 1, bottom = bandTop - 1;
-        // The rows covered whole across the slice: [allWholeTop, allWholeEnd).
-        int allWholeTop = INT_MIN, allWholeEnd = INT_MAX;
-        for (int x = 0; x < kSliceWidth; ++x) {
-            if (x >= width) {
-                wholeTop[x] = wholeEnd[x] = 0;
-                continue;
-            }
-            const ColumnCoverage::Column& column = coverage.column(left + x);
-            const bool whole = column.full == 255 && column.fullTop < column.fullBottom;
-            wholeTop[x] = int16_t(whole ? column.fullTop : 0);
-            wholeEnd[x] = int16_t(whole ? column.fullBottom : 0);
-            allWholeTop = std::max(allWholeTop, whole ? column.fullTop : INT_MAX);
-            allWholeEnd = std::min(allWholeEnd, whole ? column.fullBottom : INT_MIN);
-            if (column.top >= column.bottom) continue;
-            top = std::min(top, column.top);
-            bottom = std::max(bottom, column.bottom - 1);
-            // The rows of the band the column covers in part, down the column.
-            const auto blendDown = [&](int from, int to, const uint8_t* values) {
-                from = std::max(from, bandTop);
-                to = std::min(to, bandBottom + 1);
-                uchar* pixel = bits + from * line + (left + x) * qsizetype(sizeof(QRgb));
-                for (int y = from; y < to; ++y, pixel += line) {
-                    QRgb* const p = reinterpret_cast<QRgb*>(pixel);
-                    blendSpan(p, p + 1, colourOf(y, left + x, values[y]));
+    // The rows [from, to) of column x (those in the band), each by values[y], down the column: four
+    // at a time (each with its own row's colour and coverage), the rest one by one.
+    const auto blendDown = [&](int x, int from, int to, const uint8_t* values) {
+        from = std::max(from, bandTop);
+        to = std::min(to, bandBottom + 1);
+        if (from >= to) return;
+        uchar* pixel = bits + from * line + x * qsizetype(sizeof(QRgb));
+        const __m128i one = _mm_set1_epi32(int(byColumn ? ofColumn(colours, x) : colours.colour));
+        const __m128i zero = _mm_setzero_si128();
+        int y = from;
+        for (; y + 4 <= to; y += 4, pixel += 4 * line) {
+            auto* const p0 = reinterpret_cast<QRgb*>(pixel);
+            auto* const p1 = reinterpret_cast<QRgb*>(pixel + line);
+            auto* const p2 = reinterpret_cast<QRgb*>(pixel + 2 * line);
+            auto* const p3 = reinterpret_cast<QRgb*>(pixel + 3 * line);
+            const __m128i destinations = _mm_setr_epi32(int(*p0), int(*p1), int(*p2), int(*p3));
+            uint32_t four;
+            std::memcpy(&four, values + y, sizeof four);
+            const __m128i coverages = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+            const __m128i colour = byColumn || colours.rows.empty() ? one : fourOf(colours.rows, colours.firstRow, y);
+            const __m128i blended = coverage_blend::over(coverage_blend::timesEach(colour, coverages), destinations);
+            *p0 = QRgb(_mm_cvtsi128_si32(blended));
+            *p1 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+            *p2 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+            *p3 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
+        }
+        for (; y < to; ++y, pixel += line) {
+            QRgb* const p = reinterpret_cast<QRgb*>(pixel);
+            blendSpan(p, p + 1, colourOf(y, x, values[y]));
+        }
+    };
+    for (size_t slice = 0; slice < plan.columnSlices.size(); ++slice) {
+        const FillPlan::ColumnSlice& summary = plan.columnSlices[slice];
+        const int top = std::max(summary.top, bandTop), bottom = std::min(summary.bottom, bandBottom);
+        if (top > bottom) continue;
+        const int left = box.left() + int(slice) * kSliceWidth, width = std::min(kSliceWidth, box.right() + 1 - left);
+        // The pixels covered in part, column by column; with a colour for each column (a zone
+        // band's: most columns opaque, those between the zones' runs clear), the whole ones too.
+        for (int x = left; x < left + width; ++x) {
+            const ColumnCoverage::Column& column = coverage.column(x);
+            if (column.top > bottom || column.bottom <= top) continue;
+            if (byColumn) {
+                // A clear colour blends nothing in.
+                const QRgb colour = ofColumn(colours, x);
+                if (!colour) continue;
+                if (column.full == 255) {
+                    const int from = std::max(column.fullTop, top), to = std::min(column.fullBottom, bottom + 1);
+                    uchar* pixel = bits + from * line + x * qsizetype(sizeof(QRgb));
+                    if (qAlpha(colour) == 255) {
+                        for (int y = from; y < to; ++y, pixel += line) *reinterpret_cast<QRgb*>(pixel) = colour;
+                    } else {
+                        for (int y = from; y < to; ++y, pixel += line) {
+                            QRgb* const p = reinterpret_cast<QRgb*>(pixel);
+                            blendSpan(p, p + 1, colour);
+                        }
+                    }
                 }
-            };
+            }
             const uint8_t* values = coverage.values(column);
-            blendDown(column.top, column.fullTop, values - column.top);
-            blendDown(column.fullBottom, column.bottom, values + (column.fullTop - column.top) - column.fullBottom);
-            if (!whole && column.fullTop < column.fullBottom) {
-                // Covered whole but for the region's side: a value for each row all the same.
-                for (int y = std::max(column.fullTop, bandTop); y < std::min(column.fullBottom, bandBottom + 1); ++y) {
-                    QRgb* const p = reinterpret_cast<QRgb*>(bits + y * line) + left + x;
-                    blendSpan(p, p + 1, colourOf(y, left + x, column.full));
+            if (column.top < column.fullTop && column.fullTop > top) blendDown(x, column.top, column.fullTop, values - column.top);
+            if (column.fullBottom < column.bottom && column.fullBottom <= bottom)
+                blendDown(x, column.fullBottom, column.bottom, values + (column.fullTop - column.top) - column.fullBottom);
+            if (column.full != 255 && column.fullTop < column.fullBottom) {
+                // Covered whole but for the region's side: the same value in each row.
+                for (int y = std::max(column.fullTop, top); y < std::min(column.fullBottom, bottom + 1); ++y) {
+                    QRgb* const p = reinterpret_cast<QRgb*>(bits + y * line) + x;
+                    blendSpan(p, p + 1, colourOf(y, x, column.full));
                 }
             }
         }
-        top = std::max(top, bandTop);
-        bottom = std::min(bottom, bandBottom);
+        if (byColumn) continue;
+        // The pixels covered whole, row by row.
+        const int16_t* const wholeTop = plan.wholeTop.data() + slice * kSliceWidth;
+        const int16_t* const wholeEnd = plan.wholeEnd.data() + slice * kSliceWidth;
         for (int y = top; y <= bottom; ++y) {
             QRgb* const row = reinterpret_cast<QRgb*>(bits + y * line) + left;
             fetchSliceAhead(row, ahead);
             const QRgb colour = byColumn ? 0 : colours.rows.empty() ? colours.colour : ofRow(colours, y);
-            if (y >= allWholeTop && y < allWholeEnd) {
+            if (y >= summary.allWholeTop && y < summary.allWholeEnd) {
                 if (byColumn) blendByColumn(row, left, 0, width, 255, colours);
                 else blendSpan(row, row + width, colour);
                 continue;
             }
-            // The row's columns covered whole, in runs.
             uint64_t whole = 0;
             const __m128i at = _mm_set1_epi16(int16_t(y));
             for (int x = 0; x < kSliceWidth; x += 16) {
                 const auto lanes = [&](int from) {
-                    const __m128i tops = _mm_load_si128(reinterpret_cast<const __m128i*>(wholeTop + from));
-                    const __m128i ends = _mm_load_si128(reinterpret_cast<const __m128i*>(wholeEnd + from));
+                    const __m128i tops = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeTop + from));
+                    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeEnd + from));
                     return _mm_andnot_si128(_mm_cmpgt_epi16(tops, at), _mm_cmpgt_epi16(ends, at));
                 };
                 whole |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_packs_epi16(lanes(x), lanes(x + 8))))) << x;
@@ -678,6 +780,13 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         pixels += long(plans[i].paintable.width()) * plans[i].paintable.height();
     }
     if (planned.empty()) return true;
+    for (size_t a = 0; a < planned.size(); ++a) {
+        FillPlan& under = plans[planned[a]];
+        if (!under.byColumns || !fills[planned[a]].colours->columns.empty()) continue;
+        for (size_t b = a + 1; b < planned.size(); ++b)
+            if (plans[planned[b]].byColumns && !fills[planned[b]].colours->columns.empty())
+                leaveOutUnder(under, plans[planned[b]], *fills[planned[b]].colours);
+    }
     // Written as the painter writes: into the image's pixels as they are (no copy on write).
     uchar* const bits = const_cast<uchar*>(image->constBits());
     const qsizetype line = image->bytesPerLine();
@@ -693,7 +802,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
             const QRgb* sources = colours.rows.empty() && colours.columns.empty() ? products[i].data() : nullptr;
             const int from = std::max(top, plan.paintable.top()), to = std::min(bottom, plan.paintable.bottom());
             if (from > to) continue;
-            if (plan.byColumns) paintColumnsBand(plan.columns, colours, sources, from, to, bits, line);
+            if (plan.byColumns) paintColumnsBand(plan, colours, sources, from, to, bits, line);
             else paintBand(plan, fills[i].outlineRule(), colours, sources, from, to, bits, line, nullptr);
         }
     };

@@ -172,6 +172,7 @@ struct LinePen {
 // runs of 32 segments.
 constexpr int kThroughCoverageFromElements = 16;
 
+using platform::CoverageFillBetween;
 using platform::CoverageFillColours;
 using platform::CoverageFillOutline;
 using Polygons = std::vector<std::vector<QPointF>>;
@@ -202,12 +203,16 @@ private:
 };
 
 // Fills polygons by the non-zero rule through coverage in colours, or, with batch, gathers them
-// there. false, with nothing drawn or gathered, where the painter cannot fill so.
-bool fillOrGather(QPainter& painter, CoverageBatch* batch, Polygons polygons, CoverageFillColours colours)
+// there; with between, that region instead (the same polygons, painted by columns where its
+// boundaries allow). false, with nothing drawn or gathered, where the painter cannot fill so.
+bool fillOrGather(QPainter& painter, CoverageBatch* batch, Polygons polygons, CoverageFillColours colours,
+                  std::optional<CoverageFillBetween> between = std::nullopt)
 {
     constexpr auto rule = platform::CoverageRaster::FillRule::NonZero;
-    if (!batch) return platform::fillThroughCoverage(painter, polygons, rule, colours);
-    batch->add({std::move(polygons), rule, std::move(colours)});
+    if (between) polygons.clear();
+    CoverageFillOutline fill{std::move(polygons), rule, std::move(colours), std::move(between)};
+    if (!batch) return platform::fillThroughCoverage(painter, std::span<const CoverageFillOutline>(&fill, 1));
+    batch->add(std::move(fill));
     return true;
 }
 
@@ -220,9 +225,11 @@ bool fillsThroughCoverage(GraphicsContext& context, int elements)
 
 // The gradient fill under a line: the gradient from the bottom of gradientBounds to their top,
 // inside the fill. fillBounds are the fill's own bounds (its points' box, which the caller has at
-// hand: a long fill's bounds are a walk over all its points).
+// hand: a long fill's bounds are a walk over all its points). between: the fill as the region
+// between the line and its base (or the layer below), where the caller has them apart.
 void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradient, const LineShape& fill,
-                      const Rect& fillBounds, const Rect& gradientBounds, CoverageBatch* batch)
+                      const Rect& fillBounds, const Rect& gradientBounds, CoverageBatch* batch,
+                      std::optional<CoverageFillBetween> between)
 {
     QPainter& painter = context.painter();
     const QTransform device = painter.deviceTransform();
@@ -244,7 +251,8 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
         CoverageFillColours colours;
         colours.firstRow = rows.top();
         for (int y = 0; y < column.height(); ++y) colours.rows.push_back(reinterpret_cast<const QRgb*>(column.constScanLine(y))[0]);
-        if (fillOrGather(painter, batch, fill.points.polygons(), std::move(colours))) return;
+        if (fillOrGather(painter, batch, between ? Polygons() : fill.points.polygons(), std::move(colours), std::move(between)))
+            return;
     }
     if (fill.isEmpty()) return;
     if (batch) batch->paint();
@@ -256,9 +264,10 @@ void fillWithGradient(GraphicsContext& context, const platform::Gradient& gradie
 // Fills the zone band (closed, between the line and its clip points) with each zone colour over
 // its run of x. The runs span the whole height, so the colour of a device pixel depends on its
 // column only: the runs are drawn once, antialiased as fills through the band would draw them,
-// into a strip one pixel high that gives each column's colour.
+// into a strip one pixel high that gives each column's colour. between: the band as the region
+// between the line and its clip points, where the caller has them apart.
 void fillZoneBand(GraphicsContext& context, const PolylinePath& band, const std::vector<std::pair<Rect, Color>>& runs,
-                  CoverageBatch* batch)
+                  CoverageBatch* batch, std::optional<CoverageFillBetween> between)
 {
     QPainter& painter = context.painter();
     const QTransform device = painter.deviceTransform();
@@ -279,7 +288,8 @@ void fillZoneBand(GraphicsContext& context, const PolylinePath& band, const std:
         colours.firstColumn = columns.left();
         const QRgb* pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(0));
         colours.columns.assign(pixels, pixels + strip.width());
-        if (fillOrGather(painter, batch, band.polygons(), std::move(colours))) return;
+        if (fillOrGather(painter, batch, between ? Polygons() : band.polygons(), std::move(colours), std::move(between)))
+            return;
     }
     if (batch) batch->paint();
     GraphicsStateSaver saver(context);
@@ -1132,10 +1142,17 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     // The line, its fill and its zone band's outline, built straight as polylines from the walk.
     LineShape line;
     PolylinePath fill, zone;
+    // The zone band's clip points, one for each point of the line, and where the fill begins on
+    // its base: the fill and the band are filled as the regions between these and the line.
+    std::vector<QPointF> zoneClip;
+    QPointF firstBase;
     const size_t span = size_t(std::max<int64_t>(0, walk.end - walk.start + 1));
     line.points.reserve(span);
     if (fillPassed) fill.reserve(span + 2);
-    if (makeZones) zone.reserve(3 * span + 2);
+    if (makeZones) {
+        zone.reserve(3 * span + 2);
+        zoneClip.reserve(span);
+    }
     const auto circle = [](Point center) {
         BezierPath path;
         path.appendOval(circleAround(center, kSinglePointDiameter));
@@ -1152,19 +1169,22 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
             if (series.count() < 2) line.path = circle(p);
             else line.points.moveTo(q);
             if (fillPassed) {
-                fill.moveTo(toQPointF(onPreviousLine ? previous.first : at.base));
+                firstBase = toQPointF(onPreviousLine ? previous.first : at.base);
+                fill.moveTo(firstBase);
                 fill.lineTo(q);
             }
             if (makeZones) {
+                zoneClip.push_back(toQPointF(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones)));
                 zone.moveTo(q);
-                zone.lineTo(toQPointF(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones)));
+                zone.lineTo(zoneClip.back());
             }
             first = p;
         } else {
             line.points.lineTo(q);
             if (fillPassed) fill.lineTo(q);
             if (makeZones) {
-                zone.lineTo(toQPointF(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones)));
+                zoneClip.push_back(toQPointF(BRChartDataDrawer::zoneAreaClipPointForPoint(p, zeroY, smallZones)));
+                zone.lineTo(zoneClip.back());
                 if (at.index == walk.end) zone.lineTo(q);
             }
         }
@@ -1176,6 +1196,9 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
     // A lone visible point of a longer series shows as the single-point circle.
     if (drawn == 1 && !line.path && last != Point{0, 0}) line = {{}, circle(last)};
     LineShape fillShape;
+    // The line as one boundary of the regions of its fill and zone band (a polyline of one part).
+    const bool lineIsBoundary = !line.path && line.points.subpathCount() == 1;
+    std::optional<CoverageFillBetween> fillBetween;
     if (fillPassed && drawn >= 2) {
         // Close the fill: down to the base, or, stacked, back along the previous layer's line.
         if (onPreviousLine) {
@@ -1185,9 +1208,23 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
                 fillShape.path->appendPath(previous.line->path->reversed());
             } else {
                 appendReversed(fill, previous.line->points, true);
+                // Where the two lines begin and end at the same x, the fill is the region between
+                // them: its lines to the previous line's ends are vertical, and the chord that
+                // closes each of its two parts is crossed once each way.
+                if (lineIsBoundary && previous.line->points.subpathCount() == 1 && previous.first.x == first.x
+                    && previous.last.x == last.x) {
+                    const std::span<const QPointF> below = previous.line->points.subpath(0);
+                    fillBetween = CoverageFillBetween{{}, {below.begin(), below.end()}};
+                }
             }
         } else {
-            fill.lineTo(toQPointF(walk.baseAt(last.x, d.posHeight)));
+            const QPointF lastBase = toQPointF(walk.baseAt(last.x, d.posHeight));
+            fill.lineTo(lastBase);
+            if (lineIsBoundary) fillBetween = CoverageFillBetween{{}, {firstBase, lastBase}};
+        }
+        if (fillBetween) {
+            const std::span<const QPointF> points = line.points.subpath(0);
+            fillBetween->first.assign(points.begin(), points.end());
         }
     }
     if (!fillShape.path) fillShape.points = std::move(fill);
@@ -1204,13 +1241,18 @@ void drawSeriesLine(GraphicsContext& context, const BRChartDataDrawer& drawer, c
         if (!whole && std::isfinite(fillRows.first) && drawn >= 2)
             gradientBounds = {gradientBounds.minX(), fillRows.first, gradientBounds.width(), fillRows.second - fillRows.first};
         fillWithGradient(context, platform::Gradient(*look.fillStartColor, *look.fillEndColor), fillShape, fillBounds,
-                         gradientBounds, &batch);
+                         gradientBounds, &batch, std::move(fillBetween));
     }
     // Zone runs need two points, so the line is a polyline here.
     if (!zones.records().empty() && !zone.isEmpty() && !line.path) {
         appendReversed(zone, line.points, false);
         zone.closeSubpath();
-        fillZoneBand(context, zone, zones.records(), &batch);
+        std::optional<CoverageFillBetween> zoneBetween;
+        if (lineIsBoundary) {
+            const std::span<const QPointF> points = line.points.subpath(0);
+            zoneBetween = CoverageFillBetween{std::move(zoneClip), {points.begin(), points.end()}};
+        }
+        fillZoneBand(context, zone, zones.records(), &batch, std::move(zoneBetween));
     }
     if (deferred)
         deferred->push_back({line.toPath(), look.lineColor, look.lineWidth, look.reliefColor, look.cap, look.join});
