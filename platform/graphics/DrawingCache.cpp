@@ -142,14 +142,12 @@ void DrawingCache::draw(GraphicsContext& context, const DrawingKey& key, const R
         draw(context);
         Entry seen;
         seen.key = full.bytes();
-        seen.hash = hash;
-        keep(std::move(seen));
+        keep(std::move(seen), hash);
         return;
     }
 
     // The second time: drawn into pixels of its own, kept and copied.
-    Entry entry = std::move(m_entries[*found]);
-    drop(*found);
+    Entry entry = take(*found);
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(ratio);
@@ -175,42 +173,48 @@ void DrawingCache::draw(GraphicsContext& context, const DrawingKey& key, const R
     entry.offset = area.topLeft() - origin + painted.topLeft();
     entry.drawn = true;
     blit(painter, origin + entry.offset, entry.pixels);
-    keep(std::move(entry));
+    keep(std::move(entry), hash);
 }
 
 qsizetype DrawingCache::bytesOf(const Entry& entry) { return entry.pixels.sizeInBytes() + entry.key.size(); }
 
 std::optional<size_t> DrawingCache::indexOf(const QByteArray& key, size_t hash)
 {
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        Entry& entry = m_entries[i];
-        if (entry.hash == hash && entry.key == key) {
-            entry.lastUse = ++m_uses;
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].hash == hash && m_entries[i].key == key) {
+            m_slots[i].lastUse = ++m_uses;
             return i;
         }
     }
     return std::nullopt;
 }
 
-void DrawingCache::drop(size_t index)
+DrawingCache::Entry DrawingCache::take(size_t index)
 {
+    // Its bytes counted off before it is moved out (a moved-from key has none left to count).
     m_bytes -= bytesOf(m_entries[index]);
-    if (index + 1 != m_entries.size()) m_entries[index] = std::move(m_entries.back());
+    Entry entry = std::move(m_entries[index]);
+    if (index + 1 != m_entries.size()) {
+        m_entries[index] = std::move(m_entries.back());
+        m_slots[index] = m_slots.back();
+    }
     m_entries.pop_back();
+    m_slots.pop_back();
+    return entry;
 }
 
-void DrawingCache::keep(Entry entry)
+void DrawingCache::keep(Entry entry, size_t hash)
 {
     const qsizetype bytes = bytesOf(entry);
     if (bytes > m_budget) return;
     while (!m_entries.empty() && (m_bytes + bytes > m_budget || m_entries.size() >= kMaxDrawings)) {
-        const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
-                                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        drop(static_cast<size_t>(oldest - m_entries.begin()));
+        const auto oldest = std::min_element(m_slots.begin(), m_slots.end(),
+                                             [](const Slot& a, const Slot& b) { return a.lastUse < b.lastUse; });
+        take(static_cast<size_t>(oldest - m_slots.begin()));
     }
-    entry.lastUse = ++m_uses;
     m_bytes += bytes;
     m_entries.push_back(std::move(entry));
+    m_slots.push_back({hash, ++m_uses});
 }
 
 } // namespace platform

@@ -76,24 +76,30 @@ public:
 private:
     struct Entry {
         QByteArray key;
-        size_t hash = 0;
         bool drawn = false; // pixels made (else seen once)
         QImage pixels;      // device pixels, ratio 1; empty when the drawing painted nothing
         QPoint offset;      // of the pixels' top-left from the device pixel the user space is placed in
-        uint64_t lastUse = 0;
+    };
+    // What a lookup and a drop of the oldest read of an entry (the entry of the same index), kept
+    // apart from the entries: a walk of all of them reads 16 bytes each, not each one's cache line.
+    struct Slot {
+        size_t hash = 0;      // of the entry's key
+        uint64_t lastUse = 0; // m_uses when it was last used
     };
 
     static qsizetype bytesOf(const Entry& entry);
     // The entry's index, marked as used now.
     std::optional<size_t> indexOf(const QByteArray& key, size_t hash);
-    void drop(size_t index);
-    // Adds the entry, dropping those used longest ago while over the budget or the count.
-    void keep(Entry entry);
+    // Removes the entry at index (the last one takes its place) and gives it.
+    Entry take(size_t index);
+    // Adds the entry (its key's hash), dropping those used longest ago while over the budget or the count.
+    void keep(Entry entry, size_t hash);
 
     qsizetype m_budget;
     qsizetype m_bytes = 0;
     uint64_t m_uses = 0;
     std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots; // one for each entry, at its index
 };
 
 } // namespace platform

@@ -204,6 +204,17 @@ TEST(DrawingCache, BudgetDropsTheDrawingUsedLongestAgo)
     drawBody(cache, 1);
     EXPECT_EQ(bodies[1].draws, 3); // drawn anew
 
+    // Drawings seen, kept and dropped by the hundred leave the bytes counted at what is kept: the
+    // cache goes on keeping four.
+    for (int round = 0; round < 100; ++round) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            drawBody(cache, i);
+            drawBody(cache, i);
+        }
+    }
+    EXPECT_LE(cache.byteCount(), one * 9 / 2);
+    EXPECT_GE(cache.drawingCount(), 4);
+
     // A drawing larger than half the budget is never kept, nor its key.
     DrawingCache tiny(one / 2);
     drawBody(tiny, 3);
