@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -305,9 +306,19 @@ public:
     bool seenBefore(size_t hash, int r, const Mask& mask)
     {
         const Noted noted{hash, r, mask.width, mask.height};
-        if (std::find(m_noted.begin(), m_noted.end(), noted) != m_noted.end()) return true;
-        if (m_noted.size() >= kMostNotedBlurs) m_noted.pop_front();
-        m_noted.push_back(noted);
+        // Most masks are new: their hash's bucket then holds none of the noted ones, and the
+        // ring is not walked.
+        uint16_t& bucket = m_notedInBucket[hash % kNotedBuckets];
+        if (bucket > 0 && std::find(m_noted.begin(), m_noted.begin() + m_notedCount, noted) != m_noted.begin() + m_notedCount)
+            return true;
+        if (m_notedCount < kMostNotedBlurs) {
+            m_noted[m_notedCount++] = noted;
+        } else {
+            --m_notedInBucket[m_noted[m_oldestNoted].hash % kNotedBuckets];
+            m_noted[m_oldestNoted] = noted;
+            m_oldestNoted = (m_oldestNoted + 1) % kMostNotedBlurs;
+        }
+        ++bucket;
         return false;
     }
     // Keeps unblurred (its rows packed) and what blurring it with radius r gave.
@@ -356,6 +367,7 @@ public:
 private:
     static constexpr size_t kMostKeptBlurs = 64;
     static constexpr size_t kMostNotedBlurs = 256;
+    static constexpr size_t kNotedBuckets = 1024;
     static constexpr size_t kLargestKeptBlur = 64 * 1024;
 
     struct Noted {
@@ -378,7 +390,11 @@ private:
     }
 
     std::deque<Entry> m_entries;
-    std::deque<Noted> m_noted;
+    // A ring of the last kMostNotedBlurs noted (m_oldestNoted next to go once it is full), and
+    // how many of them fall in each bucket of hashes.
+    std::array<Noted, kMostNotedBlurs> m_noted{};
+    size_t m_notedCount = 0, m_oldestNoted = 0;
+    std::array<uint16_t, kNotedBuckets> m_notedInBucket{};
 };
 
 } // namespace
