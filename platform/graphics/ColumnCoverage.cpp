@@ -30,12 +30,14 @@ bool isMonotone(std::span<const QPointF> points)
 void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
                                 Rows& rows, int& firstRow, int& endRow)
 {
-    thread_local std::vector<Piece> pieces;
-    pieces.clear();
     const size_t n = boundary.size();
     const QPointF* const points = boundary.data();
     while (cursor + 2 < n && points[cursor + 1].x() <= from) ++cursor;
-    double lowest = INFINITY, highest = -INFINITY;
+    double* const area = rows.area.data() - rows.top;
+    double* const carry = rows.carry.data() - rows.top;
+    // The rows asked for, as the pieces' rows are clamped to them.
+    const double rowsTop = firstRow, rowsEnd = endRow;
+    int crossedTop = endRow, crossedEnd = firstRow;
     for (size_t k = cursor; k + 1 < n && points[k].x() < to; ++k) {
         const QPointF a = points[k], b = points[k + 1];
         const double left = a.x() > from ? a.x() : from, right = b.x() < to ? b.x() : to;
@@ -45,17 +47,7 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
         const double y0 = left == a.x() ? a.y() : a.y() + (left - a.x()) * slope;
         const double y1 = right == b.x() ? b.y() : a.y() + (right - a.x()) * slope;
         const double low = y0 < y1 ? y0 : y1, high = y0 < y1 ? y1 : y0;
-        pieces.push_back({right - left, low, high, (y0 + y1) / 2.0});
-        lowest = low < lowest ? low : lowest;
-        highest = high > highest ? high : highest;
-    }
-    // Clamped to the rows asked for before the conversion, so that far-out points stay in range.
-    firstRow = int(std::clamp(std::floor(lowest), double(firstRow), double(endRow)));
-    endRow = int(std::clamp(std::ceil(highest), double(firstRow), double(endRow)));
-    double* const area = rows.area.data() - rows.top;
-    double* const carry = rows.carry.data() - rows.top;
-    for (const Piece& piece : pieces) {
-        const double low = piece.low, high = piece.high, width = piece.width;
+        const double width = right - left, middle = (y0 + y1) / 2.0;
         // The area of the piece's column that lies above the level s and below the piece: zero
         // above the piece's top, the triangle down to its bottom, the trapezoid below. A row's
         // area below the piece is the difference of that at its bottom and its top: in the rows
@@ -63,12 +55,15 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
         const double triangle = width / (2.0 * (high - low));
         const auto above = [&](double s) {
             if (s <= low) return 0.0;
-            if (s >= high) return width * (s - piece.middle);
+            if (s >= high) return width * (s - middle);
             return triangle * (s - low) * (s - low);
         };
         // Rows above the piece get nothing; rows from `whole` on its whole width (carried down).
-        const int first = int(std::clamp(std::floor(low), double(firstRow), double(endRow)));
-        const int whole = int(std::clamp(std::ceil(high), double(first), double(endRow)));
+        // Clamped to the rows asked for before the conversion, so that far-out points stay in range.
+        const int first = int(std::clamp(std::floor(low), rowsTop, rowsEnd));
+        const int whole = int(std::clamp(std::ceil(high), double(first), rowsEnd));
+        crossedTop = std::min(crossedTop, first);
+        crossedEnd = std::max(crossedEnd, whole);
         carry[whole] += width;
         if (first == whole) continue;
         if (whole - first == 1) {
@@ -79,6 +74,9 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
         for (int row = first + 1; row < whole - 1; ++row) area[row] += triangle * (2.0 * (double(row) - low) + 1.0);
         area[whole - 1] += above(whole) - above(whole - 1);
     }
+    // No piece: the boundary lies below the rows asked for (nothing is below it in them).
+    firstRow = crossedTop;
+    endRow = std::max(crossedTop, crossedEnd);
 }
 
 bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture)

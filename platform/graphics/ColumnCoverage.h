@@ -59,11 +59,6 @@ public:
     void writeRows(int left, int right, int top, int bottom, uint8_t* tile, int stride, bool skipWhole = false) const;
 
 private:
-    // One boundary's linear piece within a column: its width, its least and greatest y and the y
-    // of its middle.
-    struct Piece {
-        double width, low, high, middle;
-    };
     // A boundary's areas in the rows of a column, by the picture's row (from top): area[y] the
     // area below the pieces that cross the row, carry[y] the widths of those that end above it
     // (carried down to every row below). Clear outside the column being worked out.
