@@ -56,6 +56,10 @@ bool TextAttributes::set(TextAttributeKey key, TextAttributeValue value)
             return true;
         }
     }
+    // Attributes are mostly set a few at a time (a font, a colour, a shadow): room for them at
+    // once instead of a vector grown one entry at a time.
+    constexpr size_t kUsualEntries = 4;
+    if (m_entries.capacity() == 0) m_entries.reserve(kUsualEntries);
     m_entries.emplace_back(key, std::move(value));
     return true;
 }
