@@ -172,14 +172,12 @@ struct FillPlan {
     // Per slice of kSliceWidth columns of such a region (from the box's left side): what each band
     // of rows reads before it paints the slice's rows.
     struct ColumnSlice {
-        int top = 0, bottom = -1;                // the rows it covers (bottom < top: none)
-        int allWholeTop = 0, allWholeEnd = 0;    // the rows every column of it covers whole by 255
+        int top = 0, bottom = -1; // the rows it covers (bottom < top: none)
     };
     std::vector<ColumnSlice> columnSlices;
     // Per column (kSliceWidth for each slice, those past the box covering nothing): the rows it
-    // covers whole by 255, as 16-bit lanes to compare with a row eight columns at a time (the rows
-    // of a picture fit: its height is far below 2^15).
-    std::vector<int16_t> wholeTop, wholeEnd;
+    // covers whole by 255 and that are painted by rows, [wholeTop, wholeEnd).
+    std::vector<int> wholeTop, wholeEnd;
 };
 
 // Points to device pixels as QTransform maps them where it only scales and moves (paintsImage):
@@ -351,26 +349,22 @@ const std::vector<std::vector<QPointF>>& polygonOf(const CoverageFillBetween& be
     return polygons;
 }
 
-// The summaries of the slices of a plan by columns, from its columns and their whole rows.
+// The summaries of the slices of a plan by columns, from its columns.
 void summarizeSlices(FillPlan& plan)
 {
     const QRect& box = plan.paintable;
     const size_t slices = size_t(box.width() + kSliceWidth - 1) / kSliceWidth;
     plan.columnSlices.assign(slices, {});
     for (size_t slice = 0; slice < slices; ++slice) {
-        int top = INT_MAX, bottom = INT_MIN, allWholeTop = INT_MIN, allWholeEnd = INT_MAX;
+        int top = INT_MAX, bottom = INT_MIN;
         const int left = box.left() + int(slice) * kSliceWidth, right = std::min(left + kSliceWidth, box.right() + 1);
         for (int x = left; x < right; ++x) {
-            const size_t at = size_t(x - box.left());
-            const bool whole = plan.wholeTop[at] < plan.wholeEnd[at];
-            allWholeTop = std::max(allWholeTop, whole ? int(plan.wholeTop[at]) : INT_MAX);
-            allWholeEnd = std::min(allWholeEnd, whole ? int(plan.wholeEnd[at]) : INT_MIN);
             const ColumnCoverage::Column& column = plan.columns.column(x);
             if (column.top >= column.bottom) continue;
             top = std::min(top, column.top);
             bottom = std::max(bottom, column.bottom - 1);
         }
-        if (top <= bottom) plan.columnSlices[slice] = {top, bottom, allWholeTop, allWholeEnd};
+        if (top <= bottom) plan.columnSlices[slice] = {top, bottom};
     }
 }
 
@@ -382,19 +376,15 @@ void leaveOutUnder(FillPlan& under, const FillPlan& over, const CoverageFillColo
 {
     const QRect& box = under.paintable;
     const int from = std::max(box.left(), over.paintable.left()), to = std::min(box.right(), over.paintable.right());
-    bool changed = false;
     for (int x = from; x <= to; ++x) {
         const ColumnCoverage::Column& column = over.columns.column(x);
         if (column.full != 255 || column.fullTop >= column.fullBottom || qAlpha(ofColumn(overColours, x)) != 255) continue;
-        int16_t& top = under.wholeTop[size_t(x - box.left())];
-        int16_t& end = under.wholeEnd[size_t(x - box.left())];
+        int& top = under.wholeTop[size_t(x - box.left())];
+        int& end = under.wholeEnd[size_t(x - box.left())];
         if (top >= end || column.fullBottom <= top || column.fullTop >= end) continue;
-        if (column.fullTop <= top) top = int16_t(std::min<int>(end, column.fullBottom));
-        else if (column.fullBottom >= end) end = int16_t(column.fullTop);
-        else continue;
-        changed = true;
+        if (column.fullTop <= top) top = std::min(end, column.fullBottom);
+        else if (column.fullBottom >= end) end = column.fullTop;
     }
-    if (changed) summarizeSlices(under);
 }
 
 // The plan of a region between two boundaries: by columns where they are x-monotone in device
@@ -422,8 +412,8 @@ bool planBetween(const QTransform& device, const QRect& picture, const CoverageF
     for (int x = box.left(); x <= box.right(); ++x) {
         const ColumnCoverage::Column& column = plan.columns.column(x);
         if (column.full != 255 || column.fullTop >= column.fullBottom) continue;
-        plan.wholeTop[size_t(x - box.left())] = int16_t(column.fullTop);
-        plan.wholeEnd[size_t(x - box.left())] = int16_t(column.fullBottom);
+        plan.wholeTop[size_t(x - box.left())] = column.fullTop;
+        plan.wholeEnd[size_t(x - box.left())] = column.fullBottom;
     }
     summarizeSlices(plan);
     if (countRows) {
@@ -570,12 +560,11 @@ void paintBand(const FillPlan& plan, CoverageRaster::FillRule rule, const Covera
 }
 
 // Paints the rows [bandTop, bandBottom] of a region planned by columns, blended straight into bits
-// (as paintBand), slice by slice of kSliceWidth columns. The pixels a column covers whole are
-// painted by rows: each row's runs of them across the slice as spans (found by comparing the row
-// with each column's whole rows, eight columns at a time), a row covered whole across the slice
-// as one. The pixels it covers only in part (the few rows each boundary crosses in the column)
-// are blended down the column from its values, four rows at a time. A pixel gets the value
-// paintBand gives it for the same coverage. sources as for paintBand.
+// (as paintBand), slice by slice of kSliceWidth columns. The pixels a column covers only in part
+// (the few rows each boundary crosses in it) are blended down the column from its values, four
+// rows at a time; with a colour for each column, so are those it covers whole. Otherwise the
+// pixels covered whole are painted by rows, each row's runs of them across the slice as spans.
+// A pixel gets the value paintBand gives it for the same coverage. sources as for paintBand.
 void paintColumnsBand(const FillPlan& plan, const CoverageFillColours& colours, const QRgb* sources, int bandTop,
                       int bandBottom, uchar* bits, qsizetype line)
 {
@@ -660,34 +649,34 @@ void paintColumnsBand(const FillPlan& plan, const CoverageFillColours& colours, 
             }
         }
         if (byColumn) continue;
-        // The pixels covered whole, row by row.
-        const int16_t* const wholeTop = plan.wholeTop.data() + slice * kSliceWidth;
-        const int16_t* const wholeEnd = plan.wholeEnd.data() + slice * kSliceWidth;
-        for (int y = top; y <= bottom; ++y) {
+        // The pixels covered whole, row by row: a row's columns are those of the row before, with
+        // the columns whose whole rows begin at it added and those whose whole rows end at it
+        // taken out.
+        thread_local std::vector<uint64_t> changes; // per row from top: the columns added, taken out
+        changes.assign(2 * size_t(bottom - top + 1), 0);
+        uint64_t whole = 0;
+        const int* const wholeTop = plan.wholeTop.data() + slice * kSliceWidth;
+        const int* const wholeEnd = plan.wholeEnd.data() + slice * kSliceWidth;
+        for (int x = 0; x < width; ++x) {
+            const int from = wholeTop[x], to = wholeEnd[x];
+            if (from >= to || to <= top || from > bottom) continue;
+            const uint64_t column = uint64_t(1) << x;
+            if (from <= top) whole |= column;
+            else changes[2 * size_t(from - top)] |= column;
+            if (to <= bottom) changes[2 * size_t(to - top) + 1] |= column;
+        }
+        const uint64_t* change = changes.data();
+        for (int y = top; y <= bottom; ++y, change += 2) {
+            whole = (whole | change[0]) & ~change[1];
+            if (!whole) continue;
             QRgb* const row = reinterpret_cast<QRgb*>(bits + y * line) + left;
             fetchSliceAhead(row, ahead);
-            const QRgb colour = byColumn ? 0 : colours.rows.empty() ? colours.colour : ofRow(colours, y);
-            if (y >= summary.allWholeTop && y < summary.allWholeEnd) {
-                if (byColumn) blendByColumn(row, left, 0, width, 255, colours);
-                else blendSpan(row, row + width, colour);
-                continue;
-            }
-            uint64_t whole = 0;
-            const __m128i at = _mm_set1_epi16(int16_t(y));
-            for (int x = 0; x < kSliceWidth; x += 16) {
-                const auto lanes = [&](int from) {
-                    const __m128i tops = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeTop + from));
-                    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wholeEnd + from));
-                    return _mm_andnot_si128(_mm_cmpgt_epi16(tops, at), _mm_cmpgt_epi16(ends, at));
-                };
-                whole |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_packs_epi16(lanes(x), lanes(x + 8))))) << x;
-            }
-            while (whole) {
-                const int x = std::countr_zero(whole);
-                const int end = x + std::countr_one(whole >> x);
-                if (byColumn) blendByColumn(row, left, x, end, 255, colours);
-                else blendSpan(row + x, row + end, colour);
-                whole &= end < 64 ? ~uint64_t(0) << end : 0;
+            const QRgb colour = colours.rows.empty() ? colours.colour : ofRow(colours, y);
+            for (uint64_t runs = whole; runs;) {
+                const int x = std::countr_zero(runs);
+                const int end = x + std::countr_one(runs >> x);
+                blendSpan(row + x, row + end, colour);
+                runs &= end < 64 ? ~uint64_t(0) << end : 0;
             }
         }
     }
