@@ -164,6 +164,8 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
             bottom = std::max(bottom, column.bottom);
         }
     }
+    // Values may be read four at a time from any row of a column.
+    m_values.resize(m_values.size() + 3);
     if (top < bottom) m_box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     return true;
 }

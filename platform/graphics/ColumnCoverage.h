@@ -48,7 +48,8 @@ public:
         uint8_t full = 0;
     };
     const Column& column(int x) const { return m_columns[size_t(x - m_box.left())]; }
-    // The values of a column's rows [top, fullTop), followed by those of [fullBottom, bottom).
+    // The values of a column's rows [top, fullTop), followed by those of [fullBottom, bottom)
+    // (three more bytes may be read past the last column's).
     const uint8_t* values(const Column& column) const { return m_values.data() + column.values; }
     // The coverage (0 to 255) of the pixel (x, y) of box().
     uint8_t coverage(int x, int y) const;

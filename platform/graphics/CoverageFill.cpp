@@ -578,8 +578,10 @@ void paintColumnsBand(const FillPlan& plan, const CoverageFillColours& colours, 
         if (!colours.rows.empty()) return timesCoverage(ofRow(colours, y), value);
         return sources[value];
     };
-    // The rows [from, to) of column x (those in the band), each by values[y], down the column: four
-    // at a time (each with its own row's colour and coverage), the rest one by one.
+    // The rows [from, to) of column x (those in the band), each by values[y] (which may be read up
+    // to three rows past to), down the column four at a time, each with its own row's colour and
+    // coverage. The last one to three rows are blended as four whose lanes past to are the first
+    // row's pixel, stored before it: its own value is stored last.
     const auto blendDown = [&](int x, int from, int to, const uint8_t* values) {
         from = std::max(from, bandTop);
         to = std::min(to, bandBottom + 1);
@@ -587,26 +589,22 @@ void paintColumnsBand(const FillPlan& plan, const CoverageFillColours& colours, 
         uchar* pixel = bits + from * line + x * qsizetype(sizeof(QRgb));
         const __m128i one = _mm_set1_epi32(int(byColumn ? ofColumn(colours, x) : colours.colour));
         const __m128i zero = _mm_setzero_si128();
-        int y = from;
-        for (; y + 4 <= to; y += 4, pixel += 4 * line) {
+        for (int y = from; y < to; y += 4, pixel += 4 * line) {
+            const int rows = to - y;
             auto* const p0 = reinterpret_cast<QRgb*>(pixel);
-            auto* const p1 = reinterpret_cast<QRgb*>(pixel + line);
-            auto* const p2 = reinterpret_cast<QRgb*>(pixel + 2 * line);
-            auto* const p3 = reinterpret_cast<QRgb*>(pixel + 3 * line);
+            auto* const p1 = reinterpret_cast<QRgb*>(rows > 1 ? pixel + line : pixel);
+            auto* const p2 = reinterpret_cast<QRgb*>(rows > 2 ? pixel + 2 * line : pixel);
+            auto* const p3 = reinterpret_cast<QRgb*>(rows > 3 ? pixel + 3 * line : pixel);
             const __m128i destinations = _mm_setr_epi32(int(*p0), int(*p1), int(*p2), int(*p3));
             uint32_t four;
             std::memcpy(&four, values + y, sizeof four);
             const __m128i coverages = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
             const __m128i colour = byColumn || colours.rows.empty() ? one : fourOf(colours.rows, colours.firstRow, y);
             const __m128i blended = coverage_blend::over(coverage_blend::timesEach(colour, coverages), destinations);
-            *p0 = QRgb(_mm_cvtsi128_si32(blended));
-            *p1 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
-            *p2 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
             *p3 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 3)));
-        }
-        for (; y < to; ++y, pixel += line) {
-            QRgb* const p = reinterpret_cast<QRgb*>(pixel);
-            blendSpan(p, p + 1, colourOf(y, x, values[y]));
+            *p2 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 2)));
+            *p1 = QRgb(_mm_cvtsi128_si32(_mm_shuffle_epi32(blended, 1)));
+            *p0 = QRgb(_mm_cvtsi128_si32(blended));
         }
     };
     for (size_t slice = 0; slice < plan.columnSlices.size(); ++slice) {
