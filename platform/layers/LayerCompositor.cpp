@@ -581,8 +581,8 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Af
         context.beginTransparencyLayer();
     }
     const bool visible = !bounds.isEmpty() && context.ctm().applyToRect(bounds).intersects(cullRect);
-    // The outline is made only for a background or a mask (most layers of a large tree have
-    // neither), and once for a layer with both.
+    // The outline is made only for a background or a rounded mask (most layers of a large tree
+    // have neither), and once for a layer with both.
     std::optional<BezierPath> madeOutline;
     const auto outline = [&]() -> const BezierPath& {
         if (!madeOutline) madeOutline = boundsPath(bounds, shown.cornerRadius());
@@ -597,7 +597,10 @@ void LayerCompositor::drawLayer(GraphicsContext& context, Layer& layer, const Af
         if (auto* shape = dynamic_cast<const ShapeLayer*>(&shown)) shape->drawShape(context);
     }
     if (shown.masksToBounds()) {
-        context.clipToPath(outline());
+        // Square corners clip to the bounds as a rectangle (the clip a rectangular outline gives),
+        // with no outline built and converted for it: every marker's layer masks to its bounds.
+        if (shown.cornerRadius() > 0.0) context.clipToPath(outline());
+        else context.clipToRect(bounds);
         const QTransform toDevice = context.painter().deviceTransform();
         if (!m_wholeInsideClips || shown.cornerRadius() > 0.0 || toDevice.type() > QTransform::TxScale)
             m_wholeInsideClips.reset();
