@@ -37,8 +37,10 @@ constexpr double kEdgeRowWork = 8.0;
 // with three helpers and 8 bands, 7.3 ms with five, 6.9 ms with five and 16 bands); fewer where
 // there are fewer processors.
 constexpr size_t kBandHelpers = 5;
-// The fills of a batch of at least this many points together are planned on the helpers too.
+// The fills of a batch of at least this many points together are planned on the helpers too;
+// a region by columns among them, in this many parts of the picture's columns.
 constexpr size_t kPlannedApartPoints = 4096;
+constexpr int kColumnParts = 3;
 // Several fills over the same rows painted in one band would each find the pixels the one before
 // left a whole picture ago, out of the processor's cache: without helpers they are painted in
 // bands of about kCachedBandPixels (a band's rows of the picture stay in a core's own cache while
@@ -390,9 +392,15 @@ void leaveOutUnder(FillPlan& under, const FillPlan& over, const CoverageFillColo
 // The plan of a region between two boundaries: by columns where they are x-monotone in device
 // pixels, else that of the polygon they bound (planFill). false when nothing can be painted. Any
 // thread, as planFill.
-bool planBetween(const QTransform& device, const QRect& picture, const CoverageFillBetween& between, bool countRows,
-                 FillPlan& plan)
+bool planBetween(const QTransform& device, QRect picture, const CoverageFillBetween& between, bool countRows,
+                 FillPlan& plan, int part = 0, int parts = 1)
 {
+    if (parts > 1) {
+        const int left = picture.left(), width = picture.width();
+        picture.setLeft(left + int(long(width) * part / parts));
+        picture.setRight(left + int(long(width) * (part + 1) / parts) - 1);
+        if (picture.isEmpty()) return false;
+    }
     thread_local std::vector<QPointF> first, second;
     const ToDevice mapped(device);
     const auto map = [&mapped](const std::vector<QPointF>& points, std::vector<QPointF>& out) {
@@ -687,6 +695,9 @@ struct FillRef {
     CoverageRaster::FillRule rule;
     const CoverageFillColours* colours;
     const std::optional<CoverageFillBetween>* between = nullptr;
+    // A region painted in parts: this one paints the part-th of `parts` equal parts of the
+    // picture's columns.
+    int part = 0, parts = 1;
 
     bool isBetween() const { return between && between->has_value(); }
     // The polygons to fill (a region's polygon: this thread's, until the next call) and the rule.
@@ -719,6 +730,30 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         }
         return true;
     }
+    // A region by columns has no edges to share out among the fills planned side by side: with
+    // helpers, a batch of many points plans each region in parts of the picture's columns, each
+    // part apart. The parts cover disjoint columns: painted in turn, they give the whole's pixels.
+    if (!make && blockHelpersAtMost() > 0 && fills.size() > 1
+        && std::any_of(fills.begin(), fills.end(), [](const FillRef& fill) { return fill.isBetween() && fill.parts == 1; })) {
+        size_t all = 0;
+        for (const FillRef& fill : fills) {
+            for (const std::vector<QPointF>& polygon : *fill.polygons) all += polygon.size();
+            if (fill.isBetween()) all += (*fill.between)->first.size() + (*fill.between)->second.size();
+        }
+        if (all >= kPlannedApartPoints) {
+            std::vector<FillRef> split;
+            for (const FillRef& fill : fills) {
+                for (int part = 0; part < (fill.isBetween() ? kColumnParts : 1); ++part) {
+                    split.push_back(fill);
+                    if (fill.isBetween()) {
+                        split.back().part = part;
+                        split.back().parts = kColumnParts;
+                    }
+                }
+            }
+            return fillInTurn(painter, split, nullptr, all);
+        }
+    }
     // Each fill's plan, and the rows and pixels all of them may paint.
     thread_local std::vector<FillPlan> plans;
     thread_local std::vector<size_t> planned;
@@ -739,7 +774,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     const auto plan = [&planning, &products, &painted, fills, make, &device, &picture, helpers](size_t i) {
         if (make) (*make)(i);
         const FillRef& fill = fills[i];
-        if (fill.isBetween() ? !planBetween(device, picture, **fill.between, helpers, planning[i])
+        if (fill.isBetween() ? !planBetween(device, picture, **fill.between, helpers, planning[i], fill.part, fill.parts)
                              : !planFill(device, picture, *fill.polygons, helpers, planning[i]))
             return;
         painted[i] = 1;

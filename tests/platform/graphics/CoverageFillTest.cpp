@@ -199,9 +199,15 @@ TEST(CoverageFill, RegionsBetweenBoundariesPaintAsTheirPolygons)
     // A line's gradient fill down to its base, a zone band over it coloured by column, and a
     // region whose boundary goes back in x (painted as its polygon), in turn: blended straight
     // (at 6x in bands on several threads), the pixels are those of the polygons up to a level of
-    // coverage; through the painter, and fill by fill, exactly the same as in turn.
+    // coverage; through the painter, and fill by fill, exactly the same as in turn. A line of
+    // many points makes a batch whose regions are planned in parts of columns on several threads.
+    for (const int points : {181, 2801}) {
+    SCOPED_TRACE(points);
     std::vector<QPointF> line;
-    for (int i = 0; i <= 180; ++i) line.emplace_back(8.3 + i * 0.5, 20.0 + 12.0 * std::sin(i * 0.7) + (i % 5) * 1.3);
+    for (int i = 0; i < points; ++i) {
+        const double t = i * 180.0 / (points - 1);
+        line.emplace_back(8.3 + t * 0.5, 20.0 + 12.0 * std::sin(t * 0.7) + (i % 5) * 1.3);
+    }
     std::vector<QPointF> band = line;
     for (QPointF& p : band) p.ry() = std::min(p.y() + 15.0, 45.0);
     std::vector<CoverageFillOutline> fills(3);
@@ -244,5 +250,6 @@ TEST(CoverageFill, RegionsBetweenBoundariesPaintAsTheirPolygons)
         EXPECT_EQ(straight, picture(false, [&](QPainter& painter) {
                       for (const CoverageFillOutline& fill : fills) EXPECT_TRUE(fillThroughCoverage(painter, std::span(&fill, 1)));
                   }));
+    }
     }
 }
