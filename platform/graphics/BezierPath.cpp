@@ -173,27 +173,32 @@ void BezierPath::appendArc(Point center, double radius, double startAngleDegrees
         if (sweep < 0) sweep += fullTurn;
     }
 
-    const Point first{center.x + radius * std::cos(start), center.y + radius * std::sin(start)};
+    const double startCos = std::cos(start), startSin = std::sin(start);
+    const Point first{center.x + radius * startCos, center.y + radius * startSin};
     const std::optional<Point> current = currentPoint();
     if (!current) moveTo(first);
     else if (!samePoint(*current, first)) lineTo(first);
-    if (sweep != 0.0 && radius != 0.0) appendArcSegments(center, radius, start, sweep);
+    if (sweep != 0.0 && radius != 0.0) appendArcSegments(center, radius, start, sweep, startCos, startSin);
 }
 
-void BezierPath::appendArcSegments(Point center, double radius, double startRadians, double sweepRadians)
+void BezierPath::appendArcSegments(Point center, double radius, double startRadians, double sweepRadians,
+                                   double startCos, double startSin)
 {
     const int segments = std::max(1, static_cast<int>(std::ceil(std::fabs(sweepRadians) / (M_PI / 2) - 1e-9)));
     const double step = sweepRadians / segments;
     // Control points of a circular arc of angle step: tangent length 4/3·tan(step/4)·r.
     const double k = 4.0 / 3.0 * std::tan(step / 4.0) * radius;
-    double a0 = startRadians;
+    // Each segment begins at the angle the one before ended at: its cosine and sine are those.
+    double a0 = startRadians, c0 = startCos, s0 = startSin;
     for (int i = 0; i < segments; ++i) {
         const double a1 = (i == segments - 1) ? startRadians + sweepRadians : a0 + step;
-        const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+        const double c1 = std::cos(a1), s1 = std::sin(a1);
         const Point p0{center.x + radius * c0, center.y + radius * s0};
         const Point p1{center.x + radius * c1, center.y + radius * s1};
         curveTo(p1, {p0.x - k * s0, p0.y + k * c0}, {p1.x + k * s1, p1.y - k * c1});
         a0 = a1;
+        c0 = c1;
+        s0 = s1;
     }
 }
 

@@ -111,7 +111,9 @@ public:
 
 private:
     void changed() { m_cache.reset(); }
-    void appendArcSegments(Point center, double radius, double startRadians, double sweepRadians);
+    // The arc from startRadians (whose cosine and sine are given) in curves of at most a quarter turn.
+    void appendArcSegments(Point center, double radius, double startRadians, double sweepRadians, double startCos,
+                           double startSin);
 
     std::vector<Element> m_elements;
     std::optional<Point> m_subpathStart;
