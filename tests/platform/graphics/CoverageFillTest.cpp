@@ -39,18 +39,25 @@ std::vector<QPointF> circle(QPointF centre, double radius, int corners)
     return points;
 }
 
-// The fill of 100 × 60 points painted over a half-covered background at the given scale; through
-// the painter when `clipped` (a clip the size of the picture leaves every pixel paintable).
-QImage painted(const std::vector<std::vector<QPointF>>& polygons, CoverageRaster::FillRule rule,
-               const CoverageFillColours& colours, bool clipped, int scale)
+// A picture of 100 × 60 points at the given scale, over a half-covered background, painted by
+// fill; through the painter when `clipped` (a clip the size of the picture leaves every pixel
+// paintable).
+QImage paintedBy(int scale, bool clipped, const std::function<void(QPainter&)>& fill)
 {
     QImage image(100 * scale, 60 * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(0, 0, 255, 128));
     QPainter painter(&image);
     painter.scale(scale, scale);
     if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
-    EXPECT_TRUE(fillThroughCoverage(painter, polygons, rule, colours));
+    fill(painter);
     return image;
+}
+
+// The fill of polygons painted so.
+QImage painted(const std::vector<std::vector<QPointF>>& polygons, CoverageRaster::FillRule rule,
+               const CoverageFillColours& colours, bool clipped, int scale)
+{
+    return paintedBy(scale, clipped, [&](QPainter& painter) { EXPECT_TRUE(fillThroughCoverage(painter, polygons, rule, colours)); });
 }
 
 } // namespace
@@ -113,15 +120,7 @@ TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
     for (const int scale : {1, 6, 10}) {
         for (const bool clipped : {false, true}) {
             SCOPED_TRACE(std::to_string(scale) + (clipped ? " through the painter" : " straight"));
-            const auto picture = [&](const std::function<void(QPainter&)>& fill) {
-                QImage image(100 * scale, 60 * scale, QImage::Format_ARGB32_Premultiplied);
-                image.fill(QColor(0, 0, 255, 128));
-                QPainter painter(&image);
-                painter.scale(scale, scale);
-                if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
-                fill(painter);
-                return image;
-            };
+            const auto picture = [&](const std::function<void(QPainter&)>& fill) { return paintedBy(scale, clipped, fill); };
             const QImage inTurn = picture([&](QPainter& painter) { EXPECT_TRUE(fillThroughCoverage(painter, fills)); });
             const QImage oneByOne = picture([&](QPainter& painter) {
                 for (const CoverageFillOutline& fill : fills)
@@ -226,15 +225,7 @@ TEST(CoverageFill, RegionsBetweenBoundariesPaintAsTheirPolygons)
     }
     for (const int scale : {1, 2, 6}) {
         SCOPED_TRACE(scale);
-        const auto picture = [&](bool clipped, const std::function<void(QPainter&)>& fill) {
-            QImage image(100 * scale, 60 * scale, QImage::Format_ARGB32_Premultiplied);
-            image.fill(QColor(0, 0, 255, 128));
-            QPainter painter(&image);
-            painter.scale(scale, scale);
-            if (clipped) painter.setClipRect(QRectF(0, 0, 100, 60));
-            fill(painter);
-            return image;
-        };
+        const auto picture = [&](bool clipped, const std::function<void(QPainter&)>& fill) { return paintedBy(scale, clipped, fill); };
         const auto inTurn = [](const std::vector<CoverageFillOutline>& batch) {
             return [&batch](QPainter& painter) { EXPECT_TRUE(fillThroughCoverage(painter, std::span(batch))); };
         };
