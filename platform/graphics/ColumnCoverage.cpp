@@ -1,4 +1,5 @@
 #include "platform/graphics/ColumnCoverage.h"
+#include "platform/graphics/CoverageRaster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +8,11 @@ namespace platform {
 
 namespace {
 
-// A share of a pixel's area (its sign tells which boundary lies above) as a coverage, rounded as
-// CoverageRaster rounds a winding sum by the non-zero rule.
+// A share of a pixel's area (its sign tells which boundary lies above) as a coverage: the
+// polygon's winding sum by the non-zero rule.
 inline uint8_t coverageOfArea(double area)
 {
-    return uint8_t(std::min(std::fabs(area), 1.0) * 255.0 + 0.5);
+    return CoverageRaster::coverageOfWinding<CoverageRaster::FillRule::NonZero>(area);
 }
 
 // Whether the points' x never decreases and every coordinate is finite.
@@ -178,27 +179,6 @@ uint8_t ColumnCoverage::coverage(int x, int y) const
     if (y >= c.fullTop && y < c.fullBottom) return c.full;
     const int at = y < c.fullTop ? y - c.top : (c.fullTop - c.top) + (y - c.fullBottom);
     return m_values[c.values + uint32_t(at)];
-}
-
-void ColumnCoverage::writeRows(int left, int right, int top, int bottom, uint8_t* tile, int stride, bool skipWhole) const
-{
-    for (int x = left; x < right; ++x, ++tile) {
-        const Column& c = column(x);
-        const uint8_t* values = m_values.data() + c.values;
-        // The rows above the whole ones, the whole ones (unless covered by 255), the rows below.
-        const int upperFrom = std::max(top, c.top), upperTo = std::min(bottom + 1, c.fullTop);
-        uint8_t* at = tile + ptrdiff_t(upperFrom - top) * stride;
-        for (int y = upperFrom; y < upperTo; ++y, at += stride) *at = values[y - c.top];
-        if (c.full != 255 || !skipWhole) {
-            const int fullFrom = std::max(top, c.fullTop), fullTo = std::min(bottom + 1, c.fullBottom);
-            at = tile + ptrdiff_t(fullFrom - top) * stride;
-            for (int y = fullFrom; y < fullTo; ++y, at += stride) *at = c.full;
-        }
-        values += c.fullTop - c.top;
-        const int lowerFrom = std::max(top, c.fullBottom), lowerTo = std::min(bottom + 1, c.bottom);
-        at = tile + ptrdiff_t(lowerFrom - top) * stride;
-        for (int y = lowerFrom; y < lowerTo; ++y, at += stride) *at = values[y - c.fullBottom];
-    }
 }
 
 } // namespace platform

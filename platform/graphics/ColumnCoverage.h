@@ -53,11 +53,6 @@ public:
     const uint8_t* values(const Column& column) const { return m_values.data() + column.values; }
     // The coverage (0 to 255) of the pixel (x, y) of box().
     uint8_t coverage(int x, int y) const;
-    // The coverage of the columns [left, right) of box() over the rows [top, bottom], written into
-    // a tile whose rows lie `stride` bytes apart, its first byte for (left, top). Pixels that are
-    // not covered are not written: the caller clears the tile first. With skipWhole, neither are
-    // the rows a column covers whole by 255 (its Column tells them).
-    void writeRows(int left, int right, int top, int bottom, uint8_t* tile, int stride, bool skipWhole = false) const;
 
 private:
     // A boundary's areas in the rows of a column, by the picture's row (from top): area[y] the

@@ -705,9 +705,20 @@ struct FillRef {
     CoverageRaster::FillRule outlineRule() const { return isBetween() ? CoverageRaster::FillRule::NonZero : rule; }
 };
 
+// The points of the fills' polygons and regions together.
+size_t pointsOf(std::span<const FillRef> fills)
+{
+    size_t points = 0;
+    for (const FillRef& fill : fills) {
+        for (const std::vector<QPointF>& polygon : *fill.polygons) points += polygon.size();
+        if (fill.isBetween()) points += (*fill.between)->first.size() + (*fill.between)->second.size();
+    }
+    return points;
+}
+
 // The fills one after the other, each over those before it (see the header); with make, each fill
 // made first by make(i), on the thread that plans it, and points the caller's estimate of how many
-// the fills have in all (counted here without make).
+// the fills have in all (counted here when none is given without make).
 bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::function<void(size_t)>* make = nullptr,
                 size_t points = 0)
 {
@@ -735,11 +746,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     // part apart. The parts cover disjoint columns: painted in turn, they give the whole's pixels.
     if (!make && blockHelpersAtMost() > 0 && fills.size() > 1
         && std::any_of(fills.begin(), fills.end(), [](const FillRef& fill) { return fill.isBetween() && fill.parts == 1; })) {
-        size_t all = 0;
-        for (const FillRef& fill : fills) {
-            for (const std::vector<QPointF>& polygon : *fill.polygons) all += polygon.size();
-            if (fill.isBetween()) all += (*fill.between)->first.size() + (*fill.between)->second.size();
-        }
+        const size_t all = pointsOf(fills);
         if (all >= kPlannedApartPoints) {
             std::vector<FillRef> split;
             for (const FillRef& fill : fills) {
@@ -782,11 +789,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         if (colours.rows.empty() && colours.columns.empty())
             for (uint c = 0; c < 256; ++c) products[i][c] = timesCoverage(colours.colour, c);
     };
-    if (!make)
-        for (const FillRef& fill : fills) {
-            for (const std::vector<QPointF>& polygon : *fill.polygons) points += polygon.size();
-            if (fill.isBetween()) points += (*fill.between)->first.size() + (*fill.between)->second.size();
-        }
+    if (!make && points == 0) points = pointsOf(fills);
     if (fills.size() > 1 && points >= kPlannedApartPoints) {
         runBlocksOnHelpers(fills.size(), kBandHelpers, plan);
     } else {
