@@ -61,8 +61,8 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
         };
         // Rows above the piece get nothing; rows from `whole` on its whole width (carried down).
         // Clamped to the rows asked for before the conversion, so that far-out points stay in range.
-        const int first = int(std::clamp(std::floor(low), rowsTop, rowsEnd));
-        const int whole = int(std::clamp(std::ceil(high), double(first), rowsEnd));
+        const int first = floorToInt(std::clamp(low, rowsTop, rowsEnd));
+        const int whole = -floorToInt(-std::clamp(high, double(first), rowsEnd));
         crossedTop = std::min(crossedTop, first);
         crossedEnd = std::max(crossedEnd, whole);
         carry[whole] += width;
@@ -84,7 +84,6 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
 {
     m_box = QRect();
     m_columns.clear();
-    m_values.clear();
     if (first.size() < 2 || second.size() < 2 || !isMonotone(first) || !isMonotone(second)) return false;
     if (first.front().x() != second.front().x() || first.back().x() != second.back().x()) return false;
     const double start = first.front().x(), end = first.back().x();
@@ -99,6 +98,14 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         rows->area.assign(size_t(picture.height()) + 1, 0.0);
         rows->carry.assign(size_t(picture.height()) + 1, 0.0);
     }
+    // The values are written into m_values as it stands, grown (never shrunk) where they need
+    // more room: a resize a column would clear each column's bytes first. Three bytes past the
+    // last value are always there.
+    size_t used = 0;
+    const auto room = [this, &used](size_t count) {
+        if (m_values.size() < used + count + 3) m_values.resize(std::max(used + count + 3, 2 * m_values.size()));
+        return m_values.data() + used;
+    };
     size_t upperCursor = 0, lowerCursor = 0;
     const int pictureEnd = picture.bottom() + 1;
     int top = pictureEnd, bottom = picture.top();
@@ -111,13 +118,12 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         areasBelow(first, upperCursor, from, to, upper, upperTop, upperEnd);
         areasBelow(second, lowerCursor, from, to, lower, lowerTop, lowerEnd);
         Column& column = m_columns[size_t(x - left)];
-        const size_t valuesAt = m_values.size();
-        column.values = uint32_t(valuesAt);
+        column.values = uint32_t(used);
         column.full = coverageOfArea(width);
         column.top = std::min(upperTop, lowerTop);
         column.bottom = std::max(upperEnd, lowerEnd);
-        m_values.resize(valuesAt + size_t(upperEnd - upperTop + lowerEnd - lowerTop));
-        uint8_t* value = m_values.data() + valuesAt;
+        size_t count = size_t(upperEnd - upperTop + lowerEnd - lowerTop);
+        uint8_t* value = room(count);
         // The covered share of a row is the difference of the areas below the two. Each row's area
         // is taken (and cleared) with the widths carried down to it.
         const auto differences = [&value](Rows& rows, int from, int to, double other) {
@@ -145,8 +151,8 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         } else {
             // They share rows (they cross, or run close): each row from both.
             column.fullTop = column.fullBottom = column.bottom;
-            m_values.resize(valuesAt + size_t(column.bottom - column.top));
-            value = m_values.data() + valuesAt;
+            count = size_t(column.bottom - column.top);
+            value = room(count);
             double* const upperArea = upper.area.data() - upper.top;
             double* const upperCarry = upper.carry.data() - upper.top;
             double* const lowerArea = lower.area.data() - lower.top;
@@ -160,13 +166,12 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
             }
             upperCarry[column.bottom] = lowerCarry[column.bottom] = 0.0;
         }
+        used += count;
         if (column.top < column.bottom) {
             top = std::min(top, column.top);
             bottom = std::max(bottom, column.bottom);
         }
     }
-    // Values may be read four at a time from any row of a column.
-    m_values.resize(m_values.size() + 3);
     if (top < bottom) m_box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     return true;
 }

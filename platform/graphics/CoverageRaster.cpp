@@ -184,13 +184,6 @@ void CoverageRaster::coversAcross(float* covers) const
 
 namespace {
 
-// The largest whole number not above v, without a call (v well inside int's range).
-inline int floorToInt(double v)
-{
-    const int i = int(v);
-    return i - int(double(i) > v);
-}
-
 // Marks the cells [first, last] of a row's marks as holding area; those past the area's last
 // column (width - 1) are not marked: no pixel reads them.
 [[gnu::always_inline]] inline void markCells(uint64_t* marks, int first, int last, int width)

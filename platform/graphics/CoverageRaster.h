@@ -13,6 +13,14 @@
 
 namespace platform {
 
+// The largest whole number not above v, without a call (v well inside int's range): the rows a
+// raster's pieces reach are found for every piece.
+inline int floorToInt(double v)
+{
+    const int i = int(v);
+    return i - int(double(i) > v);
+}
+
 // Antialiased coverage of closed polygons over a rectangle of device pixels: each pixel gets the
 // share of its area that the polygons cover under the fill rule, computed exactly from the signed
 // area each edge leaves in the cells of its rows (no supersampling), summed along each row.
