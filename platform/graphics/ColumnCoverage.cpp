@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -24,6 +25,105 @@ bool isMonotone(std::span<const QPointF> points)
         x = p.x();
     }
     return true;
+}
+
+// A boundary's areas in a column, read down the rows in order: for each row the area below the
+// pieces that cross it, and the widths carried down to it (summed by the reader in `carried`,
+// from 0 at the first row it reads); the row's area below the boundary is the two added in that
+// order. (The sum is the reader's local: kept in the source, the stores that clear the arrays
+// could write it, and the compiler would keep it in memory.)
+//
+// Worked out just now in the rows' arrays: each row is cleared as it is read.
+struct WorkedOutRows {
+    double* area;
+    double* carry;
+    [[gnu::always_inline]] void row(int y, double& a, double& carried) const
+    {
+        carried += carry[y];
+        a = area[y];
+        area[y] = carry[y] = 0.0;
+    }
+    [[gnu::always_inline]] void ownRow(int y, double& a, double& carried) const { row(y, a, carried); }
+    // After the last row read (end): the arrays are left clear.
+    void done(int end) const { carry[end] = 0.0; }
+};
+// Kept by an earlier build: a pair for each of the rows [top, end) the boundary crosses, summed as
+// WorkedOutRows is summed; none above them, the widths carried past them below (the same sums:
+// zeros added to a sum leave it as it is).
+struct KeptRows {
+    const double* pairs; // row top's
+    int top, end;
+    double carriedBelow;
+    [[gnu::always_inline]] void row(int y, double& a, double& carried) const
+    {
+        if (y < top) a = carried = 0.0;
+        else if (y >= end) a = 0.0, carried = carriedBelow;
+        else ownRow(y, a, carried);
+    }
+    // A row of [top, end).
+    [[gnu::always_inline]] void ownRow(int y, double& a, double& carried) const
+    {
+        a = pairs[2 * (y - top)];
+        carried = pairs[2 * (y - top) + 1];
+    }
+    void done(int) const {}
+};
+
+// A boundary's own rows [from, to), each covered by the area below it less other (none, or the
+// column's width where the other boundary lies below them), into value.
+template <class Source>
+[[gnu::always_inline]] inline uint8_t* differences(const Source& rows, int from, int to, double other, uint8_t* value)
+{
+    double carried = 0.0;
+    for (int y = from; y < to; ++y) {
+        double a;
+        rows.ownRow(y, a, carried);
+        *value++ = coverageOfArea(a + carried - other);
+    }
+    rows.done(to);
+    return value;
+}
+
+// A column's coverage from the two boundaries' areas in it (rows [upperTop, upperEnd) crossed by
+// the first, [lowerTop, lowerEnd) by the second), its values written at room(count). Returns
+// how many values it wrote.
+template <class Upper, class Lower, class Room>
+[[gnu::always_inline]] inline size_t writeColumn(const Upper& upper, int upperTop, int upperEnd, const Lower& lower, int lowerTop, int lowerEnd, double width,
+                   ColumnCoverage::Column& column, const Room& room)
+{
+    column.full = coverageOfArea(width);
+    column.top = std::min(upperTop, lowerTop);
+    column.bottom = std::max(upperEnd, lowerEnd);
+    // The covered share of a row is the difference of the areas below the two.
+    if (upperEnd <= lowerTop) {
+        // The first boundary's rows, the rows between covered whole, the second's.
+        column.fullTop = upperEnd;
+        column.fullBottom = lowerTop;
+        const size_t count = size_t(upperEnd - upperTop + lowerEnd - lowerTop);
+        differences(lower, lowerTop, lowerEnd, width, differences(upper, upperTop, upperEnd, 0.0, room(count)));
+        return count;
+    }
+    if (lowerEnd <= upperTop) {
+        column.fullTop = lowerEnd;
+        column.fullBottom = upperTop;
+        const size_t count = size_t(upperEnd - upperTop + lowerEnd - lowerTop);
+        differences(upper, upperTop, upperEnd, width, differences(lower, lowerTop, lowerEnd, 0.0, room(count)));
+        return count;
+    }
+    // They share rows (they cross, or run close): each row from both.
+    column.fullTop = column.fullBottom = column.bottom;
+    const size_t count = size_t(column.bottom - column.top);
+    uint8_t* value = room(count);
+    double upperCarried = 0.0, lowerCarried = 0.0;
+    for (int y = column.top; y < column.bottom; ++y) {
+        double upperArea, lowerArea;
+        upper.row(y, upperArea, upperCarried);
+        lower.row(y, lowerArea, lowerCarried);
+        *value++ = coverageOfArea(upperArea + upperCarried - lowerArea - lowerCarried);
+    }
+    upper.done(column.bottom);
+    lower.done(column.bottom);
+    return count;
 }
 
 } // namespace
@@ -80,7 +180,8 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
     endRow = std::max(crossedTop, crossedEnd);
 }
 
-bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture)
+bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture,
+                           KeptAreas* kept)
 {
     m_box = QRect();
     m_columns.clear();
@@ -108,6 +209,41 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
     };
     size_t upperCursor = 0, lowerCursor = 0;
     const int pictureEnd = picture.bottom() + 1;
+    // Whether kept holds boundary's areas for these rows and columns: the same points, bit for
+    // bit, give the same pieces, and the boundaries' common ends the same columns.
+    const auto isKept = [&](std::span<const QPointF> boundary) {
+        return kept && !kept->m_points.empty() && kept->m_rowsTop == picture.top() && kept->m_rowsEnd == pictureEnd
+            && kept->m_left <= left && kept->m_left + int(kept->m_columns.size()) >= right
+            && boundary.size() == kept->m_points.size()
+            && std::memcmp(boundary.data(), kept->m_points.data(), boundary.size_bytes()) == 0;
+    };
+    const bool firstKept = isKept(first), secondKept = !firstKept && isKept(second);
+    const bool keepFirst = kept && !firstKept && !secondKept;
+    if (keepFirst) {
+        kept->m_points.assign(first.begin(), first.end());
+        kept->m_rowsTop = picture.top();
+        kept->m_rowsEnd = pictureEnd;
+        kept->m_left = left;
+        kept->m_columns.resize(size_t(right - left));
+        kept->m_used = 0;
+    }
+    // Keeps the first boundary's areas in column x, rows [top, end), as WorkedOutRows reads them.
+    const auto keep = [kept](int x, const Rows& rows, int top, int end) {
+        const size_t at = kept->m_used, count = size_t(2 * (end - top) + 1);
+        if (kept->m_values.size() < at + count) kept->m_values.resize(std::max(at + count, 2 * kept->m_values.size()));
+        kept->m_columns[size_t(x - kept->m_left)] = {top, end, uint32_t(at)};
+        kept->m_used = at + count;
+        const double* const area = rows.area.data() - rows.top;
+        const double* const carry = rows.carry.data() - rows.top;
+        double* value = kept->m_values.data() + at;
+        double carried = 0.0;
+        for (int y = top; y < end; ++y) {
+            carried += carry[y];
+            *value++ = area[y];
+            *value++ = carried;
+        }
+        *value = carried + carry[end];
+    };
     int top = pictureEnd, bottom = picture.top();
     for (int x = left; x < right; ++x) {
         const double from = std::max(double(x), start), to = std::min(double(x + 1), end);
@@ -115,58 +251,35 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         // "upper" is the first boundary, "lower" the second; which is above is found per column.
         // Above the rows a boundary crosses, the area below it is none; below them, the width.
         int upperTop = picture.top(), upperEnd = pictureEnd, lowerTop = picture.top(), lowerEnd = pictureEnd;
-        areasBelow(first, upperCursor, from, to, upper, upperTop, upperEnd);
-        areasBelow(second, lowerCursor, from, to, lower, lowerTop, lowerEnd);
+        KeptRows keptRows{};
+        if (firstKept || secondKept) {
+            const KeptAreas::CrossedRows& crossed = kept->m_columns[size_t(x - kept->m_left)];
+            const double* const pairs = kept->m_values.data() + crossed.at;
+            keptRows = {pairs, crossed.top, crossed.end, pairs[2 * (crossed.end - crossed.top)]};
+        }
+        if (firstKept) {
+            upperTop = keptRows.top;
+            upperEnd = keptRows.end;
+        } else {
+            areasBelow(first, upperCursor, from, to, upper, upperTop, upperEnd);
+            if (keepFirst) keep(x, upper, upperTop, upperEnd);
+        }
+        if (secondKept) {
+            lowerTop = keptRows.top;
+            lowerEnd = keptRows.end;
+        } else {
+            areasBelow(second, lowerCursor, from, to, lower, lowerTop, lowerEnd);
+        }
         Column& column = m_columns[size_t(x - left)];
         column.values = uint32_t(used);
-        column.full = coverageOfArea(width);
-        column.top = std::min(upperTop, lowerTop);
-        column.bottom = std::max(upperEnd, lowerEnd);
-        size_t count = size_t(upperEnd - upperTop + lowerEnd - lowerTop);
-        uint8_t* value = room(count);
-        // The covered share of a row is the difference of the areas below the two. Each row's area
-        // is taken (and cleared) with the widths carried down to it.
-        const auto differences = [&value](Rows& rows, int from, int to, double other) {
-            double* const area = rows.area.data() - rows.top;
-            double* const carry = rows.carry.data() - rows.top;
-            double carried = 0.0;
-            for (int y = from; y < to; ++y) {
-                carried += carry[y];
-                *value++ = coverageOfArea(area[y] + carried - other);
-                area[y] = carry[y] = 0.0;
-            }
-            carry[to] = 0.0;
-        };
-        if (upperEnd <= lowerTop) {
-            // The first boundary's rows, the rows between covered whole, the second's.
-            column.fullTop = upperEnd;
-            column.fullBottom = lowerTop;
-            differences(upper, upperTop, upperEnd, 0.0);
-            differences(lower, lowerTop, lowerEnd, width);
-        } else if (lowerEnd <= upperTop) {
-            column.fullTop = lowerEnd;
-            column.fullBottom = upperTop;
-            differences(lower, lowerTop, lowerEnd, 0.0);
-            differences(upper, upperTop, upperEnd, width);
-        } else {
-            // They share rows (they cross, or run close): each row from both.
-            column.fullTop = column.fullBottom = column.bottom;
-            count = size_t(column.bottom - column.top);
-            value = room(count);
-            double* const upperArea = upper.area.data() - upper.top;
-            double* const upperCarry = upper.carry.data() - upper.top;
-            double* const lowerArea = lower.area.data() - lower.top;
-            double* const lowerCarry = lower.carry.data() - lower.top;
-            double upperCarried = 0.0, lowerCarried = 0.0;
-            for (int y = column.top; y < column.bottom; ++y) {
-                upperCarried += upperCarry[y];
-                lowerCarried += lowerCarry[y];
-                *value++ = coverageOfArea(upperArea[y] + upperCarried - lowerArea[y] - lowerCarried);
-                upperArea[y] = upperCarry[y] = lowerArea[y] = lowerCarry[y] = 0.0;
-            }
-            upperCarry[column.bottom] = lowerCarry[column.bottom] = 0.0;
-        }
-        used += count;
+        const WorkedOutRows upperRows{upper.area.data() - upper.top, upper.carry.data() - upper.top};
+        const WorkedOutRows lowerRows{lower.area.data() - lower.top, lower.carry.data() - lower.top};
+        if (firstKept)
+            used += writeColumn(keptRows, upperTop, upperEnd, lowerRows, lowerTop, lowerEnd, width, column, room);
+        else if (secondKept)
+            used += writeColumn(upperRows, upperTop, upperEnd, keptRows, lowerTop, lowerEnd, width, column, room);
+        else
+            used += writeColumn(upperRows, upperTop, upperEnd, lowerRows, lowerTop, lowerEnd, width, column, room);
         if (column.top < column.bottom) {
             top = std::min(top, column.top);
             bottom = std::max(bottom, column.bottom);

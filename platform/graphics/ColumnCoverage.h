@@ -30,11 +30,16 @@ namespace platform {
 // by several threads at once (the rows of several bands painted side by side).
 class ColumnCoverage {
 public:
+    class KeptAreas;
     // Works out the coverage of the region between first and second (device pixels) within
     // picture. false, with nothing kept, when either boundary is not x-monotone (its x decreases,
     // or a coordinate is not finite), has fewer than two points, or the two do not begin and end at
     // the same x.
-    bool build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture);
+    // kept (may be null): where first or second is the boundary kept in it, over the same rows of
+    // the picture and at least the same columns, that boundary's areas are read from it instead of
+    // worked out again; otherwise the first boundary's areas are kept in it for a later build.
+    bool build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture,
+               KeptAreas* kept = nullptr);
     // The pixels of picture that may be covered: the region's columns and the rows its
     // boundaries reach (empty when nothing is covered).
     const QRect& box() const { return m_box; }
@@ -53,6 +58,31 @@ public:
     const uint8_t* values(const Column& column) const { return m_values.data() + column.values; }
     // The coverage (0 to 255) of the pixel (x, y) of box().
     uint8_t coverage(int x, int y) const;
+
+    // One boundary's areas in each column's rows as a build worked them out, for a later build
+    // over the same boundary (a chart line bounds both its fill and its zone band). Read back,
+    // they are the very sums the later build would work out, so its coverage is the same to the
+    // bit. Used by one thread at a time; empty until a build keeps a boundary in it.
+    class KeptAreas {
+    public:
+        void clear() { m_points.clear(); }
+
+    private:
+        friend class ColumnCoverage;
+        std::vector<QPointF> m_points;    // the boundary (none: nothing kept)
+        int m_rowsTop = 0, m_rowsEnd = 0; // the picture's rows it was worked out in
+        int m_left = 0;                   // the first column kept
+        // Per column from m_left: the rows [top, end) the boundary crosses there, and where in
+        // m_values a pair (area below its pieces, widths carried down to it) for each of those
+        // rows begins, followed by the widths carried down past them.
+        struct CrossedRows {
+            int top = 0, end = 0;
+            uint32_t at = 0;
+        };
+        std::vector<CrossedRows> m_columns;
+        std::vector<double> m_values; // grown, never shrunk: the first m_used are kept
+        size_t m_used = 0;
+    };
 
 private:
     // A boundary's areas in the rows of a column, by the picture's row (from top): area[y] the

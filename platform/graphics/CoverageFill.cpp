@@ -391,9 +391,10 @@ void leaveOutUnder(FillPlan& under, const FillPlan& over, const CoverageFillColo
 
 // The plan of a region between two boundaries: by columns where they are x-monotone in device
 // pixels, else that of the polygon they bound (planFill). false when nothing can be painted. Any
-// thread, as planFill.
+// thread, as planFill; kept (may be null), the areas of a boundary planned before, as
+// ColumnCoverage::build takes them.
 bool planBetween(const QTransform& device, QRect picture, const CoverageFillBetween& between, bool countRows,
-                 FillPlan& plan, int part = 0, int parts = 1)
+                 FillPlan& plan, ColumnCoverage::KeptAreas* kept, int part = 0, int parts = 1)
 {
     if (parts > 1) {
         const int left = picture.left(), width = picture.width();
@@ -409,7 +410,7 @@ bool planBetween(const QTransform& device, QRect picture, const CoverageFillBetw
     };
     map(between.first, first);
     map(between.second, second);
-    if (!plan.columns.build(first, second, picture)) return planFill(device, picture, polygonOf(between), countRows, plan);
+    if (!plan.columns.build(first, second, picture, kept)) return planFill(device, picture, polygonOf(between), countRows, plan);
     plan.byColumns = true;
     plan.box = plan.paintable = plan.columns.box();
     if (plan.paintable.isEmpty()) return false;
@@ -778,10 +779,18 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
     std::vector<FillPlan>& planning = plans;
     std::vector<std::array<QRgb, 256>>& products = tables;
     std::vector<uint8_t>& painted = painting;
-    const auto plan = [&planning, &products, &painted, fills, make, &device, &picture, helpers](size_t i) {
+    if (!make && points == 0) points = pointsOf(fills);
+    const bool sideBySide = helpers && fills.size() > 1 && points >= kPlannedApartPoints;
+    // Planned in turn on this thread, a region takes the areas of a boundary it shares with the
+    // region planned before it (a line bounds its fill and its zone band) instead of working
+    // them out again.
+    thread_local ColumnCoverage::KeptAreas keptAreas;
+    keptAreas.clear();
+    ColumnCoverage::KeptAreas* const kept = sideBySide ? nullptr : &keptAreas;
+    const auto plan = [&planning, &products, &painted, fills, make, &device, &picture, helpers, kept](size_t i) {
         if (make) (*make)(i);
         const FillRef& fill = fills[i];
-        if (fill.isBetween() ? !planBetween(device, picture, **fill.between, helpers, planning[i], fill.part, fill.parts)
+        if (fill.isBetween() ? !planBetween(device, picture, **fill.between, helpers, planning[i], kept, fill.part, fill.parts)
                              : !planFill(device, picture, *fill.polygons, helpers, planning[i]))
             return;
         painted[i] = 1;
@@ -789,8 +798,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         if (colours.rows.empty() && colours.columns.empty())
             for (uint c = 0; c < 256; ++c) products[i][c] = timesCoverage(colours.colour, c);
     };
-    if (!make && points == 0) points = pointsOf(fills);
-    if (fills.size() > 1 && points >= kPlannedApartPoints) {
+    if (sideBySide) {
         runBlocksOnHelpers(fills.size(), kBandHelpers, plan);
     } else {
         for (size_t i = 0; i < fills.size(); ++i) plan(i);

@@ -153,3 +153,49 @@ TEST(ColumnCoverage, RefusesBoundariesThatAreNotXMonotoneOrDoNotMeet)
         EXPECT_TRUE(columns.box().isEmpty());
     }
 }
+
+// A region that shares a boundary with the one built before it reads that boundary's areas from
+// what the first build kept: its coverage is the same, to the bit, as built alone. Where the
+// kept areas do not fit (other rows, another boundary) it works them out.
+TEST(ColumnCoverage, ARegionReadingKeptAreasCoversAsBuiltAlone)
+{
+    const QRect picture(0, 0, 200, 120);
+    const Points line = zigzag(10.3, 180.6, 0.7, 20.2, 34.3);
+    const Points base{{10.3, 90.5}, {180.6, 90.5}};
+    struct Case {
+        const char* name;
+        Points keptFirst, keptSecond; // the region built first, whose first boundary is kept
+        Points first, second;         // the region built next
+        QRect picture;                // the next region's picture
+    };
+    const std::vector<Case> cases = {
+        {"the line as the next region's second boundary", line, base, moved(line, 40.0), line, picture},
+        {"the line as the next region's first boundary", line, base, line, moved(line, -12.0), picture},
+        {"boundaries sharing rows", line, base, moved(line, 3.5), line, picture},
+        {"the next region above the line", line, base, moved(line, -30.0), line, picture},
+        {"other rows", line, base, moved(line, 40.0), line, QRect(0, 10, 200, 100)},
+        {"a wider picture", line, base, moved(line, 40.0), line, QRect(0, 0, 300, 120)},
+        {"a narrower picture", line, base, moved(line, 40.0), line, QRect(50, 0, 60, 120)},
+        {"no shared boundary", line, base, moved(line, 40.0), moved(line, 1.0), picture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColumnCoverage::KeptAreas kept;
+        ColumnCoverage before, next, alone;
+        ASSERT_TRUE(before.build(c.keptFirst, c.keptSecond, picture, &kept));
+        ASSERT_TRUE(next.build(c.first, c.second, c.picture, &kept));
+        ASSERT_TRUE(alone.build(c.first, c.second, c.picture));
+        ASSERT_EQ(next.box(), alone.box());
+        ASSERT_FALSE(alone.box().isEmpty());
+        int differing = 0;
+        for (int x = alone.box().left(); x <= alone.box().right(); ++x)
+            for (int y = alone.box().top(); y <= alone.box().bottom(); ++y) differing += next.coverage(x, y) != alone.coverage(x, y);
+        EXPECT_EQ(differing, 0);
+        // What the first build kept does not change its own coverage either.
+        ColumnCoverage beforeAlone;
+        ASSERT_TRUE(beforeAlone.build(c.keptFirst, c.keptSecond, picture));
+        for (int x = picture.left(); x <= picture.right(); ++x)
+            for (int y = picture.top(); y <= picture.bottom(); ++y)
+                ASSERT_EQ(before.coverage(x, y), beforeAlone.coverage(x, y)) << x << "," << y;
+    }
+}
