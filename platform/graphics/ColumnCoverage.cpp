@@ -144,11 +144,24 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
         const double left = a.x() > from ? a.x() : from, right = b.x() < to ? b.x() : to;
         // A vertical piece (or one outside the column) covers no width.
         if (!(right > left)) continue;
+        const double width = right - left;
+        if (a.y() == b.y()) {
+            // A level piece (a base): it crosses one row at most, whose area below it is the
+            // trapezoid's, as the sums below give it without the slope and the triangle.
+            const double y = a.y();
+            const int first = floorToInt(std::clamp(y, rowsTop, rowsEnd));
+            const int whole = -floorToInt(-std::clamp(y, double(first), rowsEnd));
+            crossedTop = std::min(crossedTop, first);
+            crossedEnd = std::max(crossedEnd, whole);
+            carry[whole] += width;
+            if (first != whole) area[first] += width * (double(whole) - y);
+            continue;
+        }
         const double slope = (b.y() - a.y()) / (b.x() - a.x());
         const double y0 = left == a.x() ? a.y() : a.y() + (left - a.x()) * slope;
         const double y1 = right == b.x() ? b.y() : a.y() + (right - a.x()) * slope;
         const double low = y0 < y1 ? y0 : y1, high = y0 < y1 ? y1 : y0;
-        const double width = right - left, middle = (y0 + y1) / 2.0;
+        const double middle = (y0 + y1) / 2.0;
         // The area of the piece's column that lies above the level s and below the piece: zero
         // above the piece's top, the triangle down to its bottom, the trapezoid below. A row's
         // area below the piece is the difference of that at its bottom and its top: in the rows

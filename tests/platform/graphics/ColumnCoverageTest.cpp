@@ -97,6 +97,11 @@ TEST(ColumnCoverage, CoversWhatTheGeneralRasterCoversOfThePolygon)
         {"a sliver between two columns", {{44.9, 10.2}, {45.1, 70.8}}, {{44.9, 80.0}, {45.1, 80.0}}, picture},
         {"out over every side of the picture", zigzag(-20.5, 230.5, 1.7, -15.0, 160.0), {{-20.5, 60.0}, {230.5, 60.0}}, picture},
         {"a picture that is not at the origin", line, {{10.3, 90.5}, {180.6, 90.5}}, QRect(40, 25, 90, 50)},
+        {"a base on a row's edge", line, {{10.3, 90.0}, {180.6, 90.0}}, picture},
+        {"a base below the picture", line, {{10.3, 130.5}, {180.6, 130.5}}, picture},
+        {"a base above the picture", moved(line, -30.0), {{10.3, -5.5}, {180.6, -5.5}}, picture},
+        {"level pieces between sloped ones", {{10.0, 30.25}, {40.5, 30.25}, {60.0, 70.0}, {90.7, 70.0}, {120.0, 12.5}},
+         {{10.0, 100.0}, {120.0, 100.0}}, picture},
         {"as at 2x", zigzag(20.6, 361.2, 2.0, 40.4, 28.6), {{20.6, 181.0}, {361.2, 181.0}}, QRect(0, 0, 400, 240)},
     };
     for (const Case& c : cases) {
