@@ -62,7 +62,7 @@ void averageRow(uint8_t* __restrict out, const typename Box::Sum* __restrict sum
 // One row's step of a box pass down the columns: entering added to the sums, their averages out,
 // leaving taken away.
 template <class Box>
-void stepColumns(typename Box::Sum* __restrict sum, const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+[[gnu::always_inline]] inline void stepColumns(typename Box::Sum* __restrict sum, const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
                  uint8_t* __restrict out, int stride, Box average)
 {
     using Sum = typename Box::Sum;
@@ -75,11 +75,18 @@ void stepColumns(typename Box::Sum* __restrict sum, const uint8_t* __restrict en
     }
 }
 
+// Rows [top, bottom) of a box pass down the columns that are wanted only outside columns [left,
+// right) (whole blocks); none when top >= bottom.
+struct SkippedRows {
+    int top = 0, bottom = 0, left = 0, right = 0;
+};
+
 // One box pass of radius r down every column: each output is the rounded average of the 2r + 1
 // samples around it, those beyond the ends counting 0. Rows are visited in order with a running
-// sum per column, so that the inner loops run along memory.
+// sum per column, so that the inner loops run along memory. The sums of the columns skipped are
+// made again from the rows around the first row after them.
 template <class Box>
-void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typename Box::Sum>& sums)
+void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typename Box::Sum>& sums, SkippedRows skipped = {})
 {
     const Box average(r);
     const int stride = from.stride, h = from.height;
@@ -89,9 +96,22 @@ void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typenam
     thread_local std::vector<uint8_t> clear;
     if (clear.size() < static_cast<size_t>(stride)) clear.assign(static_cast<size_t>(stride), 0);
     for (int y = 0; y < std::min(r, h); ++y) addRow(sums.data(), from.row(y), stride);
+    const int left = skipped.left, right = skipped.right;
     for (int y = 0; y < h; ++y) {
-        stepColumns(sums.data(), y + r < h ? from.row(y + r) : clear.data(), y - r >= 0 ? from.row(y - r) : clear.data(),
-                    to.row(y), stride, average);
+        const uint8_t* entering = y + r < h ? from.row(y + r) : clear.data();
+        const uint8_t* leaving = y - r >= 0 ? from.row(y - r) : clear.data();
+        uint8_t* out = to.row(y);
+        if (y < skipped.top || y >= skipped.bottom) {
+            stepColumns(sums.data(), entering, leaving, out, stride, average);
+            continue;
+        }
+        stepColumns(sums.data(), entering, leaving, out, left, average);
+        stepColumns(sums.data() + right, entering + right, leaving + right, out + right, stride - right, average);
+        if (y + 1 == skipped.bottom) {
+            std::fill(sums.begin() + left, sums.begin() + right, 0);
+            for (int row = std::max(0, y + 1 - r); row < std::min(h, y + 1 + r); ++row)
+                addRow(sums.data() + left, from.row(row) + left, right - left);
+        }
     }
 }
 
@@ -101,20 +121,21 @@ struct BlurScratch {
     std::vector<float> largeSums;
 };
 
-template <class Pass> void threeColumnPasses(const Mask& a, const Mask& b, Pass pass)
+// Three box passes of radius r down the columns of from into to (from's samples are lost). With
+// full, a rectangle of whole blocks where to is not wanted: the last pass skips it, the one before
+// it less r rows at each end, the first less 2r; the samples elsewhere are the same.
+void blurColumnsInto(const Mask& from, const Mask& to, int r, BlurScratch& scratch, SkippedRows full = {})
 {
-    pass(a, b);
-    pass(b, a);
-    pass(a, b);
-}
-
-// Three box passes of radius r down the columns of from into to (from's samples are lost).
-void blurColumnsInto(const Mask& from, const Mask& to, int r, BlurScratch& scratch)
-{
-    threeColumnPasses(from, to, [&](const Mask& in, const Mask& out) {
-        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(in, out, r, scratch.smallSums);
-        else boxBlurColumns<LargeBox>(in, out, r, scratch.largeSums);
-    });
+    const auto pass = [&](const Mask& in, const Mask& out, int margin) {
+        SkippedRows skipped = full;
+        skipped.top += margin;
+        skipped.bottom -= margin;
+        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(in, out, r, scratch.smallSums, skipped);
+        else boxBlurColumns<LargeBox>(in, out, r, scratch.largeSums, skipped);
+    };
+    pass(from, to, 2 * r);
+    pass(to, from, r);
+    pass(from, to, 0);
 }
 
 // Three box passes down the columns of the mask, in place.
@@ -164,10 +185,21 @@ void boxRowPass(const uint8_t* __restrict from, uint8_t* __restrict to, int n, i
     }
 }
 
-// What the row passes work with: two rows of samples padded by r zeros at each end.
+// What the row passes work with: two rows of samples padded by r zeros at each end, and kRoom
+// bytes of room past that.
 struct RowScratch {
     std::vector<uint8_t> a, b;
+    static constexpr size_t kRoom = 32;
 };
+
+// Clears [at, at + count) of a row of the row passes, and up to RowScratch::kRoom bytes past it
+// which are set again before they are read: the few bytes at a segment's ends are one fixed store
+// instead of a call.
+inline void clearFew(uint8_t* at, size_t count)
+{
+    if (count <= RowScratch::kRoom) std::memset(at, 0, RowScratch::kRoom);
+    else std::memset(at, 0, count);
+}
 
 // Three box passes of radius r over in[from, to), the samples beyond it counting 0, of which out
 // takes [keepFrom, keepTo).
@@ -180,21 +212,22 @@ void blurSegment(const uint8_t* in, uint8_t* out, RowScratch& scratch, int r, in
     // reads them, so that the segment still ends in zeros.
     const int padded = std::is_same_v<Box, SmallBox> ? paddedWidth(n) : n;
     const size_t size = size_t(padded + 2 * r);
-    if (scratch.a.size() < size) {
-        scratch.a.resize(size);
-        scratch.b.resize(size);
+    if (scratch.a.size() < size + RowScratch::kRoom) {
+        scratch.a.resize(size + RowScratch::kRoom);
+        scratch.b.resize(size + RowScratch::kRoom);
     }
     uint8_t* a = scratch.a.data();
     uint8_t* b = scratch.b.data();
     const size_t pad = size_t(r);
-    std::memset(a, 0, pad);
+    // Each row's front first: what a clear writes past it is set after.
+    clearFew(a, pad);
+    clearFew(b, pad);
     std::memcpy(a + r, in + from, size_t(n));
-    std::memset(a + r + n, 0, size - pad - size_t(n));
-    std::memset(b, 0, pad);
+    clearFew(a + r + n, size - pad - size_t(n));
     const auto pass = [&](const uint8_t* source, uint8_t* target) {
         if constexpr (std::is_same_v<Box, SmallBox>) boxRowPass(source + r, target + r, padded, r, average);
         else boxRowPass(source + r, target + r, n, r, average);
-        std::memset(target + r + n, 0, size - pad - size_t(n));
+        clearFew(target + r + n, size - pad - size_t(n));
     };
     pass(a, b);
     pass(b, a);
@@ -226,15 +259,21 @@ int lastUnlike(const uint8_t* in, int from, int to, uint8_t like)
     return to;
 }
 
+// The columns [begin, end) of a run of full samples in a row; none when begin >= end.
+struct FullRun {
+    int begin = 0, end = 0;
+};
+
 // Three box passes of radius r along a row of w samples, those beyond the ends counting 0, from in
 // into out, which holds in's samples already. Only the parts where the row changes are worked: a
 // sample whose samples 3r either side are all clear (or all full) stays clear (or full), so a row
-// clear round a full run has its two edges blurred apart and the run's middle left as it is.
+// clear round a full run has its two edges blurred apart and the run's middle left as it is. That
+// run, all of it full, is given; none where the row was blurred whole.
 template <class Box>
-void blurRow(const uint8_t* in, uint8_t* out, RowScratch& scratch, int w, int r)
+FullRun blurRow(const uint8_t* in, uint8_t* out, RowScratch& scratch, int w, int r)
 {
     const int begin = firstUnlike(in, 0, w, 0);
-    if (begin == w) return;
+    if (begin == w) return {};
     const int end = lastUnlike(in, begin, w, 0);
     const int reach = 3 * r;
     const int from = std::max(0, begin - reach), to = std::min(w, end + reach);
@@ -244,10 +283,30 @@ void blurRow(const uint8_t* in, uint8_t* out, RowScratch& scratch, int w, int r)
     const bool run = fullEnd - full >= 2 * reach && firstUnlike(in, full, fullEnd, 255) == fullEnd;
     if (!run) {
         blurSegment<Box>(in, out, scratch, r, from, to, from, to);
-        return;
+        return {};
     }
     blurSegment<Box>(in, out, scratch, r, from, full + 2 * reach, from, full + reach);
     blurSegment<Box>(in, out, scratch, r, fullEnd - 2 * reach, to, fullEnd - reach, to);
+    return {full, fullEnd};
+}
+
+// A rectangle of whole blocks of columns in a mask whose row y is full over runs[y]: the widest
+// run's blocks, down the rows next to it whose runs hold them too; none where no run holds a block.
+SkippedRows fullRectangle(const std::vector<FullRun>& runs)
+{
+    const size_t height = runs.size();
+    if (height == 0) return {};
+    const auto width = [&](size_t y) { return runs[y].end - runs[y].begin; };
+    size_t widest = 0;
+    for (size_t y = 1; y < height; ++y)
+        if (width(y) > width(widest)) widest = y;
+    const int left = (runs[widest].begin + kBlock - 1) / kBlock * kBlock, right = runs[widest].end / kBlock * kBlock;
+    if (left >= right) return {};
+    const auto holds = [&](size_t y) { return runs[y].begin <= left && runs[y].end >= right; };
+    size_t top = widest, bottom = widest + 1;
+    while (top > 0 && holds(top - 1)) --top;
+    while (bottom < height && holds(bottom)) ++bottom;
+    return {int(top), int(bottom), left, right};
 }
 
 // Blurred shadow masks kept per thread by the mask they were blurred from: its size, the blur's
@@ -430,16 +489,20 @@ void blur(const Mask& mask, int r)
 
 void blurRowsFirst(const Mask& mask, int r) { blurRowsFirst(mask, mask, r); }
 
-void blurRowsFirst(const Mask& from, const Mask& to, int r)
+namespace {
+
+// blurRowsFirst's blur with its own kept blurs; to wanted only where from is not full when
+// aroundFull (blurRowsFirstAroundFull).
+void blurRowsFirstWith(KeptBlurs& keptBlurs, const Mask& from, const Mask& to, int r, bool aroundFull)
 {
     if (r <= 0) {
         if (from.data != to.data)
             for (int y = 0; y < from.height; ++y) std::memcpy(to.row(y), from.row(y), size_t(from.stride));
         return;
     }
-    thread_local KeptBlurs keptBlurs;
     thread_local BlurScratch scratch;
     thread_local RowScratch rowScratch;
+    thread_local std::vector<FullRun> fullRuns;
     KeptBlurs::Pending kept = keptBlurs.begin(from, to, r);
     if (kept.restored) return;
     // Along the rows, into a mask of their own: a shape's body has runs of equal rows (clear ones
@@ -447,20 +510,37 @@ void blurRowsFirst(const Mask& from, const Mask& to, int r)
     // where it changes.
     scratch.rows.resize(static_cast<size_t>(from.stride) * static_cast<size_t>(from.height));
     const Mask rows{scratch.rows.data(), from.width, from.height, from.stride};
+    fullRuns.resize(size_t(from.height));
     for (int y = 0; y < from.height; ++y) {
         const uint8_t* in = from.row(y);
         uint8_t* out = rows.row(y);
         if (y > 0 && std::memcmp(in, from.row(y - 1), size_t(from.stride)) == 0) {
             std::memcpy(out, rows.row(y - 1), size_t(from.stride));
+            fullRuns[size_t(y)] = fullRuns[size_t(y - 1)];
             continue;
         }
         std::memcpy(out, in, size_t(from.stride));
-        if (r <= kMaxSmallBoxRadius) blurRow<SmallBox>(in, out, rowScratch, from.width, r);
-        else blurRow<LargeBox>(in, out, rowScratch, from.width, r);
+        if (r <= kMaxSmallBoxRadius) fullRuns[size_t(y)] = blurRow<SmallBox>(in, out, rowScratch, from.width, r);
+        else fullRuns[size_t(y)] = blurRow<LargeBox>(in, out, rowScratch, from.width, r);
     }
     // Then down the columns, into to.
-    blurColumnsInto(rows, to, r, scratch);
+    blurColumnsInto(rows, to, r, scratch, aroundFull ? fullRectangle(fullRuns) : SkippedRows());
     keptBlurs.finish(kept, to, r);
+}
+
+} // namespace
+
+void blurRowsFirst(const Mask& from, const Mask& to, int r)
+{
+    thread_local KeptBlurs keptBlurs;
+    blurRowsFirstWith(keptBlurs, from, to, r, false);
+}
+
+void blurRowsFirstAroundFull(const Mask& from, const Mask& to, int r)
+{
+    // Kept apart from blurRowsFirst's: these are not the whole blur where from is full.
+    thread_local KeptBlurs keptBlurs;
+    blurRowsFirstWith(keptBlurs, from, to, r, true);
 }
 
 } // namespace platform::shadowblur

@@ -42,4 +42,9 @@ void blurRowsFirst(const Mask& mask, int r);
 // it is to), which saves a copy where both are wanted.
 void blurRowsFirst(const Mask& from, const Mask& to, int r);
 
+// blurRowsFirst(from, to, r) for to wanted only where from is not full (255), as under a body
+// drawn opaque over its shadow: there to holds the same samples, where from is full any. Cheaper
+// for a large body, whose middle is not blurred down its columns.
+void blurRowsFirstAroundFull(const Mask& from, const Mask& to, int r);
+
 } // namespace platform::shadowblur

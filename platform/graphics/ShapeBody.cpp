@@ -412,15 +412,24 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
     }
     const bool cast = casts && body.castColor->alphaComponent() > 0.0;
     const Levels& castLevels = levels.cast;
+    const Levels& shadowColours = levels.shadow;
+    const Levels& fillColours = levels.fill;
+    const Levels& strokeColours = levels.stroke;
+    const bool fills = body.fillColor && body.fillColor->alphaComponent() > 0.0;
+    // What a fully covered pixel inside the outline becomes, when that hides all below it.
+    const bool opaqueInside = (fills && qAlpha(fillColours[255]) == 255) || (!fills && cast && qAlpha(castLevels[255]) == 255);
     uint8_t* shadow = nullptr;
     if (shadowed) {
         // The shadow's mask is the alpha the casting fill leaves.
         scratch.shadow.resize(maskBytes);
         shadow = scratch.shadow.data();
         const shadowblur::Mask shadowMask{shadow, width, height, stride};
+        const shadowblur::Mask covered{coverage, width, height, stride};
         if (qAlpha(castLevels[255]) == 255) {
-            // An opaque casting fill leaves the coverage itself: blurred straight from it.
-            shadowblur::blurRowsFirst({coverage, width, height, stride}, shadowMask, radius);
+            // An opaque casting fill leaves the coverage itself: blurred straight from it. Where
+            // the shape is opaque and covers whole pixels its shadow is never read (below).
+            if (opaqueInside) shadowblur::blurRowsFirstAroundFull(covered, shadowMask, radius);
+            else shadowblur::blurRowsFirst(covered, shadowMask, radius);
         } else {
             std::array<uint8_t, 256> alphas;
             for (size_t c = 0; c < 256; ++c) alphas[c] = uint8_t(qAlpha(castLevels[c]));
@@ -438,12 +447,6 @@ bool paintBody(GraphicsContext& context, QImage& image, const ShapeBody& body, c
     scratch.strokeRow.assign(size_t(width), 0);
     uint8_t* const strokeRow = scratch.strokeRow.data();
 
-    const Levels& shadowColours = levels.shadow;
-    const Levels& fillColours = levels.fill;
-    const Levels& strokeColours = levels.stroke;
-    const bool fills = body.fillColor && body.fillColor->alphaComponent() > 0.0;
-    // What a fully covered pixel inside the outline becomes, when that hides all below it.
-    const bool opaqueInside = (fills && qAlpha(fillColours[255]) == 255) || (!fills && cast && qAlpha(castLevels[255]) == 255);
     const QRgb inside = fills ? sourceOver(fillColours[255], castLevels[255]) : castLevels[255];
     const bool opaqueOutline = outlines && qAlpha(strokeColours[255]) == 255;
     const int x0 = painted.left() - area.left(), x1 = painted.right() + 1 - area.left();

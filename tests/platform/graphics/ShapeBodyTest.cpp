@@ -373,11 +373,13 @@ std::vector<uint8_t> plainBlur(std::vector<uint8_t> mask, int w, int h, int stri
 TEST(ShapeBodyTest, BlursAreExactlyThreeBoxPassesEachWay)
 {
     // Bodies (a full run with soft sides and a tip, rows alike in runs; one full run too short to
-    // be left alone; one row full to both ends) and noise, each with a clear border of three radii,
-    // at small and large radii; blurred three times (the third from the kept blur).
+    // be left alone; one row full to both ends; two bodies one above the other, a row apart) and
+    // noise, each with a clear border of three radii, at small and large radii; blurred three
+    // times (the third from the kept blur). Blurred around the full samples only, the same
+    // elsewhere.
     std::mt19937 random(11);
     for (const int r : {1, 3, 7, 9}) {
-        for (const int shape : {0, 1, 2, 3}) {
+        for (const int shape : {0, 1, 2, 3, 4}) {
             SCOPED_TRACE(::testing::Message() << "r " << r << " shape " << shape);
             const int w = 40 + 6 * r + 7 * shape, h = 30 + 6 * r, stride = shadowblur::paddedWidth(w);
             std::vector<uint8_t> mask(size_t(stride) * h, 0);
@@ -392,16 +394,21 @@ TEST(ShapeBodyTest, BlursAreExactlyThreeBoxPassesEachWay)
                 }
             }
             if (shape == 3) std::fill(mask.begin() + size_t(h / 2) * stride, mask.begin() + size_t(h / 2) * stride + w, 255);
-            for (const bool rowsFirst : {true, false}) {
-                const std::vector<uint8_t> expected = plainBlur(mask, w, h, stride, r, rowsFirst);
+            if (shape == 4) std::fill(mask.begin() + size_t(h / 3) * stride, mask.begin() + size_t(h / 3 + 1) * stride, 0);
+            enum class Way { RowsFirst, ColumnsFirst, AroundFull };
+            for (const Way way : {Way::RowsFirst, Way::ColumnsFirst, Way::AroundFull}) {
+                const std::vector<uint8_t> expected = plainBlur(mask, w, h, stride, r, way != Way::ColumnsFirst);
                 for (int time = 0; time < 3; ++time) {
                     std::vector<uint8_t> blurred = mask;
-                    if (rowsFirst) shadowblur::blurRowsFirst({blurred.data(), w, h, stride}, r);
-                    else shadowblur::blur({blurred.data(), w, h, stride}, r);
-                    for (int y = 0; y < h; ++y)
-                        ASSERT_TRUE(std::equal(expected.begin() + size_t(y) * stride,
-                                               expected.begin() + size_t(y) * stride + w, blurred.begin() + size_t(y) * stride))
-                            << "row " << y << " time " << time << " rows first " << rowsFirst;
+                    if (way == Way::RowsFirst) shadowblur::blurRowsFirst({blurred.data(), w, h, stride}, r);
+                    else if (way == Way::ColumnsFirst) shadowblur::blur({blurred.data(), w, h, stride}, r);
+                    else shadowblur::blurRowsFirstAroundFull({mask.data(), w, h, stride}, {blurred.data(), w, h, stride}, r);
+                    for (size_t i = 0; i < mask.size(); ++i) {
+                        if (way == Way::AroundFull && mask[i] == 255) continue;
+                        if (int(i) % stride >= w && way != Way::AroundFull) continue;
+                        ASSERT_EQ(expected[i], blurred[i]) << "row " << int(i) / stride << " column " << int(i) % stride
+                                                           << " time " << time << " way " << int(way);
+                    }
                 }
             }
         }
