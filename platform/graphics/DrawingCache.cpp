@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -21,29 +23,36 @@ DrawingKey& DrawingKey::add(Point point) { return add(point.x).add(point.y); }
 
 DrawingKey& DrawingKey::add(const BezierPath& path)
 {
-    // Gathered first and appended at once: a path is many values, and each append to the key
-    // costs more than the value.
-    thread_local QByteArray gathered;
-    gathered.clear();
-    const auto put = [](const void* data, qsizetype size) { gathered.append(static_cast<const char*>(data), size); };
-    const auto count = static_cast<uint32_t>(path.elements().size());
+    // Gathered first, with plain copies into room made for the most a path can take, and appended
+    // at once: a path is many values, and each append to the key costs more than the value.
+    const std::vector<BezierPath::Element>& elements = path.elements();
+    const std::vector<double>& dash = path.lineDash();
+    const size_t most = sizeof(uint32_t) + elements.size() * (sizeof(BezierPath::ElementType) + 3 * sizeof(Point)) + 3
+                        + 3 * sizeof(double) + sizeof(uint32_t) + dash.size() * sizeof(double);
+    thread_local std::vector<char> gathered;
+    if (gathered.size() < most) gathered.resize(most);
+    char* at = gathered.data();
+    const auto put = [&at](const void* data, size_t size) {
+        std::memcpy(at, data, size);
+        at += size;
+    };
+    const auto count = static_cast<uint32_t>(elements.size());
     put(&count, sizeof count);
-    for (const BezierPath::Element& element : path.elements()) {
+    for (const BezierPath::Element& element : elements) {
         put(&element.type, sizeof element.type);
-        const int points = element.type == BezierPath::ElementType::CurveTo    ? 3
-                           : element.type == BezierPath::ElementType::ClosePath ? 0
-                                                                                : 1;
-        put(element.points.data(), qsizetype(sizeof(Point)) * points);
+        // Sizes the copies are made for one by one.
+        if (element.type == BezierPath::ElementType::CurveTo) put(element.points.data(), 3 * sizeof(Point));
+        else if (element.type != BezierPath::ElementType::ClosePath) put(element.points.data(), sizeof(Point));
     }
     const uint8_t styles[] = {static_cast<uint8_t>(path.lineCapStyle()), static_cast<uint8_t>(path.lineJoinStyle()),
                               static_cast<uint8_t>(path.windingRule())};
     put(styles, sizeof styles);
     const double lineValues[] = {path.lineWidth(), path.miterLimit(), path.lineDashPhase()};
     put(lineValues, sizeof lineValues);
-    const auto dashes = static_cast<uint32_t>(path.lineDash().size());
+    const auto dashes = static_cast<uint32_t>(dash.size());
     put(&dashes, sizeof dashes);
-    put(path.lineDash().data(), qsizetype(sizeof(double) * path.lineDash().size()));
-    append(gathered.constData(), gathered.size());
+    if (!dash.empty()) put(dash.data(), sizeof(double) * dash.size());
+    append(gathered.data(), at - gathered.data());
     return *this;
 }
 

@@ -222,3 +222,30 @@ TEST(DrawingCache, BudgetDropsTheDrawingUsedLongestAgo)
     EXPECT_EQ(tiny.drawingCount(), 0);
     EXPECT_EQ(tiny.byteCount(), 0);
 }
+
+TEST(DrawingCache, PathKeysTellEveryPartOfAPathApart)
+{
+    // A path with each kind of element, a dash and drawing attributes; each change below gives a
+    // key of its own, and the same path made again the same key.
+    const auto path = [](int change) {
+        BezierPath p;
+        p.moveTo({1, change == 1 ? 2.5 : 2});
+        p.lineTo({change == 2 ? 4.5 : 4, 3});
+        p.curveTo({9, 9}, {5, change == 3 ? 8 : 7}, {8, 7});
+        if (change != 4) p.closePath();
+        p.setLineWidth(change == 5 ? 3 : 2);
+        p.setLineCapStyle(change == 6 ? LineCap::Round : LineCap::Butt);
+        p.setWindingRule(change == 7 ? WindingRule::EvenOdd : WindingRule::NonZero);
+        p.setLineDash(change == 8 ? std::vector<double>{2, 1} : std::vector<double>{2, 2});
+        if (change == 9) p.lineTo({0, 0});
+        return DrawingKey().add(p).bytes();
+    };
+    EXPECT_EQ(path(0), path(0));
+    std::vector<QByteArray> keys;
+    for (int change = 0; change <= 9; ++change) {
+        const QByteArray key = path(change);
+        for (size_t other = 0; other < keys.size(); ++other)
+            EXPECT_NE(key, keys[other]) << "change " << change << " against " << other;
+        keys.push_back(key);
+    }
+}
