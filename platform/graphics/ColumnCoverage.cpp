@@ -239,6 +239,9 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         kept->m_left = left;
         kept->m_columns.resize(size_t(right - left));
         kept->m_used = 0;
+        // A column keeps two values a row the boundary crosses there, and one: room for about
+        // fifteen rows a column at once, so that the first keeping grows without copying.
+        kept->m_values.reserve(size_t(right - left) * 32);
     }
     // Keeps the first boundary's areas in column x, rows [top, end), as WorkedOutRows reads them.
     const auto keep = [kept](int x, const Rows& rows, int top, int end) {
