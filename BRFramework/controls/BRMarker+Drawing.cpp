@@ -238,7 +238,7 @@ void BRMarker::drawMarkerWithStrokePath(GraphicsContext& context, const BezierPa
     // bounds measured once: both are worked out for every body drawn, kept or not.
     DrawingKey key;
     key.add(fillPath).add(body.border).add(body.fill).add(body.drawsShadow ? body.shadowColor : std::nullopt);
-    key.add(body.drawsShadow ? shadowBlurRadius : 0.0).add(!body.strokes ? 0.0 : body.outlinesFill ? 2.0 : 1.0);
+    key.add({body.drawsShadow ? shadowBlurRadius : 0.0, !body.strokes ? 0.0 : body.outlinesFill ? 2.0 : 1.0});
     if (body.strokes && !body.outlinesFill) key.add(*strokePath);
     bodyCache().draw(context, key, body.bounds, body.shadowReach, drawBody);
 }

@@ -19,6 +19,12 @@ DrawingKey& DrawingKey::add(double value)
     return *this;
 }
 
+DrawingKey& DrawingKey::add(std::initializer_list<double> values)
+{
+    append(values.begin(), qsizetype(values.size() * sizeof(double)));
+    return *this;
+}
+
 DrawingKey& DrawingKey::add(Point point) { return add(point.x).add(point.y); }
 
 DrawingKey& DrawingKey::add(const BezierPath& path)
@@ -61,8 +67,7 @@ DrawingKey& DrawingKey::add(const std::optional<Color>& color)
     const uint8_t space = color ? static_cast<uint8_t>(1 + static_cast<int>(color->space())) : 0;
     append(&space, sizeof space);
     if (color) {
-        add(color->redComponent()).add(color->greenComponent()).add(color->blueComponent());
-        add(color->alphaComponent());
+        add({color->redComponent(), color->greenComponent(), color->blueComponent(), color->alphaComponent()});
     }
     return *this;
 }
@@ -134,9 +139,9 @@ void DrawingCache::draw(GraphicsContext& context, const DrawingKey& key, const R
     }
 
     DrawingKey full = key;
-    full.add(toDevice.m11()).add(toDevice.m22()).add(toDevice.dx() - originX).add(toDevice.dy() - originY);
-    full.add(ratio).add(context.baseScale()).add(static_cast<double>(painter.renderHints()));
-    full.add(userBounds.origin).add(Point{userBounds.size.width, userBounds.size.height}).add(shadowReach);
+    full.add({toDevice.m11(), toDevice.m22(), toDevice.dx() - originX, toDevice.dy() - originY, ratio, context.baseScale(),
+              static_cast<double>(painter.renderHints()), userBounds.origin.x, userBounds.origin.y, userBounds.size.width,
+              userBounds.size.height, shadowReach});
     const size_t hash = qHash(full.bytes());
     const QPoint origin(static_cast<int>(originX), static_cast<int>(originY));
     const auto found = indexOf(full.bytes(), hash);

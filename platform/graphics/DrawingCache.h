@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ class GraphicsContext;
 class DrawingKey {
 public:
     DrawingKey& add(double value);
+    // Values one after another, as adding each in turn adds them (in one append).
+    DrawingKey& add(std::initializer_list<double> values);
     DrawingKey& add(Point point);
     // The elements and every drawing attribute of the path (width, cap, join, miter, dash, rule).
     DrawingKey& add(const BezierPath& path);

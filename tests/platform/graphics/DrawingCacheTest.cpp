@@ -241,6 +241,8 @@ TEST(DrawingCache, PathKeysTellEveryPartOfAPathApart)
         return DrawingKey().add(p).bytes();
     };
     EXPECT_EQ(path(0), path(0));
+    // Values added at once key as added one at a time.
+    EXPECT_EQ(DrawingKey().add({1.5, -2.0, 3.25}).bytes(), DrawingKey().add(1.5).add(-2.0).add(3.25).bytes());
     std::vector<QByteArray> keys;
     for (int change = 0; change <= 9; ++change) {
         const QByteArray key = path(change);
