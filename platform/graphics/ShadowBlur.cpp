@@ -81,23 +81,35 @@ struct SkippedRows {
     int top = 0, bottom = 0, left = 0, right = 0;
 };
 
+// How many rows of a mask are clear (all 0) above its first row that is not, and below its last.
+struct ClearRows {
+    int above = 0, below = 0;
+};
+
 // One box pass of radius r down every column: each output is the rounded average of the 2r + 1
 // samples around it, those beyond the ends counting 0. Rows are visited in order with a running
-// sum per column, so that the inner loops run along memory. The sums of the columns skipped are
-// made again from the rows around the first row after them.
+// sum per column, so that the inner loops run along memory. The rows whose samples around are
+// all in from's clear rows are cleared without steps. The sums of the columns skipped are made
+// again from the rows around the first row after them.
 template <class Box>
-void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typename Box::Sum>& sums, SkippedRows skipped = {})
+void boxBlurColumns(const Mask& from, const Mask& to, int r, std::vector<typename Box::Sum>& sums, SkippedRows skipped = {},
+                    ClearRows clearRows = {})
 {
     const Box average(r);
     const int stride = from.stride, h = from.height;
-    sums.assign(static_cast<size_t>(stride), 0);
+    const int first = std::clamp(clearRows.above - r, 0, h), end = std::clamp(h - clearRows.below + r, first, h);
+    for (int y = 0; y < first; ++y) std::memset(to.row(y), 0, size_t(stride));
+    for (int y = end; y < h; ++y) std::memset(to.row(y), 0, size_t(stride));
     // Rows beyond the ends are clear: they are added and taken away as a row of zeros, so that
-    // each row's step is one walk over the sums.
+    // each row's step is one walk over the sums. Below first, the rows are clear: the sums start
+    // at 0 there.
+    sums.assign(static_cast<size_t>(stride), 0);
     thread_local std::vector<uint8_t> clear;
     if (clear.size() < static_cast<size_t>(stride)) clear.assign(static_cast<size_t>(stride), 0);
-    for (int y = 0; y < std::min(r, h); ++y) addRow(sums.data(), from.row(y), stride);
+    if (first == 0)
+        for (int y = 0; y < std::min(r, h); ++y) addRow(sums.data(), from.row(y), stride);
     const int left = skipped.left, right = skipped.right;
-    for (int y = 0; y < h; ++y) {
+    for (int y = first; y < end; ++y) {
         const uint8_t* entering = y + r < h ? from.row(y + r) : clear.data();
         const uint8_t* leaving = y - r >= 0 ? from.row(y - r) : clear.data();
         uint8_t* out = to.row(y);
@@ -123,15 +135,18 @@ struct BlurScratch {
 
 // Three box passes of radius r down the columns of from into to (from's samples are lost). With
 // full, a rectangle of whole blocks where to is not wanted: the last pass skips it, the one before
-// it less r rows at each end, the first less 2r; the samples elsewhere are the same.
-void blurColumnsInto(const Mask& from, const Mask& to, int r, BlurScratch& scratch, SkippedRows full = {})
+// it less r rows at each end, the first less 2r; the samples elsewhere are the same. clear: from's
+// clear rows (each pass's output has r fewer at each end).
+void blurColumnsInto(const Mask& from, const Mask& to, int r, BlurScratch& scratch, SkippedRows full = {},
+                     ClearRows clear = {})
 {
     const auto pass = [&](const Mask& in, const Mask& out, int margin) {
         SkippedRows skipped = full;
         skipped.top += margin;
         skipped.bottom -= margin;
-        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(in, out, r, scratch.smallSums, skipped);
-        else boxBlurColumns<LargeBox>(in, out, r, scratch.largeSums, skipped);
+        if (r <= kMaxSmallBoxRadius) boxBlurColumns<SmallBox>(in, out, r, scratch.smallSums, skipped, clear);
+        else boxBlurColumns<LargeBox>(in, out, r, scratch.largeSums, skipped, clear);
+        clear = {std::max(0, clear.above - r), std::max(0, clear.below - r)};
     };
     pass(from, to, 2 * r);
     pass(to, from, r);
@@ -524,7 +539,11 @@ void blurRowsFirstWith(KeptBlurs& keptBlurs, const Mask& from, const Mask& to, i
         else fullRuns[size_t(y)] = blurRow<LargeBox>(in, out, rowScratch, from.width, r);
     }
     // Then down the columns, into to.
-    blurColumnsInto(rows, to, r, scratch, aroundFull ? fullRectangle(fullRuns) : SkippedRows());
+    ClearRows clear;
+    const auto clearRow = [&](int y) { return firstUnlike(rows.row(y), 0, rows.width, 0) == rows.width; };
+    while (clear.above < rows.height && clearRow(clear.above)) ++clear.above;
+    while (clear.below < rows.height - clear.above && clearRow(rows.height - 1 - clear.below)) ++clear.below;
+    blurColumnsInto(rows, to, r, scratch, aroundFull ? fullRectangle(fullRuns) : SkippedRows(), clear);
     keptBlurs.finish(kept, to, r);
 }
 
