@@ -62,8 +62,9 @@ void averageRow(uint8_t* __restrict out, const typename Box::Sum* __restrict sum
 // One row's step of a box pass down the columns: entering added to the sums, their averages out,
 // leaving taken away.
 template <class Box>
-[[gnu::always_inline]] inline void stepColumns(typename Box::Sum* __restrict sum, const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
-                 uint8_t* __restrict out, int stride, Box average)
+[[gnu::always_inline]] inline void stepColumns(typename Box::Sum* __restrict sum, const uint8_t* __restrict entering,
+                                               const uint8_t* __restrict leaving, uint8_t* __restrict out, int stride,
+                                               Box average)
 {
     using Sum = typename Box::Sum;
     for (int b = 0; b < stride; b += kBlock) {
