@@ -88,8 +88,9 @@ template <class Source>
 // the first, [lowerTop, lowerEnd) by the second), its values written at room(count). Returns
 // how many values it wrote.
 template <class Upper, class Lower, class Room>
-[[gnu::always_inline]] inline size_t writeColumn(const Upper& upper, int upperTop, int upperEnd, const Lower& lower, int lowerTop, int lowerEnd, double width,
-                   ColumnCoverage::Column& column, const Room& room)
+[[gnu::always_inline]] inline size_t writeColumn(const Upper& upper, int upperTop, int upperEnd, const Lower& lower,
+                                                 int lowerTop, int lowerEnd, double width, ColumnCoverage::Column& column,
+                                                 const Room& room)
 {
     column.full = coverageOfArea(width);
     column.top = std::min(upperTop, lowerTop);
