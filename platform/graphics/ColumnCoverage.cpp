@@ -15,6 +15,15 @@ inline uint8_t coverageOfArea(double area)
 {
     return CoverageRaster::coverageOfWinding<CoverageRaster::FillRule::NonZero>(area);
 }
+// Two such shares (low lane first) as coverages, written at value.
+inline void writeCoveragesOfAreas(__m128d areas, uint8_t* value)
+{
+    const __m128i coverages = CoverageRaster::coveragesOfWindingPair<CoverageRaster::FillRule::NonZero>(areas);
+    // Each 0 to 255: the packs keep them as they are.
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(coverages, coverages), coverages);
+    const uint16_t two = uint16_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(value, &two, sizeof two);
+}
 
 // Whether the points' x never decreases and every coordinate is finite.
 bool isMonotone(std::span<const QPointF> points)
@@ -44,6 +53,17 @@ struct WorkedOutRows {
         area[y] = carry[y] = 0.0;
     }
     [[gnu::always_inline]] void ownRow(int y, double& a, double& carried) const { row(y, a, carried); }
+    // The rows y and y + 1 at once: each one's area plus its carried sum (in the order row sums
+    // them), in the low and the high lane.
+    [[gnu::always_inline]] __m128d ownRowPair(int y, double& carried) const
+    {
+        const double first = carried + carry[y];
+        carried = first + carry[y + 1];
+        const __m128d areas = _mm_loadu_pd(area + y);
+        _mm_storeu_pd(area + y, _mm_setzero_pd());
+        _mm_storeu_pd(carry + y, _mm_setzero_pd());
+        return _mm_add_pd(areas, _mm_setr_pd(first, carried));
+    }
     // After the last row read (end): the arrays are left clear.
     void done(int end) const { carry[end] = 0.0; }
 };
@@ -66,6 +86,11 @@ struct KeptRows {
         a = pairs[2 * (y - top)];
         carried = pairs[2 * (y - top) + 1];
     }
+    [[gnu::always_inline]] __m128d ownRowPair(int y, double&) const
+    {
+        const __m128d upper = _mm_loadu_pd(pairs + 2 * (y - top)), lower = _mm_loadu_pd(pairs + 2 * (y - top) + 2);
+        return _mm_add_pd(_mm_unpacklo_pd(upper, lower), _mm_unpackhi_pd(upper, lower));
+    }
     void done(int) const {}
 };
 
@@ -75,7 +100,11 @@ template <class Source>
 [[gnu::always_inline]] inline uint8_t* differences(const Source& rows, int from, int to, double other, uint8_t* value)
 {
     double carried = 0.0;
-    for (int y = from; y < to; ++y) {
+    // Two rows at a time: the same sums, rounded lane for lane as one row is.
+    const __m128d others = _mm_set1_pd(other);
+    int y = from;
+    for (; y + 1 < to; y += 2, value += 2) writeCoveragesOfAreas(_mm_sub_pd(rows.ownRowPair(y, carried), others), value);
+    if (y < to) {
         double a;
         rows.ownRow(y, a, carried);
         *value++ = coverageOfArea(a + carried - other);

@@ -90,6 +90,13 @@ public:
     // The coverage (0 to 255) of a winding sum by rule.
     template <FillRule rule>
     static uint8_t coverageOfWinding(double sum);
+    // The coverages of two winding sums (sums' lanes, low first) by rule, in the low two 32-bit
+    // lanes: lane for lane what coverageOfWinding gives.
+    template <FillRule rule>
+    static __m128i coveragesOfWindingPair(__m128d sums);
+    // The coverages of four winding sums by rule, one in each 32-bit lane.
+    template <FillRule rule>
+    static __m128i coveragesOfWindings(double s0, double s1, double s2, double s3);
 
     // What the pieces of edges leave in a row: area in its cells, with one word of marks a row
     // (slices of up to 64 columns) or more, or only the winding it passes on. (Public only so that
@@ -104,9 +111,6 @@ private:
     void forEachSpanOfRowBy(int y, Span& span) const;
     template <FillRule rule, bool oneWord, class Row, class Span, class Four>
     void forEachStretchOfRowsBy(int firstRow, int lastRow, int first, Row& row, Span& span, Four& four) const;
-    // The coverages of four winding sums by rule, one in each 32-bit lane.
-    template <FillRule rule>
-    static __m128i coveragesOfWindings(double s0, double s1, double s2, double s3);
     template <FillRule rule>
     void coverageOfRowBy(int y, int& begin, int& steady, int& end);
     // A piece of an edge: x in area coordinates inside [0, width], y in device coordinates.
@@ -184,21 +188,29 @@ template <CoverageRaster::FillRule rule, class Span>
 }
 
 template <CoverageRaster::FillRule rule>
+inline __m128i CoverageRaster::coveragesOfWindingPair(__m128d sums)
+{
+    if constexpr (rule == FillRule::EvenOdd) {
+        return _mm_setr_epi32(coverageOfWinding<rule>(_mm_cvtsd_f64(sums)),
+                              coverageOfWinding<rule>(_mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums))), 0, 0);
+    } else {
+        // Lane for lane the operations of coverageOfWinding: |sum|, min(1, |sum|) (minpd picks as
+        // std::min does), times 255 plus a half, truncated.
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+        const __m128d covered = _mm_min_pd(_mm_set1_pd(1.0), _mm_and_pd(sums, magnitude));
+        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(covered, _mm_set1_pd(255.0)), _mm_set1_pd(0.5)));
+    }
+}
+
+template <CoverageRaster::FillRule rule>
 inline __m128i CoverageRaster::coveragesOfWindings(double s0, double s1, double s2, double s3)
 {
     if constexpr (rule == FillRule::EvenOdd) {
         return _mm_setr_epi32(coverageOfWinding<rule>(s0), coverageOfWinding<rule>(s1), coverageOfWinding<rule>(s2),
                               coverageOfWinding<rule>(s3));
     } else {
-        // Lane for lane the operations of coverageOfWinding: |sum|, min(1, |sum|) (minpd picks as
-        // std::min does), times 255 plus a half, truncated.
-        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-        const __m128d one = _mm_set1_pd(1.0), scale = _mm_set1_pd(255.0), half = _mm_set1_pd(0.5);
-        const auto lanes = [&](double a, double b) {
-            const __m128d covered = _mm_min_pd(one, _mm_and_pd(_mm_set_pd(b, a), magnitude));
-            return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(covered, scale), half));
-        };
-        return _mm_unpacklo_epi64(lanes(s0, s1), lanes(s2, s3));
+        return _mm_unpacklo_epi64(coveragesOfWindingPair<rule>(_mm_set_pd(s1, s0)),
+                                  coveragesOfWindingPair<rule>(_mm_set_pd(s3, s2)));
     }
 }
 

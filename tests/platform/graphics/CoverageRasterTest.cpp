@@ -290,6 +290,37 @@ TEST(CoverageRaster, StretchesGiveEachColumnItsCoverage)
     EXPECT_GT(fours, 100);
 }
 
+TEST(CoverageRaster, WindingSumsGivenTwoOrFourAtOnceRoundAsOneDoes)
+{
+    // The lanes' rounding must be coverageOfWinding's to the bit: sums on either side of where a
+    // coverage rounds up, past a whole turn, negative, signed zeros and far out.
+    std::vector<double> sums{0.0, -0.0, 1e-300, 0.5, -0.5, 1.0, -1.0, 1.0000001, 1.5, 2.0, 2.75, -3.25, 1e20, -1e20};
+    for (const int k : {1, 2, 128, 254, 255}) {
+        const double rounding = (k - 0.5) / 255.0;
+        sums.insert(sums.end(), {rounding, std::nextafter(rounding, 0.0), std::nextafter(rounding, 1.0), -rounding,
+                                 2.0 - rounding});
+    }
+    const auto check = [&sums](auto rule) {
+        constexpr Rule kRule = decltype(rule)::value;
+        for (size_t i = 0; i + 3 < sums.size(); ++i) {
+            const double* s = sums.data() + i;
+            alignas(16) int pair[4], four[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(pair), CoverageRaster::coveragesOfWindingPair<kRule>(_mm_setr_pd(s[0], s[1])));
+            _mm_store_si128(reinterpret_cast<__m128i*>(four), CoverageRaster::coveragesOfWindings<kRule>(s[0], s[1], s[2], s[3]));
+            for (int lane = 0; lane < 4; ++lane) {
+                SCOPED_TRACE(testing::Message() << "rule " << int(kRule) << " sum " << s[lane]);
+                const int one = CoverageRaster::coverageOfWinding<kRule>(s[lane]);
+                if (lane < 2) {
+                    EXPECT_EQ(pair[lane], one);
+                }
+                EXPECT_EQ(four[lane], one);
+            }
+        }
+    };
+    check(std::integral_constant<Rule, Rule::NonZero>{});
+    check(std::integral_constant<Rule, Rule::EvenOdd>{});
+}
+
 TEST(CoverageRaster, AReusedRasterGivesWhatAFreshOneGives)
 {
     // reset clears only what the last area's edges touched: whatever it leaves behind would show in
