@@ -57,21 +57,80 @@ struct WorkedOutRows {
     // them), in the low and the high lane.
     [[gnu::always_inline]] __m128d ownRowPair(int y, double& carried) const
     {
+        __m128d areas, carrieds;
+        readPair(y, carried, areas, carrieds);
+        return _mm_add_pd(areas, carrieds);
+    }
+    // The rows y and y + 1's areas and carried sums, as row reads them.
+    [[gnu::always_inline]] void readPair(int y, double& carried, __m128d& areas, __m128d& carrieds) const
+    {
         const double first = carried + carry[y];
         carried = first + carry[y + 1];
-        const __m128d areas = _mm_loadu_pd(area + y);
+        areas = _mm_loadu_pd(area + y);
+        carrieds = _mm_setr_pd(first, carried);
         _mm_storeu_pd(area + y, _mm_setzero_pd());
         _mm_storeu_pd(carry + y, _mm_setzero_pd());
-        return _mm_add_pd(areas, _mm_setr_pd(first, carried));
     }
-    // After the last row read (end): the arrays are left clear.
-    void done(int end) const { carry[end] = 0.0; }
+    // After the last row read (end), with the sum carried down to it: the arrays are left clear.
+    [[gnu::always_inline]] void done(int end, double) const { carry[end] = 0.0; }
 };
-// Kept by an earlier build: a pair for each of the rows [top, end) the boundary crosses, summed as
-// WorkedOutRows is summed; none above them, the widths carried past them below (the same sums:
-// zeros added to a sum leave it as it is).
+// How a column's kept areas lie, from where they begin (at): the areas below the boundary in each
+// of the rows [top, end) it crosses, then the sums carried down to each of those rows, then the
+// sum carried past them. Each row's two lie apart so that two rows' are read and written at once.
+struct KeptLayout {
+    double* at;
+    int top, end;
+    // By the picture's row.
+    double* areas() const { return at - top; }
+    double* carrieds() const { return at + (end - top) - top; }
+    double& carriedBelow() const { return at[2 * (end - top)]; }
+};
+// Worked out just now, read as WorkedOutRows reads them and kept as they are read, as KeptRows
+// reads them back.
+struct KeepingRows : WorkedOutRows {
+    double* keptAreas;
+    double* keptCarrieds;
+    double* keptBelow;
+    int top, end;
+    KeepingRows(const WorkedOutRows& rows, const KeptLayout& kept)
+        : WorkedOutRows(rows), keptAreas(kept.areas()), keptCarrieds(kept.carrieds()), keptBelow(&kept.carriedBelow()),
+          top(kept.top), end(kept.end)
+    {
+    }
+    [[gnu::always_inline]] void row(int y, double& a, double& carried) const
+    {
+        WorkedOutRows::row(y, a, carried);
+        // Rows above and below add nothing; what is carried down to the row end goes past them.
+        if (y >= top && y < end) keptAreas[y] = a, keptCarrieds[y] = carried;
+        else if (y == end) *keptBelow = carried;
+    }
+    [[gnu::always_inline]] void ownRow(int y, double& a, double& carried) const
+    {
+        WorkedOutRows::row(y, a, carried);
+        keptAreas[y] = a;
+        keptCarrieds[y] = carried;
+    }
+    [[gnu::always_inline]] __m128d ownRowPair(int y, double& carried) const
+    {
+        __m128d areas, carrieds;
+        readPair(y, carried, areas, carrieds);
+        _mm_storeu_pd(keptAreas + y, areas);
+        _mm_storeu_pd(keptCarrieds + y, carrieds);
+        return _mm_add_pd(areas, carrieds);
+    }
+    // Read down to the row end in order (differences), or past it (row wrote the sum then).
+    [[gnu::always_inline]] void done(int last, double carried) const
+    {
+        if (last == end) *keptBelow = carried + carry[end];
+        WorkedOutRows::done(last, carried);
+    }
+};
+// Kept by an earlier build: the rows [top, end) the boundary crosses, summed as WorkedOutRows is
+// summed; none above them, the widths carried past them below (the same sums: zeros added to a
+// sum leave it as it is).
 struct KeptRows {
-    const double* pairs; // row top's
+    const double* areas;
+    const double* carrieds;
     int top, end;
     double carriedBelow;
     [[gnu::always_inline]] void row(int y, double& a, double& carried) const
@@ -83,15 +142,14 @@ struct KeptRows {
     // A row of [top, end).
     [[gnu::always_inline]] void ownRow(int y, double& a, double& carried) const
     {
-        a = pairs[2 * (y - top)];
-        carried = pairs[2 * (y - top) + 1];
+        a = areas[y];
+        carried = carrieds[y];
     }
     [[gnu::always_inline]] __m128d ownRowPair(int y, double&) const
     {
-        const __m128d upper = _mm_loadu_pd(pairs + 2 * (y - top)), lower = _mm_loadu_pd(pairs + 2 * (y - top) + 2);
-        return _mm_add_pd(_mm_unpacklo_pd(upper, lower), _mm_unpackhi_pd(upper, lower));
+        return _mm_add_pd(_mm_loadu_pd(areas + y), _mm_loadu_pd(carrieds + y));
     }
-    void done(int) const {}
+    void done(int, double) const {}
 };
 
 // A boundary's own rows [from, to), each covered by the area below it less other (none, or the
@@ -109,7 +167,7 @@ template <class Source>
         rows.ownRow(y, a, carried);
         *value++ = coverageOfArea(a + carried - other);
     }
-    rows.done(to);
+    rows.done(to, carried);
     return value;
 }
 
@@ -151,8 +209,8 @@ template <class Upper, class Lower, class Room>
         lower.row(y, lowerArea, lowerCarried);
         *value++ = coverageOfArea(upperArea + upperCarried - lowerArea - lowerCarried);
     }
-    upper.done(column.bottom);
-    lower.done(column.bottom);
+    upper.done(column.bottom, upperCarried);
+    lower.done(column.bottom, lowerCarried);
     return count;
 }
 
@@ -273,22 +331,13 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         // fifteen rows a column at once, so that the first keeping grows without copying.
         kept->m_values.reserve(size_t(right - left) * 32);
     }
-    // Keeps the first boundary's areas in column x, rows [top, end), as WorkedOutRows reads them.
-    const auto keep = [kept](int x, const Rows& rows, int top, int end) {
+    // Room for the first boundary's areas in column x, rows [top, end), which KeepingRows writes.
+    const auto keptRoom = [kept](int x, int top, int end) {
         const size_t at = kept->m_used, count = size_t(2 * (end - top) + 1);
         if (kept->m_values.size() < at + count) kept->m_values.resize(std::max(at + count, 2 * kept->m_values.size()));
         kept->m_columns[size_t(x - kept->m_left)] = {top, end, uint32_t(at)};
         kept->m_used = at + count;
-        const double* const area = rows.area.data() - rows.top;
-        const double* const carry = rows.carry.data() - rows.top;
-        double* value = kept->m_values.data() + at;
-        double carried = 0.0;
-        for (int y = top; y < end; ++y) {
-            carried += carry[y];
-            *value++ = area[y];
-            *value++ = carried;
-        }
-        *value = carried + carry[end];
+        return KeptLayout{kept->m_values.data() + at, top, end};
     };
     int top = pictureEnd, bottom = picture.top();
     for (int x = left; x < right; ++x) {
@@ -300,15 +349,14 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         KeptRows keptRows{};
         if (firstKept || secondKept) {
             const KeptAreas::CrossedRows& crossed = kept->m_columns[size_t(x - kept->m_left)];
-            const double* const pairs = kept->m_values.data() + crossed.at;
-            keptRows = {pairs, crossed.top, crossed.end, pairs[2 * (crossed.end - crossed.top)]};
+            const KeptLayout layout{kept->m_values.data() + crossed.at, crossed.top, crossed.end};
+            keptRows = {layout.areas(), layout.carrieds(), crossed.top, crossed.end, layout.carriedBelow()};
         }
         if (firstKept) {
             upperTop = keptRows.top;
             upperEnd = keptRows.end;
         } else {
             areasBelow(first, upperCursor, from, to, upper, upperTop, upperEnd);
-            if (keepFirst) keep(x, upper, upperTop, upperEnd);
         }
         if (secondKept) {
             lowerTop = keptRows.top;
@@ -324,6 +372,9 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
             used += writeColumn(keptRows, upperTop, upperEnd, lowerRows, lowerTop, lowerEnd, width, column, room);
         else if (secondKept)
             used += writeColumn(upperRows, upperTop, upperEnd, keptRows, lowerTop, lowerEnd, width, column, room);
+        else if (keepFirst)
+            used += writeColumn(KeepingRows(upperRows, keptRoom(x, upperTop, upperEnd)), upperTop, upperEnd, lowerRows,
+                                lowerTop, lowerEnd, width, column, room);
         else
             used += writeColumn(upperRows, upperTop, upperEnd, lowerRows, lowerTop, lowerEnd, width, column, room);
         if (column.top < column.bottom) {

@@ -73,8 +73,8 @@ public:
         int m_rowsTop = 0, m_rowsEnd = 0; // the picture's rows it was worked out in
         int m_left = 0;                   // the first column kept
         // Per column from m_left: the rows [top, end) the boundary crosses there, and where in
-        // m_values a pair (area below its pieces, widths carried down to it) for each of those
-        // rows begins, followed by the widths carried down past them.
+        // m_values their values begin: each row's area below the boundary's pieces, then the
+        // widths carried down to each row, then the widths carried down past them.
         struct CrossedRows {
             int top = 0, end = 0;
             uint32_t at = 0;

@@ -182,6 +182,8 @@ TEST(ColumnCoverage, ARegionReadingKeptAreasCoversAsBuiltAlone)
         {"a wider picture", line, base, moved(line, 40.0), line, QRect(0, 0, 300, 120)},
         {"a narrower picture", line, base, moved(line, 40.0), line, QRect(50, 0, 60, 120)},
         {"no shared boundary", line, base, moved(line, 40.0), moved(line, 1.0), picture},
+        {"the kept line crossing its own region's base", line, {{10.3, 37.0}, {180.6, 37.0}}, moved(line, 3.5), line, picture},
+        {"the kept line sharing rows with its region's second boundary", line, moved(line, 0.6), moved(line, 3.5), line, picture},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
