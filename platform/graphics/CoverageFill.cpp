@@ -190,19 +190,33 @@ struct ToDevice {
         : scale(_mm_setr_pd(device.m11(), device.m22())), shift(_mm_setr_pd(device.dx(), device.dy()))
     {
     }
-    __m128d operator()(const QPointF& p) const
+    __m128d operator()(const QPointF& p) const { return (*this)(PointBox::lanes(p)); }
+    __m128d operator()(__m128d p) const { return _mm_add_pd(_mm_mul_pd(p, scale), shift); }
+    // The bounds of points mapped, from the bounds of the points (least <= greatest in both
+    // lanes): where it scales by a finite factor other than zero and moves by a finite amount, a
+    // rounded product and sum keep two values' order or reverse it (a mirroring factor), and map
+    // no number to a NaN, so that the least and the greatest mapped are the bounds mapped, in one
+    // order or the other. nullopt where it does not.
+    std::optional<PointBox> bounds(const PointBox& points) const
     {
-        static_assert(sizeof(QPointF) == 2 * sizeof(double));
-        return _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(reinterpret_cast<const double*>(&p)), scale), shift);
+        const auto finite = [](__m128d v) {
+            return std::isfinite(_mm_cvtsd_f64(v)) && std::isfinite(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
+        };
+        const bool scales = _mm_movemask_pd(_mm_cmpneq_pd(scale, _mm_setzero_pd())) == 3;
+        const bool ordered = _mm_movemask_pd(_mm_cmple_pd(points.least, points.greatest)) == 3;
+        if (!scales || !finite(scale) || !finite(shift) || !ordered) return std::nullopt;
+        const __m128d a = (*this)(points.least), b = (*this)(points.greatest);
+        return PointBox{_mm_min_pd(a, b), _mm_max_pd(a, b)};
     }
     __m128d scale, shift;
 };
 
 // Works out the plan for the polygons through device (which only scales and moves) into the
-// picture's pixels (within the clip), with the rows' edge counts when countRows. False when
-// nothing can be painted. Any thread: it reads only its arguments.
+// picture's pixels (within the clip), with the rows' edge counts when countRows. known (may be
+// null): the polygons' points' bounds. False when nothing can be painted. Any thread: it reads
+// only its arguments.
 bool planFill(const QTransform& device, const QRect& picture, std::span<const std::vector<QPointF>> polygons,
-              bool countRows, FillPlan& plan)
+              bool countRows, FillPlan& plan, const PointBox* known = nullptr)
 {
     const ToDevice mapped(device);
     const auto storePoint = [](QPointF& p, __m128d v) { _mm_storeu_pd(reinterpret_cast<double*>(&p), v); };
@@ -210,16 +224,15 @@ bool planFill(const QTransform& device, const QRect& picture, std::span<const st
     // and std::max with the box's side first do (the side where the two do not compare).
     plan.box = QRect();
     plan.byColumns = false;
-    __m128d lowest = _mm_set1_pd(INFINITY), highest = _mm_set1_pd(-INFINITY);
     size_t points = 0;
-    for (const std::vector<QPointF>& polygon : polygons) {
-        points += polygon.size();
-        for (const QPointF& point : polygon) {
-            const __m128d p = mapped(point);
-            lowest = _mm_min_pd(p, lowest);
-            highest = _mm_max_pd(p, highest);
-        }
+    for (const std::vector<QPointF>& polygon : polygons) points += polygon.size();
+    std::optional<PointBox> onDevice = known ? mapped.bounds(*known) : std::nullopt;
+    if (!onDevice) {
+        onDevice.emplace();
+        for (const std::vector<QPointF>& polygon : polygons)
+            for (const QPointF& point : polygon) onDevice->add(mapped(point));
     }
+    const __m128d lowest = onDevice->least, highest = onDevice->greatest;
     const double boxLeft = _mm_cvtsd_f64(lowest), boxTop = _mm_cvtsd_f64(_mm_unpackhi_pd(lowest, lowest));
     const double boxRight = _mm_cvtsd_f64(highest), boxBottom = _mm_cvtsd_f64(_mm_unpackhi_pd(highest, highest));
     if (!(boxLeft <= boxRight)) return false;
@@ -699,8 +712,12 @@ struct FillRef {
     // A region painted in parts: this one paints the part-th of `parts` equal parts of the
     // picture's columns.
     int part = 0, parts = 1;
+    // The polygons' points' bounds, where the caller gathered them (may be null).
+    const std::optional<PointBox>* box = nullptr;
 
     bool isBetween() const { return between && between->has_value(); }
+    // The bounds of outline()'s points where they are known (a region's polygon is made here).
+    const PointBox* knownBox() const { return !isBetween() && box && box->has_value() ? &**box : nullptr; }
     // The polygons to fill (a region's polygon: this thread's, until the next call) and the rule.
     const std::vector<std::vector<QPointF>>& outline() const { return isBetween() ? polygonOf(**between) : *polygons; }
     CoverageRaster::FillRule outlineRule() const { return isBetween() ? CoverageRaster::FillRule::NonZero : rule; }
@@ -731,7 +748,9 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         for (size_t i = 0; i < fills.size(); ++i) {
             const FillRef& fill = fills[i];
             if (make) (*make)(i);
-            if (!planFill(painter.deviceTransform(), paintablePixels(painter), fill.outline(), false, plan)) continue;
+            if (!planFill(painter.deviceTransform(), paintablePixels(painter), fill.outline(), false, plan,
+                          fill.knownBox()))
+                continue;
             painter.save();
             // World coordinates become device pixels, whatever lies between (the device's pixel ratio).
             painter.setWorldTransform(painter.deviceTransform().inverted() * painter.worldTransform());
@@ -791,7 +810,7 @@ bool fillInTurn(QPainter& painter, std::span<const FillRef> fills, const std::fu
         if (make) (*make)(i);
         const FillRef& fill = fills[i];
         if (fill.isBetween() ? !planBetween(device, picture, **fill.between, helpers, planning[i], kept, fill.part, fill.parts)
-                             : !planFill(device, picture, *fill.polygons, helpers, planning[i]))
+                             : !planFill(device, picture, *fill.polygons, helpers, planning[i], fill.knownBox()))
             return;
         painted[i] = 1;
         const CoverageFillColours& colours = *fills[i].colours;
@@ -936,7 +955,8 @@ std::span<const FillRef> refsOf(std::span<const CoverageFillOutline> fills)
 {
     thread_local std::vector<FillRef> refs;
     refs.clear();
-    for (const CoverageFillOutline& fill : fills) refs.push_back({&fill.polygons, fill.rule, &fill.colours, &fill.between});
+    for (const CoverageFillOutline& fill : fills)
+        refs.push_back({&fill.polygons, fill.rule, &fill.colours, &fill.between, 0, 1, &fill.box});
     return refs;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/CoverageRaster.h"
+#include "platform/graphics/PointBox.h"
 
 #include <QPointF>
 #include <QRect>
@@ -64,12 +65,15 @@ struct CoverageFillBetween {
     std::vector<QPointF> first, second;
 };
 // Polygons to fill by rule in colours, or, with between, that region (polygons and rule are then
-// not read).
+// not read). box: the polygons' points' bounds, where the caller gathered them as it made the
+// points (buttBevelStrokeOutline): the fill then takes its pixels' box from them instead of a
+// pass over the points.
 struct CoverageFillOutline {
     std::vector<std::vector<QPointF>> polygons;
     CoverageRaster::FillRule rule = CoverageRaster::FillRule::NonZero;
     CoverageFillColours colours;
     std::optional<CoverageFillBetween> between;
+    std::optional<PointBox> box;
 };
 // Fills one after the other, each over those before it: the pixels that as many calls of the fill
 // above paint. Blended straight into the image, each band of rows paints all of them in turn, so

@@ -15,8 +15,9 @@ bool samePoint(const QPointF& a, const QPointF& b)
     return std::fabs(a.x() - b.x()) <= kSamePoint && std::fabs(a.y() - b.y()) <= kSamePoint;
 }
 
-// The outline of one open sub-path of distinct consecutive points (at least two) into polygon.
-void outlineOf(std::span<const QPointF> points, double halfWidth, std::vector<QPointF>& polygon)
+// The outline of one open sub-path of distinct consecutive points (at least two) into polygon,
+// its points gathered into box.
+void outlineOf(std::span<const QPointF> points, double halfWidth, std::vector<QPointF>& polygon, PointBox& gathered)
 {
     // Per segment: the offset to its left side (its unit direction turned, times half the width)
     // and the turn at the corner after it (negative: towards the left side, its inner side).
@@ -25,37 +26,50 @@ void outlineOf(std::span<const QPointF> points, double halfWidth, std::vector<QP
     thread_local std::vector<double> turns;
     offsets.resize(segments);
     turns.resize(segments);
+    // Through plain pointers: the thread's vectors would be found again after every store.
+    QPointF* const offset = offsets.data();
+    double* const turn = turns.data();
     QPointF before;
     for (size_t i = 0; i < segments; ++i) {
         const double dx = points[i + 1].x() - points[i].x(), dy = points[i + 1].y() - points[i].y();
         const double length = std::sqrt(dx * dx + dy * dy);
         const QPointF direction(dx / length, dy / length);
-        offsets[i] = QPointF(direction.y() * halfWidth, -direction.x() * halfWidth);
-        if (i > 0) turns[i - 1] = before.x() * direction.y() - before.y() * direction.x();
+        offset[i] = QPointF(direction.y() * halfWidth, -direction.x() * halfWidth);
+        if (i > 0) turn[i - 1] = before.x() * direction.y() - before.y() * direction.x();
         before = direction;
     }
     // Written in place: at most three points a corner on each side, two at each end and the start
-    // again.
+    // again. x and y side by side: lane for lane what QPointF's + and - give.
     polygon.resize(6 * points.size() + 2);
     QPointF* out = polygon.data();
-    *out++ = points[0] + offsets[0];
+    // Gathered here, where the points' stores cannot write it, so that it stays in registers.
+    PointBox box = gathered;
+    const auto put = [&out, &box](__m128d p) {
+        _mm_storeu_pd(reinterpret_cast<double*>(out++), p);
+        box.add(p);
+    };
+    const auto at = [](const QPointF& p) { return PointBox::lanes(p); };
+    const auto plus = [&](const QPointF& p, const QPointF& by) { put(_mm_add_pd(at(p), at(by))); };
+    const auto minus = [&](const QPointF& p, const QPointF& by) { put(_mm_sub_pd(at(p), at(by))); };
+    plus(points[0], offset[0]);
     for (size_t i = 0; i + 1 < segments; ++i) {
         const QPointF& corner = points[i + 1];
-        *out++ = corner + offsets[i];
-        if (turns[i] < 0) *out++ = corner;
-        *out++ = corner + offsets[i + 1];
+        plus(corner, offset[i]);
+        if (turn[i] < 0) put(at(corner));
+        plus(corner, offset[i + 1]);
     }
-    *out++ = points[segments] + offsets[segments - 1];
+    plus(points[segments], offset[segments - 1]);
     // Across the end, then back along the right side.
-    *out++ = points[segments] - offsets[segments - 1];
+    minus(points[segments], offset[segments - 1]);
     for (size_t i = segments; --i > 0;) {
-        *out++ = points[i] - offsets[i];
-        if (turns[i - 1] > 0) *out++ = points[i];
-        *out++ = points[i] - offsets[i - 1];
+        minus(points[i], offset[i]);
+        if (turn[i - 1] > 0) put(at(points[i]));
+        minus(points[i], offset[i - 1]);
     }
-    *out++ = points[0] - offsets[0];
-    *out++ = points[0] + offsets[0];
+    minus(points[0], offset[0]);
+    plus(points[0], offset[0]);
     polygon.resize(size_t(out - polygon.data()));
+    gathered = box;
 }
 
 } // namespace
@@ -173,9 +187,10 @@ PolylinePath PolylinePath::translated(double dx, double dy) const
     return moved;
 }
 
-std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const PolylinePath& path, double width)
+std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const PolylinePath& path, double width, PointBox* box)
 {
     if (!(width > 0)) return std::nullopt;
+    PointBox gathered;
     std::vector<std::vector<QPointF>> polygons;
     thread_local std::vector<QPointF> distinct;
     for (size_t i = 0; i < path.subpathCount(); ++i) {
@@ -189,8 +204,9 @@ std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const Po
             points = distinct;
         }
         if (points.size() >= 3 && samePoint(points.front(), points.back())) return std::nullopt;
-        if (points.size() >= 2) outlineOf(points, width / 2.0, polygons.emplace_back());
+        if (points.size() >= 2) outlineOf(points, width / 2.0, polygons.emplace_back(), gathered);
     }
+    if (box) *box = gathered;
     return polygons;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/graphics/PointBox.h"
+
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -87,8 +89,10 @@ private:
 // pixels, at a small share of the stroker's cost (it walks each segment once, with no angles).
 //
 // nullopt for a path or pen the outline is not made for: a sub-path that ends where it began (a
-// closed one is joined round, without ends), or a width that is not positive.
+// closed one is joined round, without ends), or a width that is not positive. box (may be null):
+// set to the outline's points' bounds, gathered as they are made.
 // Any thread: it reads only its arguments.
-std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const PolylinePath& path, double width);
+std::optional<std::vector<std::vector<QPointF>>> buttBevelStrokeOutline(const PolylinePath& path, double width,
+                                                                       PointBox* box = nullptr);
 
 } // namespace platform

@@ -206,11 +206,11 @@ private:
 // there; with between, that region instead (the same polygons, painted by columns where its
 // boundaries allow). false, with nothing drawn or gathered, where the painter cannot fill so.
 bool fillOrGather(QPainter& painter, CoverageBatch* batch, Polygons polygons, CoverageFillColours colours,
-                  std::optional<CoverageFillBetween> between = std::nullopt)
+                  std::optional<CoverageFillBetween> between = std::nullopt, std::optional<platform::PointBox> box = std::nullopt)
 {
     constexpr auto rule = platform::CoverageRaster::FillRule::NonZero;
     if (between) polygons.clear();
-    CoverageFillOutline fill{std::move(polygons), rule, std::move(colours), std::move(between)};
+    CoverageFillOutline fill{std::move(polygons), rule, std::move(colours), std::move(between), box};
     if (!batch) return platform::fillThroughCoverage(painter, std::span<const CoverageFillOutline>(&fill, 1));
     batch->add(std::move(fill));
     return true;
@@ -311,8 +311,9 @@ void strokeLine(GraphicsContext& context, const PolylinePath& line, const LinePe
         CoverageFillColours colours;
         colours.colour = qPremultiply(colour.toQColor().rgba());
         if (pen.cap == platform::LineCap::Butt && pen.join == platform::LineJoin::Bevel) {
-            if (auto outline = platform::buttBevelStrokeOutline(line, pen.width);
-                outline && fillOrGather(context.painter(), batch, std::move(*outline), colours))
+            platform::PointBox box;
+            if (auto outline = platform::buttBevelStrokeOutline(line, pen.width, &box);
+                outline && fillOrGather(context.painter(), batch, std::move(*outline), colours, std::nullopt, box))
                 return;
         }
         if (batch) batch->paint();

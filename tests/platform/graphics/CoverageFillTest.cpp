@@ -146,6 +146,52 @@ TEST(CoverageFill, FillsInTurnPaintWhatOneFillAfterTheOtherPaints)
     }
 }
 
+TEST(CoverageFill, FillsGivenTheirPointsBoundsPaintAsWithout)
+{
+    // Bounds gathered with the points stand in for the fill's pass over them: mapped to the
+    // device they must give the very box that pass gives, whether the device scales, mirrors or
+    // moves by fractions of a pixel, blended straight or through the painter.
+    std::vector<CoverageFillOutline> fills(2);
+    fills[0].polygons = {star({40, 30}, 25, 301), circle({70.3, 20.6}, 15.2, 500)};
+    fills[0].colours.colour = qPremultiply(qRgba(20, 200, 60, 255));
+    fills[1].polygons = {star({55.3, 28.7}, 30.4)};
+    fills[1].colours.colour = qPremultiply(qRgba(200, 40, 0, 160));
+    std::vector<CoverageFillOutline> bounded = fills;
+    for (CoverageFillOutline& fill : bounded) {
+        fill.box.emplace();
+        for (const std::vector<QPointF>& polygon : fill.polygons)
+            for (const QPointF& point : polygon) fill.box->add(PointBox::lanes(point));
+    }
+    struct Case {
+        const char* name;
+        QTransform transform;
+    };
+    const Case cases[] = {
+        {"as it is", QTransform()},
+        {"scaled", QTransform::fromScale(2, 2)},
+        {"mirrored upside down", QTransform(1.5, 0, 0, -1.5, 0.25, 100.5)},
+        {"mirrored left to right", QTransform(-2, 0, 0, 2, 199.5, 0)},
+        {"scaled by fractions and moved", QTransform(0.37, 0, 0, 1.7, 3.3, -2.1)},
+    };
+    for (const Case& c : cases) {
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (clipped ? " through the painter" : " straight"));
+            const auto picture = [&](const std::vector<CoverageFillOutline>& these) {
+                QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(0, 0, 255, 128));
+                QPainter painter(&image);
+                painter.setTransform(c.transform);
+                if (clipped) painter.setClipRect(c.transform.inverted().mapRect(QRectF(0, 0, 200, 120)));
+                EXPECT_TRUE(fillThroughCoverage(painter, std::span<const CoverageFillOutline>(these)));
+                return image;
+            };
+            const QImage withBounds = picture(bounded);
+            EXPECT_EQ(withBounds, picture(fills));
+            EXPECT_NE(withBounds, picture({})); // something was painted
+        }
+    }
+}
+
 TEST(CoverageFill, SlicesCoverWhatOneRasterOverTheWholeOutlineCovers)
 {
     // Each slice of columns must be given every edge that reaches into it, however far it reaches

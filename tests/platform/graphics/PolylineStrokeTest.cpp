@@ -96,8 +96,24 @@ TEST(PolylineStroke, ButtBevelOutlinePaintsWhatQtsStrokerOutlinePaints)
                 const QImage fromQt = filled(scale, [&](QPainter& painter) {
                     EXPECT_TRUE(fillThroughCoverage(painter, stroker.createStroke(c.path), colours));
                 });
-                const auto outline = buttBevelStrokeOutline(*PolylinePath::ofPath(c.path), width);
+                PointBox box;
+                const auto outline = buttBevelStrokeOutline(*PolylinePath::ofPath(c.path), width, &box);
                 ASSERT_TRUE(outline.has_value());
+                // The bounds gathered as the outline is made are its points' bounds.
+                QPointF least(INFINITY, INFINITY), greatest(-INFINITY, -INFINITY);
+                for (const std::vector<QPointF>& polygon : *outline) {
+                    for (const QPointF& p : polygon) {
+                        least = QPointF(std::min(least.x(), p.x()), std::min(least.y(), p.y()));
+                        greatest = QPointF(std::max(greatest.x(), p.x()), std::max(greatest.y(), p.y()));
+                    }
+                }
+                alignas(16) double gathered[4];
+                _mm_store_pd(gathered, box.least);
+                _mm_store_pd(gathered + 2, box.greatest);
+                EXPECT_EQ(gathered[0], least.x());
+                EXPECT_EQ(gathered[1], least.y());
+                EXPECT_EQ(gathered[2], greatest.x());
+                EXPECT_EQ(gathered[3], greatest.y());
                 const QImage own = filled(scale, [&](QPainter& painter) {
                     EXPECT_TRUE(fillThroughCoverage(painter, *outline, CoverageRaster::FillRule::NonZero, colours));
                 });
