@@ -114,6 +114,14 @@ void PolylinePath::startSubpathForLine()
     m_requireMove = false;
 }
 
+void PolylinePath::lineToOutOfTheWay(QPointF p)
+{
+    if (m_points.empty() || m_requireMove) startSubpathForLine();
+    if (p == m_points.back()) return;
+    m_points.push_back(p);
+    m_lastIsMove = false;
+}
+
 void PolylinePath::closeSubpath()
 {
     // A lone move closes nothing.

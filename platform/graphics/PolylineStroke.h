@@ -33,8 +33,8 @@ public:
     void lineTo(QPointF p)
     {
         if (!usable(p)) return;
-        if (m_points.empty() || m_requireMove) [[unlikely]]
-            startSubpathForLine();
+        if (m_points.empty() || m_requireMove || m_points.size() == m_points.capacity()) [[unlikely]]
+            return lineToOutOfTheWay(p);
         if (p == m_points.back()) return;
         m_points.push_back(p);
         m_lastIsMove = false;
@@ -67,6 +67,10 @@ private:
     // Starts the sub-path a line goes on from where none is open: after a close, or on an empty
     // polyline.
     void startSubpathForLine();
+    // lineTo where no sub-path is open or the points fill their room. Apart, and ended by a tail
+    // call, so that the common case makes no call and needs no frame (a growth of the points
+    // inlined in it made every line to a point save and restore six registers).
+    void lineToOutOfTheWay(QPointF p);
 
     std::vector<QPointF> m_points;
     std::vector<size_t> m_starts;  // where each sub-path begins in m_points
