@@ -105,6 +105,35 @@ template <class Blended>
     }
     if (x < count) _mm_storeu_si128(last, blended(count - 4, lastDestinations));
 }
+
+// inFours for a run whose pixels are mostly clear (a fresh layer under a translucent fill): eight
+// at a time where all eight are clear, which take `clear` (what blended gives four clear pixels),
+// with one test instead of two; any other eight, and what is left past the last eight, as inFours.
+template <class Blended>
+[[gnu::always_inline]] inline void inFoursMostlyClear(QRgb* row, int count, __m128i clear, Blended&& blended)
+{
+    auto* const last = reinterpret_cast<__m128i*>(row + count - 4);
+    const __m128i lastDestinations = _mm_loadu_si128(last);
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; count - x >= 8; x += 8) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i first = _mm_loadu_si128(at), second = _mm_loadu_si128(at + 1);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(first, second), zero)) == 0xffff) {
+            _mm_storeu_si128(at, clear);
+            _mm_storeu_si128(at + 1, clear);
+            continue;
+        }
+        _mm_storeu_si128(at, blended(x, first));
+        _mm_storeu_si128(at + 1, blended(x + 4, second));
+    }
+    // Four or more left: none of them written yet, inFours takes them as they are.
+    if (count - x >= 4) {
+        inFours(row + x, count - x, [&](int at, __m128i destinations) { return blended(x + at, destinations); });
+        return;
+    }
+    if (x < count) _mm_storeu_si128(last, blended(count - 4, lastDestinations));
+}
 #endif
 
 } // namespace coverage_blend
@@ -124,7 +153,7 @@ template <class Blended>
         const __m128i zero = _mm_setzero_si128();
         const __m128i sources = _mm_set1_epi32(int(source));
         const __m128i inverse = _mm_set1_epi16(short(255 - qAlpha(source)));
-        coverage_blend::inFours(from, int(to - from), [&](int, __m128i destinations) {
+        coverage_blend::inFoursMostlyClear(from, int(to - from), sources, [&](int, __m128i destinations) {
             // Four clear pixels (most of a fresh layer) take the source as it is.
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(destinations, zero)) == 0xffff) return sources;
             return _mm_add_epi32(sources, coverage_blend::timesAll(destinations, inverse));

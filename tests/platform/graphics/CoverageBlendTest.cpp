@@ -1,7 +1,7 @@
 // Runs of pixels blended several at a time give, byte for byte, what blending each pixel on its
 // own gives: for every coverage, opaque, translucent and clear colours (by column also in runs of
 // opaque ones), over clear, translucent and opaque pixels, in runs of every length from none to
-// past two groups of four.
+// past two groups of eight (a span over clear pixels takes eight at a time).
 #include "platform/graphics/CoverageBlend.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ TEST(CoverageBlend, RunsGiveWhatEachPixelBlendedOnItsOwnGives)
     for (int x = 0; x < 64; ++x) opaqueColumns.push_back(x == 23 ? qPremultiply(qRgba(30, 90, 200, 200)) : qRgba(x * 4, 190 - x, 40, 255));
     const std::vector<const std::vector<QRgb>*> columnSets = {&mixedColumns, &opaqueColumns};
     for (uint coverage = 0; coverage < 256; ++coverage) {
-        for (int length = 0; length <= 11; ++length) {
+        for (int length = 0; length <= 19; ++length) {
             for (int start = 0; start + length <= int(destinations.size()); start += 5) {
                 SCOPED_TRACE("coverage " + std::to_string(coverage) + ", columns " + std::to_string(start) + " to "
                              + std::to_string(start + length));
