@@ -647,7 +647,16 @@ void paintColumnsBand(const FillPlan& plan, const CoverageFillColours& colours, 
                     const int from = std::max(column.fullTop, top), to = std::min(column.fullBottom, bottom + 1);
                     uchar* pixel = bits + from * line + x * qsizetype(sizeof(QRgb));
                     if (qAlpha(colour) == 255) {
-                        for (int y = from; y < to; ++y, pixel += line) *reinterpret_cast<QRgb*>(pixel) = colour;
+                        // Four rows a step: a zone band's inside is most of its pixels, each a store
+                        // a row apart.
+                        int y = from;
+                        for (; to - y >= 4; y += 4, pixel += 4 * line) {
+                            *reinterpret_cast<QRgb*>(pixel) = colour;
+                            *reinterpret_cast<QRgb*>(pixel + line) = colour;
+                            *reinterpret_cast<QRgb*>(pixel + 2 * line) = colour;
+                            *reinterpret_cast<QRgb*>(pixel + 3 * line) = colour;
+                        }
+                        for (; y < to; ++y, pixel += line) *reinterpret_cast<QRgb*>(pixel) = colour;
                     } else {
                         for (int y = from; y < to; ++y, pixel += line) {
                             QRgb* const p = reinterpret_cast<QRgb*>(pixel);
