@@ -106,9 +106,10 @@ template <class Blended>
     if (x < count) _mm_storeu_si128(last, blended(count - 4, lastDestinations));
 }
 
-// inFours for a run whose pixels are mostly clear (a fresh layer under a translucent fill): eight
-// at a time where all eight are clear, which take `clear` (what blended gives four clear pixels),
-// with one test instead of two; any other eight, and what is left past the last eight, as inFours.
+// inFours for a run whose pixels are mostly clear (a fresh layer under a translucent fill): sixteen,
+// then eight, at a time where all of them are clear, which take `clear` (what blended gives four
+// clear pixels), with one test instead of one for each four; any other eight, and what is left
+// past the last eight, as inFours.
 template <class Blended>
 [[gnu::always_inline]] inline void inFoursMostlyClear(QRgb* row, int count, __m128i clear, Blended&& blended)
 {
@@ -116,6 +117,13 @@ template <class Blended>
     const __m128i lastDestinations = _mm_loadu_si128(last);
     const __m128i zero = _mm_setzero_si128();
     int x = 0;
+    for (; count - x >= 16; x += 16) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xffff) break;
+        for (int i = 0; i < 4; ++i) _mm_storeu_si128(at + i, clear);
+    }
     for (; count - x >= 8; x += 8) {
         auto* at = reinterpret_cast<__m128i*>(row + x);
         const __m128i first = _mm_loadu_si128(at), second = _mm_loadu_si128(at + 1);
