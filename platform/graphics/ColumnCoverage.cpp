@@ -217,13 +217,11 @@ template <class Upper, class Lower, class Room>
 } // namespace
 
 void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
-                                Rows& rows, int& firstRow, int& endRow)
+                                double* const area, double* const carry, int& firstRow, int& endRow)
 {
     const size_t n = boundary.size();
     const QPointF* const points = boundary.data();
     while (cursor + 2 < n && points[cursor + 1].x() <= from) ++cursor;
-    double* const area = rows.area.data() - rows.top;
-    double* const carry = rows.carry.data() - rows.top;
     // The rows asked for, as the pieces' rows are clamped to them.
     const double rowsTop = firstRow, rowsEnd = endRow;
     int crossedTop = endRow, crossedEnd = firstRow;
@@ -339,6 +337,9 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         kept->m_used = at + count;
         return KeptLayout{kept->m_values.data() + at, top, end};
     };
+    // By the picture's row; the arrays stay where they are from here on.
+    const WorkedOutRows upperRows{upper.area.data() - upper.top, upper.carry.data() - upper.top};
+    const WorkedOutRows lowerRows{lower.area.data() - lower.top, lower.carry.data() - lower.top};
     int top = pictureEnd, bottom = picture.top();
     for (int x = left; x < right; ++x) {
         const double from = std::max(double(x), start), to = std::min(double(x + 1), end);
@@ -356,18 +357,16 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
             upperTop = keptRows.top;
             upperEnd = keptRows.end;
         } else {
-            areasBelow(first, upperCursor, from, to, upper, upperTop, upperEnd);
+            areasBelow(first, upperCursor, from, to, upperRows.area, upperRows.carry, upperTop, upperEnd);
         }
         if (secondKept) {
             lowerTop = keptRows.top;
             lowerEnd = keptRows.end;
         } else {
-            areasBelow(second, lowerCursor, from, to, lower, lowerTop, lowerEnd);
+            areasBelow(second, lowerCursor, from, to, lowerRows.area, lowerRows.carry, lowerTop, lowerEnd);
         }
         Column& column = m_columns[size_t(x - left)];
         column.values = uint32_t(used);
-        const WorkedOutRows upperRows{upper.area.data() - upper.top, upper.carry.data() - upper.top};
-        const WorkedOutRows lowerRows{lower.area.data() - lower.top, lower.carry.data() - lower.top};
         if (firstKept)
             used += writeColumn(keptRows, upperTop, upperEnd, lowerRows, lowerTop, lowerEnd, width, column, room);
         else if (secondKept)

@@ -93,11 +93,12 @@ private:
         std::vector<double> area, carry;
     };
     // The areas below boundary in the rows it crosses within the column [from, to], from the
-    // piece at cursor on (moved to the first piece that reaches past from), added to rows:
-    // [firstRow, endRow) come in as the rows asked for and go out as those crossed among them.
-    // Above those rows the area is none, below them the column's width.
-    static void areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to, Rows& rows,
-                           int& firstRow, int& endRow);
+    // piece at cursor on (moved to the first piece that reaches past from), added to a Rows'
+    // arrays (area and carry, each by the picture's row): [firstRow, endRow) come in as the rows
+    // asked for and go out as those crossed among them. Above those rows the area is none, below
+    // them the column's width.
+    static void areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to, double* area,
+                           double* carry, int& firstRow, int& endRow);
 
     QRect m_box;
     std::vector<Column> m_columns;
