@@ -216,8 +216,9 @@ template <class Upper, class Lower, class Room>
 
 } // namespace
 
-void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to,
-                                double* const area, double* const carry, int& firstRow, int& endRow)
+ColumnCoverage::RowSpan ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from,
+                                                   double to, double* const area, double* const carry, int firstRow,
+                                                   int endRow)
 {
     const size_t n = boundary.size();
     const QPointF* const points = boundary.data();
@@ -275,8 +276,7 @@ void ColumnCoverage::areasBelow(std::span<const QPointF> boundary, size_t& curso
         area[whole - 1] += above(whole) - above(whole - 1);
     }
     // No piece: the boundary lies below the rows asked for (nothing is below it in them).
-    firstRow = crossedTop;
-    endRow = std::max(crossedTop, crossedEnd);
+    return {crossedTop, std::max(crossedTop, crossedEnd)};
 }
 
 bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPointF> second, const QRect& picture,
@@ -357,13 +357,17 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
             upperTop = keptRows.top;
             upperEnd = keptRows.end;
         } else {
-            areasBelow(first, upperCursor, from, to, upperRows.area, upperRows.carry, upperTop, upperEnd);
+            const RowSpan crossed = areasBelow(first, upperCursor, from, to, upperRows.area, upperRows.carry, upperTop, upperEnd);
+            upperTop = crossed.top;
+            upperEnd = crossed.end;
         }
         if (secondKept) {
             lowerTop = keptRows.top;
             lowerEnd = keptRows.end;
         } else {
-            areasBelow(second, lowerCursor, from, to, lowerRows.area, lowerRows.carry, lowerTop, lowerEnd);
+            const RowSpan crossed = areasBelow(second, lowerCursor, from, to, lowerRows.area, lowerRows.carry, lowerTop, lowerEnd);
+            lowerTop = crossed.top;
+            lowerEnd = crossed.end;
         }
         Column& column = m_columns[size_t(x - left)];
         column.values = uint32_t(used);

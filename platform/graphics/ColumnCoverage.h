@@ -92,13 +92,17 @@ private:
         int top = 0;
         std::vector<double> area, carry;
     };
+    // Rows [top, end).
+    struct RowSpan {
+        int top, end;
+    };
     // The areas below boundary in the rows it crosses within the column [from, to], from the
     // piece at cursor on (moved to the first piece that reaches past from), added to a Rows'
-    // arrays (area and carry, each by the picture's row): [firstRow, endRow) come in as the rows
-    // asked for and go out as those crossed among them. Above those rows the area is none, below
-    // them the column's width.
-    static void areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to, double* area,
-                           double* carry, int& firstRow, int& endRow);
+    // arrays (area and carry, each by the picture's row), of the rows asked for, [firstRow,
+    // endRow). Returns the rows crossed among them: above those the area is none, below them the
+    // column's width.
+    static RowSpan areasBelow(std::span<const QPointF> boundary, size_t& cursor, double from, double to, double* area,
+                              double* carry, int firstRow, int endRow);
 
     QRect m_box;
     std::vector<Column> m_columns;
