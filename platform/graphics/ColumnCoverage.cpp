@@ -346,29 +346,20 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         const double width = to - from;
         // "upper" is the first boundary, "lower" the second; which is above is found per column.
         // Above the rows a boundary crosses, the area below it is none; below them, the width.
-        int upperTop = picture.top(), upperEnd = pictureEnd, lowerTop = picture.top(), lowerEnd = pictureEnd;
         KeptRows keptRows{};
         if (firstKept || secondKept) {
             const KeptAreas::CrossedRows& crossed = kept->m_columns[size_t(x - kept->m_left)];
             const KeptLayout layout{kept->m_values.data() + crossed.at, crossed.top, crossed.end};
             keptRows = {layout.areas(), layout.carrieds(), crossed.top, crossed.end, layout.carriedBelow()};
         }
-        if (firstKept) {
-            upperTop = keptRows.top;
-            upperEnd = keptRows.end;
-        } else {
-            const RowSpan crossed = areasBelow(first, upperCursor, from, to, upperRows.area, upperRows.carry, upperTop, upperEnd);
-            upperTop = crossed.top;
-            upperEnd = crossed.end;
-        }
-        if (secondKept) {
-            lowerTop = keptRows.top;
-            lowerEnd = keptRows.end;
-        } else {
-            const RowSpan crossed = areasBelow(second, lowerCursor, from, to, lowerRows.area, lowerRows.carry, lowerTop, lowerEnd);
-            lowerTop = crossed.top;
-            lowerEnd = crossed.end;
-        }
+        const RowSpan keptSpan{keptRows.top, keptRows.end};
+        const RowSpan upperSpan = firstKept ? keptSpan
+                                            : areasBelow(first, upperCursor, from, to, upperRows.area, upperRows.carry,
+                                                         picture.top(), pictureEnd);
+        const RowSpan lowerSpan = secondKept ? keptSpan
+                                             : areasBelow(second, lowerCursor, from, to, lowerRows.area, lowerRows.carry,
+                                                          picture.top(), pictureEnd);
+        const int upperTop = upperSpan.top, upperEnd = upperSpan.end, lowerTop = lowerSpan.top, lowerEnd = lowerSpan.end;
         Column& column = m_columns[size_t(x - left)];
         column.values = uint32_t(used);
         if (firstKept)
