@@ -13,7 +13,7 @@
 #include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/appkit/CommandActions.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"

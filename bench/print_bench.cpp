@@ -7,7 +7,7 @@
 //   build/bench/print_bench
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/values/ProcessMemory.h"
-#include "src/app/KesaDocument.h"
+#include "src/app/document/KesaDocument.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/presentation/publishing/KesaPrintView.h"

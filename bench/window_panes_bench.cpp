@@ -10,7 +10,7 @@
 #include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "BRFramework/widgets/BRMultiSplitView.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"

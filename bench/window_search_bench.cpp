@@ -6,7 +6,7 @@
 #include "bench/BenchGoal.h"
 #include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"

@@ -4,7 +4,7 @@
 // unreadable-document error and holds nothing.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "src/app/KesaDocument.h"
+#include "src/app/document/KesaDocument.h"
 #include "src/core/store/KesaData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

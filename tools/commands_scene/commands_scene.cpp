@@ -9,9 +9,9 @@
 // to a closed loopback port to keep everything on the machine); settings go to a scratch folder.
 #include "bench/BenchLargeDocument.h"
 #include "platform/appkit/CommandActions.h"
-#include "src/app/KesaDocument.h"
-#include "src/app/KesaExportPanel.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/document/KesaDocument.h"
+#include "src/app/document/KesaExportPanel.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/equipment/KesaEquipment.h"

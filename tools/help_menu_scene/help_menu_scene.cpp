@@ -7,7 +7,7 @@
 #include "platform/appkit/CommandActions.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/KesaMainMenu.h"
+#include "src/app/window/KesaMainMenu.h"
 #include "src/core/settings/AppPreferences.h"
 #include "tools/ToolUsage.h"
 

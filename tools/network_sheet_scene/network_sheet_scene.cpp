@@ -6,7 +6,7 @@
 // writes PREFIX-waiting.png and PREFIX-half.png. The network is made but never started: nothing
 // listens or announces itself.
 #include "platform/appkit/Window.h"
-#include "src/app/NetworkProgressSheetController.h"
+#include "src/app/sheets/NetworkProgressSheetController.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/peer/KesaNetworkKeys.h"
 #include "src/core/peer/PeerArchiveClasses.h"

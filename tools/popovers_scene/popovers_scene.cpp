@@ -8,7 +8,7 @@
 // the alert's window show). The map asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it to a closed
 // loopback port, as the tests do, to keep everything on the machine).
 #include "bench/BenchLargeDocument.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
 #include "src/core/settings/AppPreferences.h"

@@ -6,7 +6,7 @@
 // Turn a PDF into a PNG to look at with: pdftoppm -png -r 72 DIR/activity.pdf DIR/activity-pdf
 //   build/tools/print_page DIR
 #include "BRFramework/map/settings/BRMapPreferences.h"
-#include "src/app/KesaDocument.h"
+#include "src/app/document/KesaDocument.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"

@@ -12,7 +12,7 @@
 #include "BRFramework/widgets/BRMapView.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/files/UserDefaults.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/core/settings/AppPreferences.h"

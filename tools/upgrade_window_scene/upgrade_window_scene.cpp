@@ -5,8 +5,8 @@
 //   build/tools/upgrade_window_scene DIR
 //   QT_SCALE_FACTOR=2 build/tools/upgrade_window_scene DIR2
 #include "platform/appkit/Window.h"
-#include "src/app/KesaDocumentUpgradeWindowController.h"
-#include "src/app/KesaProgramIdentity.h"
+#include "src/app/document/KesaDocumentUpgradeWindowController.h"
+#include "src/app/window/KesaProgramIdentity.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "tools/ToolUsage.h"

@@ -8,7 +8,7 @@
 // the status strip alone) and -welcome.png. The map asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it
 // to a closed loopback port, as the tests do, to keep everything on the machine).
 #include "bench/BenchLargeDocument.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "support/SteppedClock.h"

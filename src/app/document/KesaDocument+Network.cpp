@@ -1,4 +1,4 @@
-#include "src/app/KesaDocument.h"
+#include "src/app/document/KesaDocument.h"
 
 #include "platform/appkit/Window.h"
 #include "platform/foundation/text/Format.h"

@@ -1,12 +1,12 @@
 // Printing a document: one page with the current activity's map over its chart, or a map of the
 // listed activities, through Qt's print and preview dialogs.
-#include "src/app/KesaDocument.h"
+#include "src/app/document/KesaDocument.h"
 
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/values/Log.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/store/KesaData.h"
 #include "src/presentation/publishing/KesaPrintView.h"

@@ -1,4 +1,4 @@
-#include "src/app/KesaDocument.h"
+#include "src/app/document/KesaDocument.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/appkit/Window.h"
@@ -8,8 +8,8 @@
 #include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
-#include "src/app/KesaDocumentUpgradeWindowController.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/document/KesaDocumentUpgradeWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/views/KesaEquipmentWindowController.h"
 #include "src/core/peer/KesaNetwork.h"

@@ -4,7 +4,7 @@
 #include "platform/appkit/Document.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/values/Geometry.h"
-#include "src/app/NetworkProgressSheetController.h"
+#include "src/app/sheets/NetworkProgressSheetController.h"
 #include "src/app/panes/KesaPublishingDataSheetController.h"
 #include "src/app/panes/KesaPublishingGeneratorSheetController.h"
 #include "src/app/views/NewObjectSheetController.h"

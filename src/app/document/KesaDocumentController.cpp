@@ -1,9 +1,9 @@
-#include "src/app/KesaDocumentController.h"
+#include "src/app/document/KesaDocumentController.h"
 
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
-#include "src/app/KesaDocument.h"
-#include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+#include "src/app/document/KesaDocument.h"
+#include "src/app/document/KesaDocumentLoadStoreProgressWindowController.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/settings/AppPreferences.h"
 

@@ -1,4 +1,4 @@
-#include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+#include "src/app/document/KesaDocumentLoadStoreProgressWindowController.h"
 
 #include "BRFramework/widgets/BRUIProgressView.h"
 #include "platform/appkit/Window.h"

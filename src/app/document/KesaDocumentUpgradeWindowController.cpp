@@ -1,4 +1,4 @@
-#include "src/app/KesaDocumentUpgradeWindowController.h"
+#include "src/app/document/KesaDocumentUpgradeWindowController.h"
 
 #include "BRFramework/controls/BRValueAnimation.h"
 #include "BRFramework/widgets/BRUIProgressView.h"

@@ -1,4 +1,4 @@
-#include "src/app/KesaExportPanel.h"
+#include "src/app/document/KesaExportPanel.h"
 
 #include "platform/foundation/text/TextTable.h"
 #include "src/presentation/commands/KesaExportFormatMenu.h"

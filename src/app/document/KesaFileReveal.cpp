@@ -1,4 +1,4 @@
-#include "src/app/KesaFileReveal.h"
+#include "src/app/document/KesaFileReveal.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

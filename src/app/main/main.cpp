@@ -8,7 +8,7 @@
 #include "platform/keyring/KeychainSecretStore.h"
 #include "platform/notifications/DBusUserNotificationCenter.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/KesaProgramIdentity.h"
+#include "src/app/window/KesaProgramIdentity.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "src/core/charts/KesaDataCruncherSeriesSource.h"
 #include "src/core/peer/PeerArchiveClasses.h"

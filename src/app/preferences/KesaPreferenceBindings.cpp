@@ -1,4 +1,4 @@
-#include "src/app/KesaPreferenceBindings.h"
+#include "src/app/preferences/KesaPreferenceBindings.h"
 
 #include "src/core/settings/AppPreferences.h"
 

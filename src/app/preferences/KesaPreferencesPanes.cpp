@@ -1,8 +1,8 @@
-#include "src/app/KesaPreferencesPanes.h"
+#include "src/app/preferences/KesaPreferencesPanes.h"
 
 #include "platform/foundation/text/TextTable.h"
-#include "src/app/KesaPreferenceBindings.h"
-#include "src/app/KesaWebServiceSettingsView.h"
+#include "src/app/preferences/KesaPreferenceBindings.h"
+#include "src/app/preferences/KesaWebServiceSettingsView.h"
 #include "src/core/settings/AppPreferences.h"
 
 #include <QCheckBox>

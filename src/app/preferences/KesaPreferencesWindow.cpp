@@ -1,4 +1,4 @@
-#include "src/app/KesaPreferencesWindow.h"
+#include "src/app/preferences/KesaPreferencesWindow.h"
 
 KesaPreferencesWindow::KesaPreferencesWindow(QWidget* parent) : platform::Window(parent)
 {

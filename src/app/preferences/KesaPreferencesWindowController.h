@@ -2,7 +2,7 @@
 
 #include "platform/appkit/WindowController.h"
 #include "platform/graphics/Color.h"
-#include "src/app/KesaPreferencesPanes.h"
+#include "src/app/preferences/KesaPreferencesPanes.h"
 
 #include <QString>
 #include <QStringList>

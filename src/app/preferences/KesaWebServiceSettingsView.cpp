@@ -1,7 +1,7 @@
-#include "src/app/KesaWebServiceSettingsView.h"
+#include "src/app/preferences/KesaWebServiceSettingsView.h"
 
 #include "platform/foundation/text/TextTable.h"
-#include "src/app/KesaPreferenceBindings.h"
+#include "src/app/preferences/KesaPreferenceBindings.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaSyncItem.h"
 #include "src/core/sync/KesaSyncControllerFactory.h"

@@ -1,4 +1,4 @@
-#include "src/app/CloudLoginSheetController.h"
+#include "src/app/sheets/CloudLoginSheetController.h"
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/web/BRCloudAccessController.h"

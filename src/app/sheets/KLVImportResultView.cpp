@@ -1,4 +1,4 @@
-#include "src/app/KLVImportResultView.h"
+#include "src/app/sheets/KLVImportResultView.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/Format.h"

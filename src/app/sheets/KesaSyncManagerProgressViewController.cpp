@@ -1,4 +1,4 @@
-#include "src/app/KesaSyncManagerProgressViewController.h"
+#include "src/app/sheets/KesaSyncManagerProgressViewController.h"
 
 #include "BRFramework/widgets/BRUIProgressView.h"
 

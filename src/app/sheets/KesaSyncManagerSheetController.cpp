@@ -1,4 +1,4 @@
-#include "src/app/KesaSyncManagerSheetController.h"
+#include "src/app/sheets/KesaSyncManagerSheetController.h"
 
 #include "BRFramework/controls/BRValueAnimation.h"
 #include "platform/appkit/Window.h"
@@ -6,8 +6,8 @@
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/layers/FrameAnimation.h"
-#include "src/app/KLVImportResultView.h"
-#include "src/app/KesaSyncManagerProgressViewController.h"
+#include "src/app/sheets/KLVImportResultView.h"
+#include "src/app/sheets/KesaSyncManagerProgressViewController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 #include "src/core/sync/KesaSyncManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/widgets/BaseSheetController.h"
-#include "src/app/KesaSyncManagerTableViewController.h"
+#include "src/app/sheets/KesaSyncManagerTableViewController.h"
 #include "src/core/sync/KesaSyncUserInterface.h"
 
 #include <QMessageBox>

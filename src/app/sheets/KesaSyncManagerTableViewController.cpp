@@ -1,4 +1,4 @@
-#include "src/app/KesaSyncManagerTableViewController.h"
+#include "src/app/sheets/KesaSyncManagerTableViewController.h"
 
 #include "BRFramework/BRColors.h"
 #include "platform/foundation/text/TextTable.h"

@@ -1,8 +1,8 @@
-#include "src/app/KesaSyncWidgetsInterface.h"
+#include "src/app/sheets/KesaSyncWidgetsInterface.h"
 
 #include "platform/foundation/dispatch/SystemBeep.h"
-#include "src/app/CloudLoginSheetController.h"
-#include "src/app/KesaSyncManagerSheetController.h"
+#include "src/app/sheets/CloudLoginSheetController.h"
+#include "src/app/sheets/KesaSyncManagerSheetController.h"
 #include "src/core/sync/KesaSyncManager.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "src/app/NetworkProgressSheetController.h"
+#include "src/app/sheets/NetworkProgressSheetController.h"
 
 #include "platform/appkit/Window.h"
 #include "platform/foundation/text/Format.h"

@@ -1,4 +1,4 @@
-#include "src/app/KesaDocumentWindow.h"
+#include "src/app/window/KesaDocumentWindow.h"
 
 #include "platform/foundation/dispatch/SystemBeep.h"
 

@@ -1,4 +1,4 @@
-#include "src/app/KesaEmptyDocumentMessageViewController.h"
+#include "src/app/window/KesaEmptyDocumentMessageViewController.h"
 
 #include "BRFramework/widgets/BRHyperLinkTextField.h"
 #include "BRFramework/widgets/BRUIProgressView.h"

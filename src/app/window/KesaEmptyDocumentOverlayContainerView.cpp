@@ -1,4 +1,4 @@
-#include "src/app/KesaEmptyDocumentOverlayContainerView.h"
+#include "src/app/window/KesaEmptyDocumentOverlayContainerView.h"
 
 #include "platform/graphics/BezierPath.h"
 #include "platform/graphics/GraphicsContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/widgets/BRViewController.h"
-#include "src/app/KesaEmptyDocumentOverlayContainerView.h"
+#include "src/app/window/KesaEmptyDocumentOverlayContainerView.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "src/app/KesaImportPanel.h"
+#include "src/app/window/KesaImportPanel.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

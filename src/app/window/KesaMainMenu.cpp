@@ -1,4 +1,4 @@
-#include "src/app/KesaMainMenu.h"
+#include "src/app/window/KesaMainMenu.h"
 
 #include "platform/appkit/CommandActions.h"
 

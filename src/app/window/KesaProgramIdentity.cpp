@@ -1,4 +1,4 @@
-#include "src/app/KesaProgramIdentity.h"
+#include "src/app/window/KesaProgramIdentity.h"
 
 #include "BRFramework/widgets/BRAboutWindowController.h"
 #include "platform/foundation/text/Resources.h"

@@ -1,4 +1,4 @@
-#include "src/app/KesaSegmentedControl.h"
+#include "src/app/window/KesaSegmentedControl.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

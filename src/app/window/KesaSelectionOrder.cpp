@@ -1,4 +1,4 @@
-#include "src/app/KesaSelectionOrder.h"
+#include "src/app/window/KesaSelectionOrder.h"
 
 #include <algorithm>
 #include <unordered_set>

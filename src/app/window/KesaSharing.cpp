@@ -1,4 +1,4 @@
-#include "src/app/KesaSharing.h"
+#include "src/app/window/KesaSharing.h"
 
 #include "BRFramework/BRImages.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"

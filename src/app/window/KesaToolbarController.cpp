@@ -1,10 +1,10 @@
-#include "src/app/KesaToolbarController.h"
+#include "src/app/window/KesaToolbarController.h"
 
 #include "platform/appkit/CommandActions.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/graphics/Color.h"
-#include "src/app/KesaSegmentedControl.h"
+#include "src/app/window/KesaSegmentedControl.h"
 #include "src/core/model/KesaResources.h"
 #include "src/core/settings/AppPreferences.h"
 

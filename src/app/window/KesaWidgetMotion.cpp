@@ -1,4 +1,4 @@
-#include "src/app/KesaWidgetMotion.h"
+#include "src/app/window/KesaWidgetMotion.h"
 
 #include <QGraphicsOpacityEffect>
 #include <cmath>

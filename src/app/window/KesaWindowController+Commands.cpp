@@ -6,7 +6,7 @@
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"

@@ -1,9 +1,9 @@
 // The window's layout tree, the panes placed in it, and the layout saved when a divider is let go.
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
-#include "src/app/KesaWindowController.h"
-#include "src/app/KesaWindowControllerContexts.h"
-#include "src/app/KesaWindowLayout.h"
+#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowControllerContexts.h"
+#include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/presentation/panes/KesaActivitySelectionCoordinator.h"

@@ -2,9 +2,9 @@
 // the background processor and the zone editors, each with its one reaction; the zone index task.
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
-#include "src/app/KesaEmptyDocumentOverlayController.h"
-#include "src/app/KesaWindowController.h"
-#include "src/app/KesaWindowControllerContexts.h"
+#include "src/app/window/KesaEmptyDocumentOverlayController.h"
+#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowControllerContexts.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/settings/AppPreferences.h"

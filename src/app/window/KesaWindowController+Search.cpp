@@ -4,7 +4,7 @@
 #include "platform/appkit/CommandActions.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/views/ActivityTypesEditorWindowController.h"
 #include "src/app/views/ActivityTypesWindowController.h"

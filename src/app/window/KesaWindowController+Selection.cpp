@@ -2,10 +2,10 @@
 // map's requests.
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/foundation/values/Log.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
-#include "src/app/KesaWindowControllerContexts.h"
-#include "src/app/KesaWindowLayout.h"
+#include "src/app/window/KesaWindowControllerContexts.h"
+#include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"

@@ -1,8 +1,8 @@
 // The window's toolbar: building it with the search field, the items joining and leaving, the
 // display-mode control bound both ways to the document's display mode, and the athlete button.
 #include "BRFramework/BRImages.h"
-#include "src/app/KesaSegmentedControl.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaSegmentedControl.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
 #include "src/core/model/KesaAthlete.h"

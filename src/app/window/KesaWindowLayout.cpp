@@ -1,4 +1,4 @@
-#include "src/app/KesaWindowLayout.h"
+#include "src/app/window/KesaWindowLayout.h"
 
 #include <map>
 

@@ -5,8 +5,8 @@
 
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
-#include "src/app/KesaDocument.h"
-#include "src/app/KesaDocumentController.h"
+#include "src/app/document/KesaDocument.h"
+#include "src/app/document/KesaDocumentController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"

@@ -6,7 +6,7 @@
 #include "platform/appkit/ResponderChain.h"
 #include "platform/appkit/Workspace.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/KesaMainMenu.h"
+#include "src/app/window/KesaMainMenu.h"
 
 #include <QMainWindow>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "src/app/KesaDocumentLoadStoreProgressWindowController.h"
+#include "src/app/document/KesaDocumentLoadStoreProgressWindowController.h"
 #include "support/SteppedClock.h"
 
 #include <QCoreApplication>

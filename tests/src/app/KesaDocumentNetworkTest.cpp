@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "src/app/NetworkProgressSheetController.h"
+#include "src/app/sheets/NetworkProgressSheetController.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/peer/PeerExchangeHarness.h"
 #include "support/SteppedClock.h"

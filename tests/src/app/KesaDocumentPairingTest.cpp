@@ -4,7 +4,7 @@
 
 #include "platform/keyring/SecretStore.h"
 #include "platform/network/PeerConnection.h"
-#include "src/app/NetworkProgressSheetController.h"
+#include "src/app/sheets/NetworkProgressSheetController.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/peer/KesaNetworkKeys.h"
 #include "support/SteppedClock.h"

@@ -5,7 +5,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "platform/appkit/Window.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/presentation/publishing/KesaPrintView.h"
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "platform/appkit/Window.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/store/KesaDataPackageLayout.h"
 #include "src/core/store/KesaDataPackage.h"

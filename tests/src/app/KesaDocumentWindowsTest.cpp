@@ -4,9 +4,9 @@
 #include "platform/appkit/ResponderChain.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
-#include "src/app/KesaDocumentUpgradeWindowController.h"
-#include "src/app/KesaDocumentWindow.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/document/KesaDocumentUpgradeWindowController.h"
+#include "src/app/window/KesaDocumentWindow.h"
+#include "src/app/window/KesaWindowController.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "support/SteppedClock.h"
 

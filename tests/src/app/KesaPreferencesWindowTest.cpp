@@ -6,10 +6,10 @@
 #include "platform/appkit/ResponderChain.h"
 #include "platform/keyring/SecretStore.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/KesaPreferenceBindings.h"
-#include "src/app/KesaPreferencesWindow.h"
-#include "src/app/KesaPreferencesWindowController.h"
-#include "src/app/KesaWebServiceSettingsView.h"
+#include "src/app/preferences/KesaPreferenceBindings.h"
+#include "src/app/preferences/KesaPreferencesWindow.h"
+#include "src/app/preferences/KesaPreferencesWindowController.h"
+#include "src/app/preferences/KesaWebServiceSettingsView.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // The program's name, version and icon as the about panel and the windows show them.
 #include "BRFramework/widgets/BRAboutWindowController.h"
-#include "src/app/KesaProgramIdentity.h"
+#include "src/app/window/KesaProgramIdentity.h"
 #include "support/SteppedClock.h"
 
 #include <QApplication>

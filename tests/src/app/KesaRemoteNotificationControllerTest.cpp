@@ -5,7 +5,7 @@
 #include "platform/appkit/CommandActions.h"
 #include "platform/appkit/Workspace.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/KesaMainMenu.h"
+#include "src/app/window/KesaMainMenu.h"
 #include "src/app/KesaRemoteNotificationController.h"
 #include "support/LocalHttpServer.h"
 #include "support/SteppedClock.h"

@@ -4,7 +4,7 @@
 
 #include "platform/appkit/Application.h"
 #include "src/app/AppDelegate.h"
-#include "src/app/KesaWindowController.h"
+#include "src/app/window/KesaWindowController.h"
 #include "support/SteppedClock.h"
 
 #include <QApplication>
