@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace KesaPopoverRules;
 
