@@ -6,6 +6,7 @@
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
+#include "src/app/window/KesaUndoSelection.h"
 #include "src/app/window/KesaWindowController.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "src/app/panes/ChartViewController.h"
@@ -153,25 +154,18 @@ bool KesaWindowController::validateCommand(platform::CommandValidation& validati
 
 void KesaWindowController::addWindowCommands()
 {
-    // Commands another part of the window registered keep their handler; the validation above
-    // applies to them all the same.
+    // Each command is registered once; the validation above decides for those the rule knows.
     const auto add = [this](const QString& name, std::function<void(const platform::Command&)> run) {
-        if (!respondsToCommand(name)) addCommand(name, std::move(run));
+        addCommand(name, std::move(run));
     };
     const auto plain = [&add](const QString& name, std::function<void()> run) {
         add(name, [run](const platform::Command&) { run(); });
     };
     KesaDocumentPreferences* p = m_documentPreferences.get();
-    plain(C::toggleDashboard, [p] { p->setDashboardVisible(!p->dashboardVisible()); });
-    plain(C::toggleWindowFeatureSidebar, [p] { p->setShowSidebar(!p->showSidebar()); });
-    plain(C::toggleWindowFeatureActivities, [p] { p->setShowActivities(!p->showActivities()); });
-    plain(C::toggleWindowFeatureTrack, [p] { p->setShowTrack(!p->showTrack()); });
-    plain(C::toggleWindowFeatureChart, [p] { p->setShowChart(!p->showChart()); });
     plain(C::switchToCollectionDisplay, [this] { switchToDisplayMode(Tiles); });
     plain(C::switchToListDisplay, [this] { switchToDisplayMode(List); });
     plain(C::switchToCalendarDisplay, [this] { switchToDisplayMode(Calendar); });
     plain(C::switchToSegmentDisplay, [this] { switchToDisplayMode(Segments); });
-    plain(C::showPlaces, [this] { showPlaces(); });
     plain(C::deleteSelection, [this] { deleteActivities(currentActivitySelection()); });
     add(C::assignEquipment, [this](const platform::Command& command) { assignEquipment(command.argument.toString()); });
     plain(C::switchActivityBasedSetupToCommon, [this] { switchActivityBasedSetup(0); });
@@ -217,7 +211,11 @@ void KesaWindowController::deleteActivities(const std::vector<ActivityPtr>& acti
 {
     if (activities.empty()) return;
     platform::UndoManager* undo = m_data->undoManager();
-    if (undo) undo->beginUndoGrouping();
+    if (undo) {
+        undo->beginUndoGrouping();
+        registerSelectionOnUndo(*undo, this, m_alive, activities,
+                                [this](const std::vector<ActivityPtr>& back) { setCurrentActivitySelection(back); });
+    }
     m_data->removeActivities(activities);
     if (undo) {
         undo->setActionName(platform::localized(QStringLiteral("UNDO:Delete Activity")));

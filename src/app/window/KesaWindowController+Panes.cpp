@@ -66,16 +66,12 @@ private:
 
 void KesaWindowController::addPaneCommands()
 {
-    const auto notDashboard = [this](platform::CommandValidation&) { return !m_documentPreferences->dashboardVisible(); };
+    // These commands' items are validated by the window's rule (validateCommand).
     addCommand(QStringLiteral("toggleWindowFeatureSidebar"), [this](const platform::Command&) { toggleWindowFeature(Sidebar); });
     addCommand(QStringLiteral("toggleWindowFeatureActivities"), [this](const platform::Command&) { toggleWindowFeature(Activities); });
     addCommand(QStringLiteral("toggleWindowFeatureTrack"), [this](const platform::Command&) { toggleWindowFeature(Track); });
     addCommand(QStringLiteral("toggleWindowFeatureChart"), [this](const platform::Command&) { toggleWindowFeature(Chart); });
-    addCommand(QStringLiteral("toggleFocusMode"), [this](const platform::Command&) { toggleFocusMode(); },
-               [this](platform::CommandValidation&) {
-                   return (m_activityFocusMode || canEnterFocusMode()) && !m_documentPreferences->editingTrackData() &&
-                          !m_documentPreferences->dashboardVisible();
-               });
+    addCommand(QStringLiteral("toggleFocusMode"), [this](const platform::Command&) { toggleFocusMode(); });
     addCommand(QStringLiteral("toggleWindowFeatures"), [this](const platform::Command& command) {
         bool ok = false;
         const int segment = command.argument.toInt(&ok);
@@ -87,10 +83,7 @@ void KesaWindowController::addPaneCommands()
         if (command.argument.toInt(&ok) == 0 && ok) showPlaces();
         else QApplication::beep();
     });
-    addCommand(QStringLiteral("showPlaces"), [this](const platform::Command&) { showPlaces(); },
-               [this, notDashboard](platform::CommandValidation& validation) {
-                   return notDashboard(validation) && !currentActivitySelection().empty();
-               });
+    addCommand(QStringLiteral("showPlaces"), [this](const platform::Command&) { showPlaces(); });
 }
 
 // ---- the toolbar controls' states ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/input/InputEvent.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 
 #include <QString>
 
@@ -9,22 +10,7 @@
 // them.
 namespace BrowsingCommands {
 
-inline const QString editCurrentActivity = QStringLiteral("editCurrentActivity");
-inline const QString joinSelectedActivities = QStringLiteral("joinSelectedActivities");
-inline const QString mergeSelectedActivities = QStringLiteral("mergeSelectedActivities");
-inline const QString deleteSelection = QStringLiteral("delete");
-inline const QString showCurrentActivityLaps = QStringLiteral("showCurrentActivityLaps");
-inline const QString editCurrentActivityType = QStringLiteral("editCurrentActivityType");
-inline const QString showCurrentActivityWeather = QStringLiteral("showCurrentActivityWeather");
-inline const QString showCurrentActivityEquipment = QStringLiteral("showCurrentActivityEquipment");
-inline const QString showCurrentActivityOptions = QStringLiteral("showCurrentActivityOptions");
-inline const QString changeCurrentSortDescriptor = QStringLiteral("changeCurrentSortDescriptor");
-inline const QString makeSortOrderAscending = QStringLiteral("makeSortOrderAscending");
-inline const QString makeSortOrderDescending = QStringLiteral("makeSortOrderDescending");
-inline const QString editCurrentEvent = QStringLiteral("editCurrentEvent");
-inline const QString deleteCurrentEvents = QStringLiteral("deleteCurrentEvents");
-inline const QString editNewEvent = QStringLiteral("editNewEvent");
-inline const QString assignEquipment = QStringLiteral("assignEquipment");
+using namespace KesaCommandNames;
 
 // The command a tile button sends: 1 weather, 2 activity type, 3 laps, 4 equipment; empty for
 // any other number.

@@ -7,6 +7,7 @@
 #include "platform/input/InputEvent.h"
 #include "platform/input/PopupMenu.h"
 #include "src/core/store/equipment/Equipment.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 
 #include <QString>
 #include <functional>
@@ -22,10 +23,10 @@ namespace EquipmentWindowRules {
 inline const QString editCurrentEquipment = QStringLiteral("editCurrentEquipment");
 inline const QString editEquipmentChecks = QStringLiteral("editEquipmentChecks");
 inline const QString clearFiredFlagAndEditEquipmentChecks = QStringLiteral("clearFiredFlagAndEditEquipmentChecks");
-inline const QString editCurrentActivityType = QStringLiteral("editCurrentActivityType");
-inline const QString deleteEquipment = QStringLiteral("delete");
-inline const QString switchToCollectionDisplay = QStringLiteral("switchToCollectionDisplay");
-inline const QString switchToListDisplay = QStringLiteral("switchToListDisplay");
+inline const QString& editCurrentActivityType = KesaCommandNames::editCurrentActivityType;
+inline const QString& deleteEquipment = KesaCommandNames::deleteSelection;
+inline const QString& switchToCollectionDisplay = KesaCommandNames::switchToCollectionDisplay;
+inline const QString& switchToListDisplay = KesaCommandNames::switchToListDisplay;
 inline const QString addNewEquipment = QStringLiteral("addNewEquipment");
 inline const QString makeAscendingSortOrder = QStringLiteral("makeAscendingSortOrder");
 inline const QString makeDescendingSortOrder = QStringLiteral("makeDescendingSortOrder");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "src/presentation/commands/KesaCommandNames.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,62 +14,8 @@
 // Pure functions over values: no document, no widget, any thread.
 namespace KesaWindowCommands {
 
-// The command names (untargeted, sent along the responder chain).
-inline const QString toggleDashboard = QStringLiteral("toggleDashboard");
-inline const QString toggleWindowFeatureSidebar = QStringLiteral("toggleWindowFeatureSidebar");
-inline const QString toggleWindowFeatureActivities = QStringLiteral("toggleWindowFeatureActivities");
-inline const QString toggleWindowFeatureTrack = QStringLiteral("toggleWindowFeatureTrack");
-inline const QString toggleWindowFeatureChart = QStringLiteral("toggleWindowFeatureChart");
-inline const QString toggleFocusMode = QStringLiteral("toggleFocusMode");
-inline const QString editAthlete = QStringLiteral("editAthlete");
-inline const QString switchToCollectionDisplay = QStringLiteral("switchToCollectionDisplay");
-inline const QString switchToListDisplay = QStringLiteral("switchToListDisplay");
-inline const QString switchToCalendarDisplay = QStringLiteral("switchToCalendarDisplay");
-inline const QString switchToSegmentDisplay = QStringLiteral("switchToSegmentDisplay");
-inline const QString showActivityTrackData = QStringLiteral("showActivityTrackData");
-inline const QString editCustomActivityGroup = QStringLiteral("editCustomActivityGroup");
-inline const QString deleteCustomActivityGroup = QStringLiteral("deleteCustomActivityGroup");
-inline const QString addCustomActivityGroup = QStringLiteral("addCustomActivityGroup");
-inline const QString zoomIn = QStringLiteral("zoomIn");
-inline const QString zoomOut = QStringLiteral("zoomOut");
-inline const QString zoomExtents = QStringLiteral("zoomExtents");
-inline const QString clearMapProviderCache = QStringLiteral("clearMapProviderCache");
-inline const QString assignEquipment = QStringLiteral("assignEquipment");
-inline const QString switchActivityBasedSetupToCommon = QStringLiteral("switchActivityBasedSetupToCommon");
-inline const QString switchActivityBasedSetupToCategory = QStringLiteral("switchActivityBasedSetupToCategory");
-inline const QString switchActivityBasedSetupToActivityType = QStringLiteral("switchActivityBasedSetupToActivityType");
-inline const QString activityBasedSetupDescriptionItem = QStringLiteral("activityBasedSetupDescriptionItem");
-inline const QString clearSearchFilters = QStringLiteral("clearSearchFilters");
-inline const QString makeGroupFromSearchFilter = QStringLiteral("makeGroupFromSearchFilter");
-inline const QString makeChartDistanceBased = QStringLiteral("makeChartDistanceBased");
-inline const QString makeChartTimeBased = QStringLiteral("makeChartTimeBased");
-inline const QString makeChartZoomIn = QStringLiteral("makeChartZoomIn");
-inline const QString makeChartZoomOut = QStringLiteral("makeChartZoomOut");
-inline const QString makeChartZoomAll = QStringLiteral("makeChartZoomAll");
-inline const QString toggleChartShowMetrics = QStringLiteral("toggleChartShowMetrics");
-inline const QString setChartSubdivisionNone = QStringLiteral("setChartSubdivisionNone");
-inline const QString setChartSubDivisionsSections = QStringLiteral("setChartSubDivisionsSections");
-inline const QString setChartSubDivisionsSegments = QStringLiteral("setChartSubDivisionsSegments");
-inline const QString toggleChartShowGridLines = QStringLiteral("toggleChartShowGridLines");
-inline const QString showCurrentActivityLaps = QStringLiteral("showCurrentActivityLaps");
-inline const QString editCurrentActivity = QStringLiteral("editCurrentActivity");
-inline const QString deleteSelection = QStringLiteral("delete");
-inline const QString exportActivity = QStringLiteral("exportActivity");
-inline const QString showCurrentActivityEquipment = QStringLiteral("showCurrentActivityEquipment");
-inline const QString showCurrentActivityOptions = QStringLiteral("showCurrentActivityOptions");
-inline const QString editCurrentActivityType = QStringLiteral("editCurrentActivityType");
-inline const QString showCurrentActivityWeather = QStringLiteral("showCurrentActivityWeather");
-inline const QString shareUsingEmail = QStringLiteral("shareUsingEmail");
-inline const QString shareUsingClipboard = QStringLiteral("shareUsingClipboard");
-inline const QString shareSavingPictures = QStringLiteral("shareSavingPictures");
-inline const QString syncWithDevice = QStringLiteral("syncWithDevice");
-inline const QString syncAll = QStringLiteral("syncAll");
-inline const QString syncUsingManager = QStringLiteral("syncUsingManager");
-inline const QString importDataFromFile = QStringLiteral("importDataFromFile");
-inline const QString integrateDataFromDocument = QStringLiteral("integrateDataFromDocument");
-inline const QString makeNewSegmentFromSelection = QStringLiteral("makeNewSegmentFromSelection");
-inline const QString downloadSegmentsForCurrentActivity = QStringLiteral("downloadSegmentsFromStravaForCurrentActivity");
-inline const QString showPlaces = QStringLiteral("showPlaces");
+// The command names (KesaCommandNames), reachable as KesaWindowCommands::name.
+using namespace KesaCommandNames;
 
 // What the rule reads of a window. The window controller fills it once for a menu as it opens.
 struct State {

@@ -2,6 +2,7 @@
 
 #include "BRFramework/controls/BRShapeWindowGeometry.h"
 #include "platform/foundation/values/Geometry.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 
 #include <QImage>
 #include <QString>
@@ -35,7 +36,7 @@ enum class Kind {
 
 // The commands (as the responder chain names them) whose anchors differ from an activity's.
 namespace Commands {
-inline const QString editCurrentActivity = QStringLiteral("editCurrentActivity");
+inline const QString& editCurrentActivity = KesaCommandNames::editCurrentActivity;
 inline const QString showAthleteDetails = QStringLiteral("showAthleteDetails");
 inline const QString searchFieldSearchButtonClicked = QStringLiteral("searchFieldSearchButtonClicked");
 inline const QString showCurrentCoordinateWeather = QStringLiteral("showCurrentCoordinateWeather");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "src/presentation/commands/KesaCommandNames.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -16,8 +18,8 @@ enum class Role { Heading, RecentsPlaceholder, RecentSearch, Separator, Clear, M
 constexpr int kRecentsTitleTag = 1000;
 constexpr int kRecentsPlaceholderTag = 1001;
 
-inline const QString clearSearchFiltersCommand = QStringLiteral("clearSearchFilters");
-inline const QString makeGroupFromSearchFilterCommand = QStringLiteral("makeGroupFromSearchFilter");
+inline const QString& clearSearchFiltersCommand = KesaCommandNames::clearSearchFilters;
+inline const QString& makeGroupFromSearchFilterCommand = KesaCommandNames::makeGroupFromSearchFilter;
 
 struct Item {
     Role role;

@@ -6,6 +6,7 @@
 #include "platform/foundation/values/Date.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 
 #include <QString>
 #include <cstdint>
@@ -60,10 +61,10 @@ QString statusLine(const QString& activityMessage, int64_t entryCount);
 // --- Commands ---
 
 namespace commands {
-inline const QString zoomIn = QStringLiteral("makeChartZoomIn");
-inline const QString zoomOut = QStringLiteral("makeChartZoomOut");
-inline const QString zoomAll = QStringLiteral("makeChartZoomAll");
-inline const QString toggleGridLines = QStringLiteral("toggleChartShowGridLines");
+inline const QString& zoomIn = KesaCommandNames::makeChartZoomIn;
+inline const QString& zoomOut = KesaCommandNames::makeChartZoomOut;
+inline const QString& zoomAll = KesaCommandNames::makeChartZoomAll;
+inline const QString& toggleGridLines = KesaCommandNames::toggleChartShowGridLines;
 inline const QString toggleHidesEmptyGroups = QStringLiteral("toggleChartHidesEmptyGroups");
 inline const QString changeSelectedInterval = QStringLiteral("changeSelectedInterval");
 inline const QString changeSelectedFilterIndex = QStringLiteral("changeSelectedFilterIndex");
