@@ -2,7 +2,11 @@
 //   ValidateMenuAsItOpens    every item of the View menu validated as it opens (the one rule
 //                            over the window's state, read once for the menu) with 500 activities
 //                            selected (goal 5 ms);
-//   ValidateMenuBar          the same for all eight menus of the bar at once (no goal: a figure);
+//   ValidateMenuBar          the same for all eight menus of the bar at once (goal 1 ms);
+//   BuildMenuBar             the whole menu bar laid out from the command table on a new window
+//                            (goal 1 ms);
+//   UndoDelete               undoing the delete of 1,000 of the 10,000 activities, one step, the
+//                            window's views following (goal 200 ms);
 //   RebuildEquipmentMenu     the equipment submenu rebuilt and validated as it opens, 200 items of
 //                            which a third have parts and a tenth are retired, 500 selected
 //                            activities using some of them (goal 5 ms); its items are as the last
@@ -13,6 +17,8 @@
 #include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/appkit/CommandActions.h"
+#include "platform/foundation/dispatch/UndoManager.h"
+#include "src/app/window/KesaMainMenu.h"
 #include "src/app/window/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -84,7 +90,48 @@ void validateMenus(benchmark::State& state, const QString& only, double goalMill
 }
 
 void ValidateMenuAsItOpens(benchmark::State& state) { validateMenus(state, QStringLiteral("View"), 5); }
-void ValidateMenuBar(benchmark::State& state) { validateMenus(state, QString(), 5); }
+void ValidateMenuBar(benchmark::State& state) { validateMenus(state, QString(), 1); }
+
+void BuildMenuBar(benchmark::State& state)
+{
+    benchgoal::StepGoal goal(state, 1);
+    for (auto _ : state) {
+        QMainWindow window;
+        installKesaMainMenu(window);
+        benchmark::DoNotOptimize(window.menuBar()->actions().size());
+    }
+}
+
+void UndoDelete(benchmark::State& state)
+{
+    testsupport::SteppedClock clock;
+    LargeWindow scene(clock);
+    platform::UndoManager undo;
+    undo.setGroupsByEvent(false);
+    scene.data->setUndoManager(&undo);
+    const auto listed = scene.window->currentActivityCollection();
+    const std::vector<ActivityPtr> doomed(listed.begin() + 2000, listed.begin() + 3000);
+    scene.window->setCurrentActivitySelection(doomed);
+    QCoreApplication::processEvents();
+    benchgoal::StepGoal goal(state, 200);
+    for (auto _ : state) {
+        state.PauseTiming();
+        undo.beginUndoGrouping();
+        scene.window->performCommand({QStringLiteral("delete"), {}});
+        undo.endUndoGrouping();
+        QCoreApplication::processEvents();
+        if (scene.data->countOfActivities() != size_t(benchdocument::kActivities - int(doomed.size()))) state.SkipWithError("not deleted");
+        state.ResumeTiming();
+        undo.undo();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (scene.data->countOfActivities() != size_t(benchdocument::kActivities)) state.SkipWithError("not back");
+        scene.window->setCurrentActivitySelection(doomed);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    scene.data->setUndoManager(nullptr);
+}
 
 void RebuildEquipmentMenu(benchmark::State& state)
 {
@@ -111,6 +158,8 @@ void FillEquipmentMenu(benchmark::State& state)
 
 BENCHMARK(ValidateMenuAsItOpens)->Unit(benchmark::kMillisecond);
 BENCHMARK(ValidateMenuBar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildMenuBar)->Unit(benchmark::kMillisecond);
+BENCHMARK(UndoDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(RebuildEquipmentMenu)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillEquipmentMenu)->Unit(benchmark::kMillisecond);
 

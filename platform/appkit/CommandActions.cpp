@@ -91,6 +91,13 @@ void CommandActions::validateBeforeShowing(QMenu* menu, QWidget* window)
         if (given && !target) return;
         validate(menu->actions(), target.data());
     });
+    // A disabled action's keys do nothing, and the state an opening left may be stale by the time
+    // they are pressed (Redo after an Undo by key): once the menu is closed, items with keys are
+    // enabled again, and a key validates its command as it fires.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
+        for (QAction* action : menu->actions())
+            if (!commandOf(action).isEmpty() && !action->shortcuts().isEmpty()) action->setEnabled(true);
+    });
 }
 
 } // namespace platform

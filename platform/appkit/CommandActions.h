@@ -20,7 +20,8 @@ namespace platform {
 // a title answered becomes the action's text and a hidden answer its visibility. A command that no
 // responder takes disables the action. Menus validate their actions each time
 // before they show (validateBeforeShowing); other places call validate when their state may have
-// changed. Actions without a command are left alone.
+// changed; once a menu closes, its items with keys are enabled again, so that their keys work whatever
+// the last opening found (a key validates as it fires). Actions without a command are left alone.
 //
 // Lifetimes: the connections live as long as the action or the menu. Main thread only.
 class CommandActions {

@@ -56,6 +56,24 @@ Document::Document()
                                                   [this](const Notification&) { updateChangeCount(Change::Undone); }));
     m_undoObservers.push_back(center.addObserver(kUndoManagerDidRedoChangeNotification, &m_undoManager,
                                                   [this](const Notification&) { updateChangeCount(Change::Redone); }));
+    addUndoCommands();
+}
+
+void Document::addUndoCommands()
+{
+    // The items are titled with the step they would take back or do again ("Undo Trim Track").
+    addCommand(QStringLiteral("undo"), [this](const Command&) { m_undoManager.undo(); }, [this](CommandValidation& validation) {
+        const QString name = m_undoManager.undoActionName();
+        validation.title = name.isEmpty() ? QCoreApplication::translate("Document", "Undo")
+                                          : QCoreApplication::translate("Document", "Undo %1").arg(name);
+        return m_undoManager.canUndo();
+    });
+    addCommand(QStringLiteral("redo"), [this](const Command&) { m_undoManager.redo(); }, [this](CommandValidation& validation) {
+        const QString name = m_undoManager.redoActionName();
+        validation.title = name.isEmpty() ? QCoreApplication::translate("Document", "Redo")
+                                          : QCoreApplication::translate("Document", "Redo %1").arg(name);
+        return m_undoManager.canRedo();
+    });
 }
 
 Document::~Document()

@@ -54,6 +54,8 @@ public:
 // Change count: a new undo step counts one change, undoing one takes it back, redoing one adds it
 // again; a save takes away the changes counted when it began, so an edit made while a save runs stays
 // unsaved. The document is edited while the count is not 0 (an undo past the saved state also edits).
+// The document takes the commands "undo" and "redo" from every window of its own, titling their items
+// with the undo manager's action name ("Undo Trim Track") and enabling them as its stacks allow.
 //
 // Lifetimes: documents are held by std::shared_ptr (the document controller's list, a save or a read
 // in flight); a document owns its window controllers, which refer back to it without owning it.
@@ -154,6 +156,7 @@ private:
     void finishSave(const PendingSave& save, bool success, const Error& error, int64_t countAtStart);
     void saveAfterPanel(SaveOperation operation, SaveCompletion completion);
     void changeCountChanged();
+    void addUndoCommands();
 
     QString m_filePath;
     QString m_fileType;

@@ -8,6 +8,7 @@
 #include "src/app/document/KesaDocumentController.h"
 #include "src/app/preferences/KesaPreferencesWindowController.h"
 #include "src/app/KesaRemoteNotificationController.h"
+#include "src/app/window/KesaProgramKeys.h"
 #include "src/app/window/KesaWindowController.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -25,6 +26,8 @@ AppDelegate::AppDelegate(platform::UserDefaults* userDefaults, AppPreferences* p
     : m_userDefaults(userDefaults), m_preferences(preferences), m_modifiers(&QGuiApplication::queryKeyboardModifiers)
 {
     platform::ResponderChain::setApplicationDelegate(this);
+    // Quit, Close, Undo and Redo keys work in every window, not only where the menu bar shows them.
+    KesaProgramKeys::install();
     addCommand(QStringLiteral("terminate"), [this](const platform::Command&) { terminate(); },
                [this](platform::CommandValidation&) { return !m_controller || m_controller->canCloseAllOpenDocuments(); });
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) {

@@ -5,10 +5,12 @@
 //   xvfb-run -a -s "-screen 0 2800x1800x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/commands_scene cmd-2x
 // writes PREFIX-menus-normal.png and PREFIX-menus-dashboard.png (the File, View, Activity and Chart
 // menus side by side as they validate in that state), PREFIX-equipment.png (the equipment submenu)
-// and PREFIX-export.png (the export panel). The map asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it
+// PREFIX-export.png (the export panel), PREFIX-edit.png (the Edit menu after a delete, offering to
+// undo it) and PREFIX-zones.png (the zones editor sheet, opened by its item of the Activity menu). The map asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it
 // to a closed loopback port to keep everything on the machine); settings go to a scratch folder.
 #include "bench/BenchLargeDocument.h"
 #include "platform/appkit/CommandActions.h"
+#include "platform/appkit/ResponderChain.h"
 #include "src/app/document/KesaDocument.h"
 #include "src/app/document/KesaExportPanel.h"
 #include "src/app/window/KesaWindowController.h"
@@ -71,10 +73,10 @@ QPixmap validated(QMainWindow& window, QMenu& menu)
 }
 
 // The menus side by side on a plain background.
-void saveMenus(QMainWindow& window, const QString& path)
+void saveMenus(QMainWindow& window, const QString& path, std::initializer_list<const char*> titles = {"File", "View", "Activity", "Chart"})
 {
     std::vector<QPixmap> pictures;
-    for (const char* title : {"File", "View", "Activity", "Chart"})
+    for (const char* title : titles)
         if (QMenu* menu = menuTitled(window, QString::fromLatin1(title))) pictures.push_back(validated(window, *menu));
     const int margin = 16;
     int width = margin, height = 0;
@@ -139,6 +141,25 @@ int main(int argc, char** argv)
         panel->grab().save(prefix + QStringLiteral("-export.png"));
         panel->reject();
     }
+    clock.advance(0.5);
+
+    // A delete, one undoable step: the Edit menu offers to take it back.
+    window->setCurrentActivitySelection({listed[7]});
+    clock.advance(0.5);
+    platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("delete"), {}}, &main);
+    clock.advance(1.0);
+    window->setCurrentActivitySelection({listed[3]});
+    clock.advance(1.0);
+    QApplication::processEvents();
+    saveMenus(main, prefix + QStringLiteral("-edit.png"), {"Edit", "Activity"});
+
+    // The zones editor, as its menu item opens it.
+    for (QAction* action : main.menuBar()->findChildren<QAction*>())
+        if (platform::CommandActions::commandOf(action) == QStringLiteral("editZones")) action->trigger();
+    clock.advance(1.0);
+    QApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &main && top->isVisible() && qobject_cast<QMainWindow*>(top)) top->grab().save(prefix + QStringLiteral("-zones.png"));
     clock.advance(0.5);
 
     window->toggleDashboard();

@@ -20,6 +20,9 @@ ActivityCollectionBaseViewController::ActivityCollectionBaseViewController(std::
     addCommand(C::changeCurrentSortDescriptor, [this](const platform::Command& c) { changeCurrentSortDescriptor(c.argument.toInt()); });
     addCommand(C::makeSortOrderAscending, [this](const platform::Command&) { setCurrentSortOrderAscending(true); });
     addCommand(C::makeSortOrderDescending, [this](const platform::Command&) { setCurrentSortOrderAscending(false); });
+    // Select All of the Edit menu while the view has the focus: every activity it shows.
+    addCommand(C::selectAll, [this](const platform::Command&) { setCurrentSelection(currentObjectCollection()); },
+               [this](platform::CommandValidation&) { return !currentObjectCollection().empty(); });
 }
 
 ActivityCollectionBaseViewController::~ActivityCollectionBaseViewController() { m_observations.removeAll(); }

@@ -1,6 +1,7 @@
 // The window's layout tree, the panes placed in it, and the layout saved when a divider is let go.
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
+#include "src/app/window/KesaEditCommands.h"
 #include "src/app/window/KesaWindowController.h"
 #include "src/app/window/KesaWindowControllerContexts.h"
 #include "src/app/window/KesaWindowLayout.h"
@@ -45,6 +46,7 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
         controller->setupViewInMultiSplitArea(collection, window(), [this, controller](QObject*) { activitySelectionChangedBy(controller); });
         // Only the shown view reports to the window (updateDisplayMode connects it).
         controller->setDelegate(nullptr);
+        KesaEditCommands::addDeleteKeys(*controller->view(), window());
         views.push_back(controller->view());
     }
     m_trackEditorController->setupViewInMultiSplitArea(collection, window(), [this](QObject*) {

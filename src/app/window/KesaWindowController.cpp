@@ -1,4 +1,5 @@
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaEditCommands.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 
@@ -182,6 +183,7 @@ void KesaWindowController::loadWindow()
     window->setDropDelegate(this);
     installKesaMainMenu(*window, [this](QMenu& menu) { rebuildEquipmentMenu(menu); });
     setWindow(window);
+    KesaEditCommands::attach(*window);
     watchWindowShowing();
     awakeFromNib();
 }

@@ -1,0 +1,311 @@
+// The Edit menu and the keys of every window: Undo and Redo of the document's steps (titled with the
+// step's name, the edited mark following), Delete of the selected activities from the browsing
+// views' keys, and every command of the table reachable. Keys are pressed on the window.
+#include "AppTestSupport.h"
+
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/widgets/BRMapView.h"
+#include "platform/appkit/CommandActions.h"
+#include "platform/appkit/ResponderChain.h"
+#include "platform/appkit/Window.h"
+#include "src/app/AppDelegate.h"
+#include "src/app/panes/KesaSummaryWindowController.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityOutlineViewController.h"
+#include "BRFramework/widgets/BROutlineView.h"
+#include "src/app/window/KesaProgramKeys.h"
+#include "src/app/window/KesaToolbarController.h"
+#include "src/app/window/KesaWindowController.h"
+#include "src/core/sync/KesaSyncManager.h"
+#include "src/presentation/browsing/ActivityContextMenu.h"
+#include "src/presentation/commands/KesaCommandTable.h"
+#include "src/presentation/commands/KesaWindowCommands.h"
+#include "src/presentation/panes/KesaSearchMenu.h"
+#include "src/presentation/panes/KesaToolbarItems.h"
+#include "support/SteppedClock.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+using namespace apptest;
+namespace N = KesaCommandNames;
+
+namespace {
+
+struct KesaEditMenuTest : AppFixture {
+    testsupport::SteppedClock clock;
+
+    std::shared_ptr<KesaDocument> shownDocument(int activities)
+    {
+        auto document = open(writePackage(path(QStringLiteral("edit.kesalog4")), documentWithActivities(activities)), true);
+        if (!document || !document->controller()) return nullptr;
+        document->controller()->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+        QMainWindow* main = document->windowForSheet();
+        main->activateWindow();
+        EXPECT_TRUE(testsupport::runUntil([&] { return QApplication::activeWindow() == main; }));
+        return document;
+    }
+    static QAction* item(QMainWindow& main, const QString& command)
+    {
+        for (QAction* action : main.menuBar()->findChildren<QAction*>())
+            if (platform::CommandActions::commandOf(action) == command) return action;
+        return nullptr;
+    }
+    // The Edit menu's items as they show while it is open (it closes again when the state is read).
+    struct OpenEditMenu {
+        QMainWindow& main;
+        QMenu* menu = nullptr;
+        explicit OpenEditMenu(QMainWindow& window) : main(window)
+        {
+            for (QAction* action : main.menuBar()->actions())
+                if (action->menu() && action->text().remove(QLatin1Char('&')) == QStringLiteral("Edit")) menu = action->menu();
+            menu->popup(main.mapToGlobal(QPoint(0, 0)));
+        }
+        ~OpenEditMenu()
+        {
+            menu->hide();
+            // The offscreen platform leaves no window active once a popup closed; a desktop gives the
+            // activation back to the window.
+            main.activateWindow();
+            testsupport::runUntil([this] { return QApplication::activeWindow() == &main; });
+        }
+    };
+    // The texts the list shows in the activity's row.
+    static QStringList listRow(KesaWindowController& window, const ActivityPtr& activity)
+    {
+        auto* list = dynamic_cast<ActivityOutlineViewController*>(window.currentActivityDisplayController());
+        if (!list) return {};
+        QAbstractItemModel& model = *list->outlineView()->model();
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (list->model()->objectAtIndex(model.index(row, 0)).toObject<Activity>() != activity) continue;
+            for (int column = 0; column < model.columnCount(); ++column) texts << model.index(row, column).data().toString();
+        }
+        return texts;
+    }
+    static std::vector<ActivityPtr> listed(KesaDocument& document) { return document.controller()->currentActivityCollection(); }
+    // Keys pressed where the user's focus is: the browser's view.
+    static QWidget* browser(KesaDocument& document)
+    {
+        QWidget* view = document.controller()->currentActivityDisplayController()->view();
+        QWidget* target = view->focusPolicy() != Qt::NoFocus ? view : view->nextInFocusChain();
+        for (QWidget* child : view->findChildren<QWidget*>())
+            if (child->focusPolicy() & Qt::ClickFocus) {
+                target = child;
+                break;
+            }
+        target->setFocus(Qt::MouseFocusReason);
+        return target;
+    }
+    static void settle(KesaDocument& document)
+    {
+        testsupport::runUntil([&] { return document.undoManager().groupingLevel() == 0; });
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(KesaEditMenuTest, CtrlZUndoesTheLastStepAndCtrlShiftZRedoesItWithTheStepsNameInTheMenu)
+{
+    const auto document = shownDocument(3);
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    QMainWindow& main = *document->windowForSheet();
+    window.switchToDisplayMode(KesaWindowController::List);
+    clock.advance(1.0);
+    const ActivityPtr activity = listed(*document)[1];
+    window.setCurrentActivitySelection({activity});
+    clock.advance(1.0);
+    {
+        const OpenEditMenu opened(main);
+        EXPECT_FALSE(item(main, N::undo)->isEnabled()) << "nothing to undo yet";
+        EXPECT_FALSE(item(main, N::redo)->isEnabled());
+    }
+
+    const double distance = activity->distance().value_or(0.0);
+    const QStringList rowBefore = listRow(window, activity);
+    activity->setDistance(distance + 5000.0); // what the details editor's distance field sets
+    document->undoManager().setActionName(QStringLiteral("Change Distance"));
+    settle(*document);
+    clock.advance(1.0);
+    ASSERT_NE(listRow(window, activity), rowBefore) << "the list shows the edit";
+    EXPECT_TRUE(main.isWindowModified());
+    {
+        const OpenEditMenu opened(main);
+        EXPECT_TRUE(item(main, N::undo)->isEnabled());
+        EXPECT_EQ(item(main, N::undo)->text(), QStringLiteral("Undo Change Distance"));
+    }
+
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier);
+    clock.advance(1.0);
+    EXPECT_EQ(activity->distance().value_or(0.0), distance);
+    EXPECT_EQ(listRow(window, activity), rowBefore) << "the list follows the undone edit";
+    EXPECT_FALSE(main.isWindowModified()) << "back at the saved state";
+    {
+        const OpenEditMenu opened(main);
+        EXPECT_TRUE(item(main, N::redo)->isEnabled());
+        EXPECT_EQ(item(main, N::redo)->text(), QStringLiteral("Redo Change Distance"));
+    }
+
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    clock.advance(1.0);
+    EXPECT_EQ(activity->distance().value_or(0.0), distance + 5000.0);
+    EXPECT_NE(listRow(window, activity), rowBefore);
+    EXPECT_TRUE(main.isWindowModified());
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(activity->distance().value_or(0.0), distance);
+    QTest::keyClick(browser(*document), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(activity->distance().value_or(0.0), distance + 5000.0) << "Ctrl+Y redoes too";
+}
+
+TEST_F(KesaEditMenuTest, TheDeleteKeyDeletesTheSelectionAsOneStepAndUndoBringsItBackSelected)
+{
+    const auto document = shownDocument(4);
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    QMainWindow& main = *document->windowForSheet();
+    const auto all = listed(*document);
+    const std::vector<ActivityPtr> chosen = {all[1], all[2]};
+
+    // Nothing selected: Delete is disabled and the key deletes nothing.
+    window.setCurrentActivitySelection({});
+    clock.advance(1.0);
+    {
+        const OpenEditMenu opened(main);
+        EXPECT_FALSE(item(main, N::deleteSelection)->isEnabled());
+    }
+    QTest::keyClick(browser(*document), Qt::Key_Delete);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 4);
+
+    window.setCurrentActivitySelection(chosen);
+    clock.advance(1.0);
+    const QString statusBefore = window.statusText();
+    QTest::keyClick(browser(*document), Qt::Key_Delete);
+    settle(*document);
+    clock.advance(1.0);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 2) << "no question asked";
+    EXPECT_EQ(listed(*document).size(), 2u);
+    {
+        const OpenEditMenu opened(main);
+        EXPECT_EQ(item(main, N::undo)->text(), QStringLiteral("Undo Delete Activity"));
+    }
+
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::runUntil([&] { return window.currentActivitySelection().size() == 2; }));
+    clock.advance(1.0);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 4);
+    EXPECT_EQ(listed(*document).size(), 4u);
+    auto selected = window.currentActivitySelection();
+    EXPECT_EQ(std::set<ActivityPtr>(selected.begin(), selected.end()), std::set<ActivityPtr>(chosen.begin(), chosen.end()));
+    EXPECT_EQ(window.statusText(), statusBefore) << "the status strip counts them again";
+    EXPECT_FALSE(main.isWindowModified());
+
+    // Backspace deletes as well; redo after undo deletes again.
+    QTest::keyClick(browser(*document), Qt::Key_Backspace);
+    settle(*document);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 2);
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 4);
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 2);
+}
+
+TEST_F(KesaEditMenuTest, UndoOfAnImportRemovesTheImportedActivities)
+{
+    const auto document = shownDocument(2);
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    const QString file = path(QStringLiteral("run.gpx"));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("export/small-run.gpx")), file));
+    ASSERT_TRUE(window.importFiles({file}));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !window.syncManager()->isRunning(); }));
+    settle(*document);
+    clock.advance(1.0);
+    ASSERT_EQ(document->kesaData()->countOfActivities(), 3);
+    // The sync sheet showing the import's result is closed by its button, as a user does.
+    if (QWidget* sheet = QApplication::activeWindow(); sheet && sheet != document->windowForSheet()) {
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->isVisible() && button->isDefault()) QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::runUntil([&] { return !sheet->isVisible(); }));
+        document->windowForSheet()->activateWindow();
+        ASSERT_TRUE(testsupport::runUntil([&] { return QApplication::activeWindow() == document->windowForSheet(); }));
+    }
+    QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier);
+    clock.advance(1.0);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), 2);
+    const auto& kept = document->kesaData()->activities();
+    for (const ActivityPtr& shown : listed(*document))
+        EXPECT_NE(std::find(kept.begin(), kept.end(), shown), kept.end()) << "the browser lists the undone import no more";
+    EXPECT_FALSE(document->windowForSheet()->isWindowModified());
+}
+
+TEST_F(KesaEditMenuTest, UndoAndCloseKeysWorkFromTheDocumentsOtherWindows)
+{
+    KesaProgramKeys::install();
+    const auto document = shownDocument(2);
+    ASSERT_TRUE(document);
+    const ActivityPtr activity = listed(*document)[0];
+    const QString before = activity->location();
+    activity->setLocation(QStringLiteral("Harbour"));
+    settle(*document);
+
+    KesaSummaryWindowController* summary = document->showTrainingSummary();
+    ASSERT_TRUE(summary && summary->window());
+    platform::Window& other = *summary->window();
+    other.activateWindow();
+    ASSERT_TRUE(testsupport::runUntil([&] { return QApplication::activeWindow() == &other; }));
+    QTest::keyClick(&other, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(activity->location(), before);
+    QTest::keyClick(&other, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::runUntil([&] { return !other.isVisible(); }));
+}
+
+// Every command the window's rule decides is sent by something a user reaches (a menu item, a
+// toolbar control, a context menu or a key), and every row's command is taken by the one its row
+// names.
+TEST_F(KesaEditMenuTest, EveryValidatedCommandHasASenderAndEveryRowItsHandler)
+{
+    const auto document = shownDocument(2);
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    QMainWindow& main = *document->windowForSheet();
+    window.setCurrentActivitySelection({listed(*document)[0]});
+    AppDelegate delegate(&defaults, &preferences);
+
+    QSet<QString> sent;
+    for (QAction* action : main.findChildren<QAction*>()) sent.insert(platform::CommandActions::commandOf(action));
+    for (const auto& row : KesaToolbarItems::items()) sent.insert(QString::fromLatin1(row.command));
+    for (const QString& command : KesaCommandTable::menuBarCommands()) sent.insert(command);
+    const auto context = ActivityContextMenu::make(ActivityContextMenuOptions{true, true, true, {}}, {},
+                                                   [&](const ActivityContextMenu::MenuCommand& command) { sent.insert(command.name); }, {});
+    for (const platform::PopupMenuItem& entry : context->items)
+        if (entry.action) entry.action();
+    sent.insert(KesaSearchMenu::clearSearchFiltersCommand);
+    sent.insert(KesaSearchMenu::makeGroupFromSearchFilterCommand);
+
+    // The sidebar's custom-group menu is being given these; a command on this list that has a sender
+    // fails too, so the list only shrinks.
+    const QSet<QString> awaitingASender = {N::addCustomActivityGroup, N::deleteCustomActivityGroup};
+    for (const QString& command : KesaWindowCommands::validatedCommands())
+        EXPECT_NE(sent.contains(command), awaitingASender.contains(command))
+            << (sent.contains(command) ? "take it off the awaiting list: " : "nothing sends ") << command.toStdString();
+
+    for (const KesaCommandTable::Row& row : KesaCommandTable::rows()) {
+        bool taken = false;
+        switch (row.handler) {
+        case KesaCommandTable::Handler::Window: taken = window.respondsToCommand(row.name); break;
+        case KesaCommandTable::Handler::Document: taken = document->respondsToCommand(row.name); break;
+        case KesaCommandTable::Handler::DocumentController: taken = controller->respondsToCommand(row.name); break;
+        case KesaCommandTable::Handler::FocusedView: taken = platform::ResponderChain::targetForCommand(row.name, &main); break;
+        case KesaCommandTable::Handler::Application: taken = delegate.respondsToCommand(row.name); break;
+        }
+        EXPECT_TRUE(taken) << row.name.toStdString() << " is taken by no one";
+    }
+}
