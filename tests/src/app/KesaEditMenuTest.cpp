@@ -36,8 +36,6 @@
 using namespace apptest;
 namespace N = KesaCommandNames;
 
-namespace {
-
 struct KesaEditMenuTest : AppFixture {
     testsupport::SteppedClock clock;
 
@@ -109,8 +107,6 @@ struct KesaEditMenuTest : AppFixture {
         QApplication::processEvents();
     }
 };
-
-} // namespace
 
 TEST_F(KesaEditMenuTest, CtrlZUndoesTheLastStepAndCtrlShiftZRedoesItWithTheStepsNameInTheMenu)
 {
