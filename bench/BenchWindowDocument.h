@@ -38,6 +38,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -127,12 +128,16 @@ inline bool writeDocument(const QString& path, int displayMode)
     return data.package().prepareSave(path, true)->write(options);
 }
 
-// The package (tiles display), written on first use into the run's temporary folder.
+// The package (tiles display), written on first use into the run's temporary folder. When
+// profiling, BENCH_WINDOW_DOCUMENT names a package kept between runs instead: written there when
+// missing, else opened as it is (a run that saves changes it).
 inline const QString& documentPath()
 {
     static QTemporaryDir folder;
     static const QString path = [&] {
-        const QString p = folder.path() + QStringLiteral("/Frames.kesalog4");
+        const QString kept = qEnvironmentVariable("BENCH_WINDOW_DOCUMENT");
+        const QString p = kept.isEmpty() ? folder.path() + QStringLiteral("/Frames.kesalog4") : kept;
+        if (!kept.isEmpty() && QFileInfo::exists(p)) return p;
         if (!writeDocument(p, KesaWindowController::Tiles)) qFatal("the benchmark's document was not written");
         return p;
     }();
@@ -187,8 +192,9 @@ inline void runFrame(testsupport::SteppedClock& clock)
 }
 
 // Times steps of a benchmark: CPU (the process's) and wall milliseconds per measured step, in the
-// counters "cpu_ms" (with "goal_ms" and "cpu_over_goal", bench/BenchGoal.h), "wall_ms" and
-// "frames" (frames run until the result showed, the input's own turn included). Make it before
+// counters "cpu_ms" (with "goal_ms" and "cpu_over_goal", bench/BenchGoal.h), "wall_ms", "frames"
+// (frames run until the result showed) and "frames_cpu_ms" (the CPU time of those frames, after
+// the input's own handling). Make it before
 // the benchmark's loop; between steps the loop's time is paused.
 class StepTimer {
 public:
@@ -198,9 +204,11 @@ public:
         const double steps = double(std::max(m_steps, 1));
         m_state.counters["wall_ms"] = m_wallMs / steps;
         m_state.counters["frames"] = double(m_frames) / steps;
+        m_state.counters["frames_cpu_ms"] = m_framesCpuMs / steps;
         if (m_movementFrames > 0) {
             m_state.counters["move_s"] = m_movementSeconds / steps;
             m_state.counters["move_frame_cpu_ms"] = m_movementCpuMs / double(m_movementFrames);
+            m_state.counters["move_frames_unshown"] = double(m_unshownFrames) / steps;
         }
     }
     StepTimer(const StepTimer&) = delete;
@@ -214,11 +222,13 @@ public:
         QElapsedTimer wall;
         wall.start();
         input();
+        const double framesStart = benchgoal::processCpuSeconds();
         int frames = 0;
         do {
             runFrame(clock);
             ++frames;
         } while (!shown() && frames < maxFrames);
+        m_framesCpuMs += (benchgoal::processCpuSeconds() - framesStart) * 1e3;
         m_wallMs += double(wall.nsecsElapsed()) * 1e-6;
         m_frames += frames;
         ++m_steps;
@@ -228,9 +238,11 @@ public:
     }
 
     // Outside the step's figures: runs the frames of a movement the step started while moving()
-    // holds (at most 10 s), counting its length in "move_s" and the CPU time of its frames in
-    // "move_frame_cpu_ms" (a frame's mean).
-    void followMovement(testsupport::SteppedClock& clock, const std::function<bool()>& moving)
+    // holds (at most 10 s), counting its length in "move_s", the CPU time of its frames in
+    // "move_frame_cpu_ms" (a frame's mean) and, in "move_frames_unshown", the frames after which
+    // shown() (the step's result is still seen) did not hold.
+    void followMovement(testsupport::SteppedClock& clock, const std::function<bool()>& moving,
+                        const std::function<bool()>& shown)
     {
         m_goal.pauseTiming();
         const double start = clock.elapsed();
@@ -239,6 +251,7 @@ public:
             runFrame(clock);
             m_movementCpuMs += (benchgoal::processCpuSeconds() - cpu) * 1e3;
             ++m_movementFrames;
+            m_unshownFrames += !shown();
         }
         m_movementSeconds += clock.elapsed() - start;
         m_goal.resumeTiming();
@@ -255,18 +268,20 @@ public:
 private:
     benchmark::State& m_state;
     benchgoal::StepGoal m_goal;
-    double m_wallMs = 0;
+    double m_wallMs = 0, m_framesCpuMs = 0;
     int m_frames = 0;
     int m_steps = 0;
     double m_movementSeconds = 0, m_movementCpuMs = 0;
-    int m_movementFrames = 0;
+    int m_movementFrames = 0, m_unshownFrames = 0;
 };
 
 // The entry point: the program's setting for its windows (settings in a folder of the run, the
 // map's tiles asked of a closed loopback port, the calculation services, the peer exchange on the
-// loopback address announcing nothing), the windows drawn at BENCH_WINDOW_SCALE (1 when unset).
+// loopback address announcing nothing), the heap set up as the program sets it, the windows drawn
+// at BENCH_WINDOW_SCALE (1 when unset).
 inline int run(int argc, char** argv)
 {
+    platform::useHeapForLargeBlocks(); // as the program does first thing
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
     KesaNetwork::setSharedEnvironment({[] { return std::make_unique<testsupport::RecordingServiceDiscovery>(); },
                                        QHostAddress(QHostAddress::LocalHost), 0, nullptr});

@@ -22,11 +22,14 @@
 #include "BRFramework/controls/BRCollectionViewController.h"
 #include "BRFramework/widgets/BRCollectionView.h"
 #include "BRFramework/widgets/BRShapeWindow.h"
-#include "platform/layers/Layer.h"
+#include "BRFramework/widgets/BRChartView.h"
+#include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/KesaSummaryWindowController.h"
+#include "src/presentation/panes/ChartViewManagementController.h"
 #include "BRFramework/widgets/BROutlineView.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "src/app/views/ActivityCollectionViewController.h"
 #include "src/app/views/ActivityOutlineViewController.h"
@@ -34,6 +37,7 @@
 #include "src/app/views/KesaSearchField.h"
 #include "src/app/window/KesaSegmentedControl.h"
 #include "src/app/window/KesaToolbarController.h"
+#include "tests/support/TilePosition.h"
 
 #include <QAction>
 #include <QApplication>
@@ -100,16 +104,12 @@ struct Scene {
     QPoint tileCentre(const ActivityPtr& activity)
     {
         BRCollectionView* view = tiles().collectionView();
-        BRCollectionViewController& grid = view->controller();
         const std::vector<ActivityPtr> all = listed();
         const auto it = std::find(all.begin(), all.end(), activity);
         if (it == all.end()) return {};
-        grid.ensureVisibilityOfItemWithIndex(int(it - all.begin()));
+        view->controller().ensureVisibilityOfItemWithIndex(int(it - all.begin()));
         settle();
-        const auto layer = grid.layerRepresentingItem(platform::Value(activity));
-        if (!layer || !layer->superlayer()) return {};
-        const platform::Rect frame = layer->superlayer()->convertRectToLayer(layer->frame(), view->rootLayer().get());
-        return QPoint(int(frame.midX()), int(view->height() - frame.midY()));
+        return testsupport::tileCentre(*view, platform::Value(activity));
     }
 
     void clickTile(const ActivityPtr& activity)
@@ -128,6 +128,29 @@ struct Scene {
     {
         TrackViewController* map = window->trackViewController();
         return map && map->mapView()->controller().map()->isAnimating();
+    }
+
+    // Whether chart and map show the activity alone: the chart its series, the map its track
+    // (drawn as its size says).
+    bool showsActivity(const ActivityPtr& activity) const
+    {
+        ChartViewController* chart = window->chartViewController();
+        if (!chart || chart->chartManager()->currentActivities() != std::vector<ActivityPtr>{activity} ||
+            chart->chart()->series().empty())
+            return false;
+        const auto& tracks = window->trackViewController()->mapView()->controller().trackControllers();
+        return tracks.size() == 1 && tracks.front()->representedObject() == activity &&
+               tracks.front()->currentTrackDetails() != 0;
+    }
+
+    // Whether the map draws the activity's track as a line (not only its label, as a track too
+    // small to see is drawn).
+    bool mapDrawsLineOf(const ActivityPtr& activity) const
+    {
+        for (const auto& track : window->trackViewController()->mapView()->controller().trackControllers())
+            if (track->representedObject() == activity)
+                return track->shouldDisplayTrackDetail(BRMapTrackController::DetailLine) && !track->trackLayer()->isHidden();
+        return false;
     }
 
     QAction* menuAction(const QString& title) const
@@ -162,9 +185,8 @@ void ClickTile(benchmark::State& state, size_t points, double goal)
             target->setTrack(std::nullopt);
             scene.tileCentre(target);
         });
-        const auto before = scene.window->paneUpdates();
-        if (!timer.step(*scene.clock, [&] { scene.clickTile(target); }, [&] { return scene.panesUpdatedSince(before); })) break;
-        timer.followMovement(*scene.clock, [&] { return scene.mapMoving(); });
+        if (!timer.step(*scene.clock, [&] { scene.clickTile(target); }, [&] { return scene.showsActivity(target); })) break;
+        timer.followMovement(*scene.clock, [&] { return scene.mapMoving(); }, [&] { return scene.mapDrawsLineOf(target); });
         timer.untimed([&] { scene.settle(); });
     }
 }
@@ -235,7 +257,7 @@ void SelectAll(benchmark::State& state)
         if (!timer.step(*scene.clock, [&] { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); },
                         [&] { return scene.panesUpdatedSince(before); }))
             break;
-        timer.followMovement(*scene.clock, [&] { return scene.mapMoving(); });
+        timer.followMovement(*scene.clock, [&] { return scene.mapMoving(); }, [] { return true; });
         timer.untimed([&] { scene.settle(); });
     }
     if (scene.window->currentActivitySelection().size() != scene.listed().size()) state.SkipWithError("not all selected");

@@ -1,6 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "BRFramework/map/BRMap.h"
+#include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/widgets/BRChartView.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "BRFramework/widgets/BRStatusTextView.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
@@ -11,11 +15,15 @@
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/DashboardController.h"
+#include "src/app/views/ActivityCollectionViewController.h"
 #include "src/presentation/panes/ChartViewManagementController.h"
 #include "src/core/sync/KesaSyncManager.h"
 #include "src/presentation/panes/KesaDataStatusSummaries.h"
 #include "support/SteppedClock.h"
+#include "support/TilePosition.h"
+#include "support/TrackSamples.h"
 
+#include <QTest>
 #include <QWidget>
 
 using namespace apptest;
@@ -375,4 +383,69 @@ TEST_F(KesaWindowPanesTest, TheStatusStripSummarisesTheFilterOrTheSelectionAndAC
     data->preferences()->setStatusMessageVerbosity(7);
     window->statusViewController()->statusTextClicked(nullptr);
     EXPECT_EQ(data->preferences()->statusMessageVerbosity(), 7);
+}
+
+namespace {
+// A ride of ten minutes at one sample a second heading north-east from the given place.
+ActivityPtr rideFrom(double latitude, double longitude, double start)
+{
+    std::vector<testsupport::Sample> samples;
+    for (int i = 0; i < 600; ++i)
+        samples.push_back({.t = double(i), .latitude = latitude + i * 4e-5, .longitude = longitude + i * 5e-5,
+                           .distance = i * 6.0, .speed = 6.0, .heartrate = 130});
+    return testsupport::activityOfSamples(samples, start);
+}
+
+const BRMapTrackController* mapTrackOf(KesaWindowController& window, const ActivityPtr& activity)
+{
+    for (const auto& track : window.trackViewController()->mapView()->controller().trackControllers())
+        if (track->representedObject() == activity) return track.get();
+    return nullptr;
+}
+
+bool drawsLine(const BRMapTrackController* track)
+{
+    return track && track->shouldDisplayTrackDetail(BRMapTrackController::DetailLine) && !track->trackLayer()->isHidden();
+}
+} // namespace
+
+// A click on a tile is shown in the very next frame: the chart holds the activity's series and the
+// map draws its track while the camera moves there, and goes on drawing it in every frame of the
+// movement, also when the map flies from a ride 80 km away.
+TEST_F(KesaWindowPanesTest, ATileClickShowsItsTrackAndSeriesInTheFirstFrameAndThroughTheCameraMovement)
+{
+    auto data = std::make_shared<KesaData>();
+    data->preferences()->setDisplayMode(KesaWindowController::Tiles);
+    const ActivityPtr here = rideFrom(47.37, 8.54, 700000000.0), away = rideFrom(46.95, 7.45, 700086400.0);
+    data->addActivitiesNotUndoable({here, away});
+    const auto window = open(data);
+    BRMap& map = *window->trackViewController()->mapView()->controller().map();
+    auto& tiles = static_cast<ActivityCollectionViewController&>(*window->displayController(KesaWindowController::Tiles));
+    constexpr double kFrame = 1.0 / 60.0;
+
+    for (const ActivityPtr& clicked : {here, away}) {
+        SCOPED_TRACE(clicked == here ? "from the world's view" : "from a ride 80 km away");
+        window->setCurrentActivitySelection(clicked == here ? std::vector<ActivityPtr>{} : std::vector<ActivityPtr>{here});
+        clock.advance(10.0);
+        QCoreApplication::processEvents();
+        const QPoint at = testsupport::tileCentre(*tiles.collectionView(), platform::Value(clicked));
+        ASSERT_FALSE(at.isNull());
+
+        QTest::mouseClick(tiles.collectionView(), Qt::LeftButton, {}, at);
+        clock.advance(kFrame);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->chartViewController()->chartManager()->currentActivities(), std::vector<ActivityPtr>{clicked});
+        EXPECT_FALSE(window->chartViewController()->chart()->series().empty());
+        EXPECT_TRUE(map.isAnimating()) << "the camera moves on after the first frame";
+        EXPECT_TRUE(drawsLine(mapTrackOf(*window, clicked)));
+
+        int frames = 0, framesWithoutLine = 0;
+        for (; map.isAnimating() && frames < 600; ++frames) {
+            clock.advance(kFrame);
+            QCoreApplication::processEvents();
+            framesWithoutLine += !drawsLine(mapTrackOf(*window, clicked));
+        }
+        EXPECT_EQ(framesWithoutLine, 0) << "of " << frames << " frames of the camera's movement";
+        EXPECT_LE(frames * kFrame, 4.0 + kFrame) << "the movement lasts as long as the map's fit says";
+    }
 }
