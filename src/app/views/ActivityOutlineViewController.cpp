@@ -21,6 +21,8 @@
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 
+#include <unordered_set>
+
 namespace {
 
 const ActivityCollectionBaseViewController::ListSetupKeys kListSetupKeys{
@@ -324,16 +326,23 @@ void ActivityOutlineViewController::sendSelectionChangedMessage()
 void ActivityOutlineViewController::setCurrentSelection(const platform::ValueArray& selection)
 {
     if (!m_outlineView) return;
+    // The wanted rows are looked up once each, and a run of them becomes one range: a selection
+    // of many single-row ranges makes every later question about it (selectedRows, the painting
+    // of each row) walk all the ranges, which over a thousand rows costs more than the change.
+    std::unordered_set<const platform::Object*> wanted;
+    wanted.reserve(selection.size());
+    for (const platform::Value& value : selection) wanted.insert(value.toObject().get());
     QItemSelection rows;
     QModelIndex first;
     const platform::ValueArray& arranged = m_contentController->arrangedObjects();
-    for (int row = 0; row < int(arranged.size()); ++row) {
-        const auto object = arranged[size_t(row)].toObject();
-        const bool wanted = std::any_of(selection.begin(), selection.end(), [&](const platform::Value& v) { return v.toObject() == object; });
-        if (!wanted) continue;
-        const QModelIndex index = m_model->index(row, 0);
-        rows.select(index, index);
-        if (!first.isValid()) first = index;
+    const int count = int(arranged.size());
+    for (int row = 0; row < count; ++row) {
+        if (!wanted.count(arranged[size_t(row)].toObject().get())) continue;
+        int last = row;
+        while (last + 1 < count && wanted.count(arranged[size_t(last + 1)].toObject().get())) ++last;
+        rows.select(m_model->index(row, 0), m_model->index(last, 0));
+        if (!first.isValid()) first = m_model->index(row, 0);
+        row = last;
     }
     m_outlineView->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     // The first selected row itself, wherever expanded laps above it have moved it.

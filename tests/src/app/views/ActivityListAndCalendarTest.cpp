@@ -136,6 +136,27 @@ TEST(ActivityOutlineView, SelectionBelowExpandedLapsScrollsToItsOwnRowAndAnchors
     EXPECT_EQ(list.view->anchorFrameForActivity(far, C::editCurrentActivity, nullptr), platform::Rect()) << "scrolled away";
 }
 
+// A selection given as a list selects exactly its rows, each run of neighbouring rows as one range
+// (many single-row ranges make every later look at the selection walk them all).
+TEST(ActivityOutlineView, AGivenSelectionSelectsItsRowsWithOneRangeARun)
+{
+    Shown<ActivityOutlineViewController> list;
+    const platform::ValueArray& arranged = list.view->contentController().arrangedObjects();
+    ASSERT_GE(arranged.size(), 10u);
+    const platform::ValueArray chosen = {arranged[7], arranged[2], arranged[3], arranged[4], arranged[9]};
+    list.view->setCurrentSelection(chosen);
+    QItemSelectionModel& model = *list.view->outlineView()->selectionModel();
+    EXPECT_EQ(model.selection().size(), 3) << "rows 2 to 4, 7 and 9";
+    std::vector<int> rows;
+    for (const QModelIndex& row : model.selectedRows()) rows.push_back(row.row());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<int>{2, 3, 4, 7, 9}));
+
+    list.view->setCurrentSelection(arranged);
+    EXPECT_EQ(model.selection().size(), 1);
+    EXPECT_EQ(list.view->currentSelection().size(), arranged.size());
+}
+
 TEST(ActivityCalendarView, EditAndDeleteApplyToOneKindAtATime)
 {
     Shown<ActivityCalendarViewController> calendar;
