@@ -47,18 +47,12 @@ inline ActivityPtr dailyActivity(int i)
 }
 
 // Writes a package of `count` such activities, a day apart, at path; false when the write failed.
-// A display mode of 0 or more is stored in the document's settings.
-inline bool writeLargeDocument(const QString& path, int count = kActivities, int displayMode = -1)
+// Writes a new package at path holding the activities, a display mode of 0 or more stored in its
+// settings; false when the write failed.
+inline bool writePackageOfActivities(const QString& path, const std::vector<ActivityPtr>& activities, int displayMode = -1)
 {
     KesaData data;
     if (displayMode >= 0) data.preferences()->setDisplayMode(displayMode);
-    std::vector<ActivityPtr> activities;
-    activities.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        ActivityPtr a = dailyActivity(i);
-        a->setLocation(QStringLiteral("Place %1").arg(i % 50));
-        activities.push_back(a);
-    }
     data.addActivitiesNotUndoable(activities);
     for (const ActivityPtr& a : activities) {
         a->setSummaryIsDirty(true);
@@ -68,6 +62,19 @@ inline bool writeLargeDocument(const QString& path, int count = kActivities, int
     options.sync = false;
     auto save = data.package().prepareSave(path, true);
     return save->write(options);
+}
+
+// A display mode of 0 or more is stored in the document's settings.
+inline bool writeLargeDocument(const QString& path, int count = kActivities, int displayMode = -1)
+{
+    std::vector<ActivityPtr> activities;
+    activities.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        ActivityPtr a = dailyActivity(i);
+        a->setLocation(QStringLiteral("Place %1").arg(i % 50));
+        activities.push_back(a);
+    }
+    return writePackageOfActivities(path, activities, displayMode);
 }
 
 // The package's path; name is its file name in the run's temporary folder.

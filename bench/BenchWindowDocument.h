@@ -16,6 +16,7 @@
 // (every thread's); wall time is the real time the step took, with the frames run back to back.
 
 #include "bench/BenchGoal.h"
+#include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/document/KesaDocument.h"
@@ -27,12 +28,9 @@
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
-#include "src/core/store/KesaDataPackage.h"
-#include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "tests/support/RecordingServiceDiscovery.h"
 #include "tests/support/SteppedClock.h"
-#include "tests/support/TrackSamples.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -113,19 +111,10 @@ inline ActivityPtr documentActivity(int i)
 // Writes the document's package at path, its display mode stored; false when the write failed.
 inline bool writeDocument(const QString& path, int displayMode)
 {
-    KesaData data;
-    data.preferences()->setDisplayMode(displayMode);
     std::vector<ActivityPtr> activities;
     activities.reserve(kActivities + 1);
     for (int i = 0; i <= kActivities; ++i) activities.push_back(documentActivity(i));
-    data.addActivitiesNotUndoable(activities);
-    for (const ActivityPtr& a : activities) {
-        a->setSummaryIsDirty(true);
-        a->setTrackIsDirty(true);
-    }
-    KesaDataPackageSave::Options options;
-    options.sync = false;
-    return data.package().prepareSave(path, true)->write(options);
+    return benchdocument::writePackageOfActivities(path, activities, displayMode);
 }
 
 // The package (tiles display), written on first use into the run's temporary folder. When

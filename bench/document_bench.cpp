@@ -8,6 +8,7 @@
 
 #include "bench/BenchLargeDocument.h"
 #include "bench/BenchTracks.h"
+#include "bench/BenchWindowDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/files/UserDefaults.h"
@@ -33,44 +34,16 @@
 
 namespace {
 
-// Its defaults live in the run's settings folder (made and removed by main).
-struct Program {
-    platform::UserDefaults defaults{qEnvironmentVariable("BR_CONFIG_HOME") + QStringLiteral("/defaults.plist"), 0};
-    AppPreferences preferences{defaults};
-    KesaDocumentController controller{&defaults, &preferences};
-};
-
-// Made once and kept to the end of the process (its windows must not outlive the application object).
-Program& program()
-{
-    static Program* p = new Program;
-    return *p;
-}
+benchwindow::Program& program() { return benchwindow::Program::shared(); }
 
 const QString& documentPath()
 {
     return benchdocument::largeDocumentPath(QStringLiteral("Large.kesalog4"));
 }
 
-// Runs the event loop until done() holds.
-void waitFor(const std::function<bool()>& done)
-{
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using benchwindow::waitFor;
 
-std::shared_ptr<KesaDocument> openShown()
-{
-    platform::DocumentPtr document;
-    bool finished = false;
-    program().controller.openDocumentWithContentsOfPath(documentPath(), true, [&](const platform::DocumentPtr& d, bool, const platform::Error&) {
-        document = d;
-        finished = true;
-    });
-    waitFor([&] { return finished; });
-    auto kesa = std::static_pointer_cast<KesaDocument>(document);
-    if (kesa && kesa->controller()) waitFor([&] { return kesa->controller()->window()->isVisible(); });
-    return kesa;
-}
+std::shared_ptr<KesaDocument> openShown() { return benchwindow::openDocument(documentPath()); }
 
 void BM_OpenUntilTheWindowShows(benchmark::State& state)
 {

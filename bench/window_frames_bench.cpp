@@ -87,7 +87,7 @@ struct Scene {
     // The activities as the tiles list them (newest first).
     std::vector<ActivityPtr> listed() const { return window->currentActivityCollection(); }
 
-    ActivityPtr activityOfPoints(size_t points) const
+    ActivityPtr activityOfPoints(int64_t points) const
     {
         for (const ActivityPtr& a : window->kesaData()->activities())
             if (a->numberOfTrackPoints() == points) return a;
@@ -171,7 +171,7 @@ struct Scene {
 // Clicks alternate between the measured tile and another one, so each measured click changes the
 // selection; the other click and the camera movement after each are outside the figure. The track
 // is met as on a first click: its decoded points are dropped before each (it loads from the package).
-void ClickTile(benchmark::State& state, size_t points, double goal)
+void ClickTile(benchmark::State& state, int64_t points, double goal)
 {
     Scene& scene = Scene::shared();
     scene.showMode(KesaWindowController::Tiles);
