@@ -2,6 +2,7 @@
 
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/preferences/KesaPreferenceBindings.h"
+#include "src/app/preferences/KesaWeatherServiceSettingsView.h"
 #include "src/app/preferences/KesaWebServiceSettingsView.h"
 #include "src/core/settings/AppPreferences.h"
 
@@ -216,6 +217,10 @@ void makeImportPane(QVBoxLayout* pane, KesaPreferenceBindings& b, KesaPreference
         {"UI-PREFS:Import:Fetch the weather", "obtainWeatherInformationDuringImport"},
         {"UI-PREFS:Import:Fetch past weather also for older activities", "alwaysObtainPastWeather"}};
     for (const auto& [title, name] : placeRows) places->addWidget(b.checkBox(text(title), key(name)));
+
+    QVBoxLayout* weather = addGroup(pane, "UI-PREFS:Import:Weather services");
+    outlets.weatherServiceSettings = new KesaWeatherServiceSettingsView;
+    weather->addWidget(outlets.weatherServiceSettings);
 
     QVBoxLayout* track = addGroup(pane, "UI-PREFS:Import:Tracks");
     track->addWidget(b.checkBox(text("UI-PREFS:Import:Join activities recorded in parts"), key("joinActivitiesDuringImport")));

@@ -1,6 +1,7 @@
 #pragma once
 
 class KesaPreferenceBindings;
+class KesaWeatherServiceSettingsView;
 class KesaWebServiceSettingsView;
 class QCheckBox;
 class QLabel;
@@ -19,6 +20,7 @@ struct KesaPreferencesOutlets {
     QPushButton* effectViewBackgroundResetButton = nullptr;
     QPushButton* forgetPairingsButton = nullptr;
     KesaWebServiceSettingsView* webServiceSettings = nullptr;
+    KesaWeatherServiceSettingsView* weatherServiceSettings = nullptr;
 };
 
 // The seven panes of the settings window, in toolbar order: general, behaviors, units, sidebar,

@@ -3,6 +3,7 @@
 #include "BRFramework/widgets/BRImageBadgeTextCell.h"
 #include "BRFramework/widgets/BRImageBadgeTextHeartbeatController.h"
 #include "BRFramework/widgets/BRSidebarGroupHeaderCell.h"
+#include "platform/appkit/CommandActions.h"
 #include "platform/appkit/PasteboardTypes.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/dispatch/MainQueue.h"
@@ -833,6 +834,7 @@ void ActivityGroupsViewController::makeEditable()
 {
     view();
     m_customNodeDraggingEnabled = true;
+    addCustomGroupItems();
     m_outline->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(m_outline, &QWidget::customContextMenuRequested, m_outline,
                      [this](const QPoint& at) { m_outlineMenu->popup(m_outline->viewport()->mapToGlobal(at)); });
@@ -842,6 +844,24 @@ void ActivityGroupsViewController::makeEditable()
     m_outline->setDropIndicatorShown(true);
     m_outline->setDragDropMode(QAbstractItemView::DragDrop);
     m_outline->setDefaultDropAction(Qt::CopyAction);
+}
+
+// The custom-group commands head the menu; they go along the window's chain to whoever keeps the
+// editor sheet, which decides (by the selected custom group) whether each may run now.
+void ActivityGroupsViewController::addCustomGroupItems()
+{
+    QWidget* window = m_outline->window();
+    QAction* first = m_outlineMenu->actions().value(0);
+    const std::pair<const char*, const char*> items[] = {{"UI:GROUPS:Add Custom Group", "addCustomActivityGroup"},
+                                                         {"UI:GROUPS:Edit Custom Group", "editCustomActivityGroup"},
+                                                         {"UI:GROUPS:Delete Custom Group", "deleteCustomActivityGroup"}};
+    for (const auto& [title, command] : items) {
+        auto* action = new QAction(platform::localized(QString::fromLatin1(title)), m_outlineMenu);
+        platform::CommandActions::bind(action, QString::fromLatin1(command), {}, window);
+        m_outlineMenu->insertAction(first, action);
+    }
+    m_outlineMenu->insertSeparator(first);
+    platform::CommandActions::validateBeforeShowing(m_outlineMenu, window);
 }
 
 void ActivityGroupsViewController::outlineViewDoubleClicked()

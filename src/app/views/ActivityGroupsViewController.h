@@ -47,7 +47,8 @@ class KesaDocumentPreferences;
 // tree: the drag carries our own fixed payload (process, document, node identities) that is read
 // strictly and resolved only against this document's trees; one move is one undo step of the
 // document. A double click on a custom group sends "editCustomActivityGroup" along the responder
-// chain.
+// chain; the outline's menu then also offers adding, editing and deleting custom groups (commands
+// sent along the window's chain and validated there each time the menu opens).
 //
 // Lifetimes: keeps the document data and settings; observes the application settings (which
 // outlive it), the document settings and the document's "did finish updating groups"
@@ -147,6 +148,7 @@ protected:
     void loadView() override;
 
 private:
+    void addCustomGroupItems();
     QModelIndex indexOfNodeByItsPlace(const ActivityGroupNode* node) const;
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;

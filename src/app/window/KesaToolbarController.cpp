@@ -55,7 +55,9 @@ constexpr MenuRow kSyncMenuRows[] = {
 constexpr MenuRow kActionMenuRows[] = {
     {"OSX:UI:Main:Toolbar:Menu:Import", "importDataFromFile"},
     {"OSX:UI:Main:Toolbar:Menu:Edit Track", "showActivityTrackData"},
+    {"OSX:UI:Main:Toolbar:Menu:Add Custom Group", "addCustomActivityGroup"},
     {"OSX:UI:Main:Toolbar:Menu:Edit Custom Group", "editCustomActivityGroup"},
+    {"OSX:UI:Main:Toolbar:Menu:Delete Custom Group", "deleteCustomActivityGroup"},
 };
 
 void fillMenu(QMenu* menu, const MenuRow* rows, size_t count, QWidget* window)

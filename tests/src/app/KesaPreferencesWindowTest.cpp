@@ -9,7 +9,10 @@
 #include "src/app/preferences/KesaPreferenceBindings.h"
 #include "src/app/preferences/KesaPreferencesWindow.h"
 #include "src/app/preferences/KesaPreferencesWindowController.h"
+#include "src/app/preferences/KesaWeatherServiceSettingsView.h"
 #include "src/app/preferences/KesaWebServiceSettingsView.h"
+#include "src/core/weather/BRWeatherForecastManager.h"
+#include "src/core/weather/KesaWeatherServiceSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +25,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolBar>
 
 using namespace apptest;
@@ -267,6 +271,56 @@ TEST_F(KesaPreferencesWindowTest, AServiceSecretGoesToTheKeyringOnlyAndIsNeverSh
     services->removeSecret();
     EXPECT_FALSE(secrets->secrets().contains(secret.toUtf8()));
     EXPECT_EQ(services->secretState()->text(), QStringLiteral("No client secret is set"));
+    prefs->close();
+}
+
+TEST_F(KesaPreferencesWindowTest, WeatherServicesTakeAnHttpsAddressAndKeepTheirKeysInTheKeyring)
+{
+    const auto prefs = openWindow();
+    prefs->toolbarItem(QStringLiteral("import"))->trigger();
+    KesaWeatherServiceSettingsView* weather = prefs->outlets().weatherServiceSettings;
+    ASSERT_TRUE(weather);
+    ASSERT_EQ(weather->rows().size(), KesaWeatherServiceSettings::services().size());
+    const KesaWeatherServiceSettingsView::Row& forecast = weather->rows()[0];
+    const auto typeInto = [](QLineEdit* field, const QString& text) {
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    EXPECT_EQ(forecast.state->text(), QStringLiteral("No API key is set"));
+    EXPECT_FALSE(forecast.remove->isEnabled());
+
+    // A plain-HTTP address would carry the key in the clear: refused in plain words, nothing stored.
+    typeInto(forecast.address, QStringLiteral("http://weather.example/forecast/"));
+    EXPECT_EQ(forecast.state->text(), QStringLiteral("The address must begin with https://"));
+    EXPECT_TRUE(forecast.address->text().isEmpty());
+    EXPECT_TRUE(KesaWeatherServiceSettings::address(KesaWeatherServiceSettings::services()[0]).isEmpty());
+
+    typeInto(forecast.address, QStringLiteral(" https://weather.example/forecast/ "));
+    EXPECT_EQ(KesaWeatherServiceSettings::address(KesaWeatherServiceSettings::services()[0]),
+              QStringLiteral("https://weather.example/forecast/"));
+    const QString key = QStringLiteral("k3y-typed-once-9d2");
+    QTest::mouseClick(forecast.key, Qt::LeftButton, {}, forecast.key->rect().center());
+    QTest::keyClicks(forecast.key, key);
+    QTest::mouseClick(forecast.store, Qt::LeftButton, {}, forecast.store->rect().center());
+    EXPECT_TRUE(forecast.key->text().isEmpty()) << "not kept in the field";
+    EXPECT_EQ(forecast.state->text(), QStringLiteral("An API key is set"));
+    EXPECT_TRUE(secrets->contains(QString::fromLatin1(BRWeatherForecastManager::kAPIKeySecretReference)));
+    EXPECT_EQ(BRWeatherForecastManager::sharedManager().APIKey(), key) << "the shared client reads the new settings at once";
+    EXPECT_EQ(BRWeatherForecastManager::sharedManager().baseURL(), QUrl(QStringLiteral("https://weather.example/forecast/")));
+    ASSERT_TRUE(platform::UserDefaults::standardUserDefaults().synchronize());
+    EXPECT_FALSE(readFile(platform::UserDefaults::standardUserDefaults().filePath()).contains(key.toUtf8()));
+    for (QLineEdit* field : prefs->window()->findChildren<QLineEdit*>()) EXPECT_NE(field->text(), key);
+    EXPECT_EQ(weather->rows()[1].state->text(), QStringLiteral("No API key is set")) << "each service its own key";
+
+    QTest::mouseClick(forecast.remove, Qt::LeftButton, {}, forecast.remove->rect().center());
+    EXPECT_FALSE(secrets->contains(QString::fromLatin1(BRWeatherForecastManager::kAPIKeySecretReference)));
+    EXPECT_EQ(forecast.state->text(), QStringLiteral("No API key is set"));
+    typeInto(forecast.address, QString());
+    EXPECT_TRUE(KesaWeatherServiceSettings::address(KesaWeatherServiceSettings::services()[0]).isEmpty());
+    EXPECT_TRUE(BRWeatherForecastManager::sharedManager().APIKey().isEmpty());
     prefs->close();
 }
 
