@@ -15,8 +15,35 @@
 #include "src/app/panes/TrackConfigurationViewController.h"
 #include "src/core/model/Activity.h"
 #include "src/core/model/GeoMapExtents.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/units/DistanceValueTransformer.h"
+#include "src/presentation/panes/UserMarkerEdits.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <functional>
+
+namespace {
+
+// Hands the map view's context-menu requests to the pane before the view takes them as input.
+class ContextMenuFilter : public QObject {
+public:
+    ContextMenuFilter(QWidget* view, std::function<bool(const QContextMenuEvent&)> show) : QObject(view), m_show(std::move(show))
+    {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        return event->type() == QEvent::ContextMenu && m_show(*static_cast<QContextMenuEvent*>(event));
+    }
+
+private:
+    std::function<bool(const QContextMenuEvent&)> m_show;
+};
+
+} // namespace
 
 TrackViewController::TrackViewController(BRMapTrackControllerSelectionDelegate* selectionCoordinator,
                                          std::shared_ptr<KesaDocumentVariableConfiguration> configuration,
@@ -49,6 +76,7 @@ void TrackViewController::loadView()
     m_controller->setMapController(view->sharedController());
     view->setButtonDelegate(this);
     view->controller().setInteractionDelegate(this);
+    new ContextMenuFilter(view, [this](const QContextMenuEvent& event) { return showContextMenu(event.pos(), event.globalPos()); });
 }
 
 BRMapView* TrackViewController::mapView()
@@ -273,6 +301,52 @@ void TrackViewController::trackViewManagementControllerWantsToEditSegmentEndingA
     if (const platform::Value frame = windowFrameAround(point); !frame.isNull())
         m_contextInfo = platform::ValueDictionary{{kTrackViewControllerWindowFrameContextInfoKey, frame}};
     if (m_filterDelegate) m_filterDelegate->trackViewControllerWantsToEditSegmentEndingAtCoordinate(*this, coordinate, matchInfo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// User markers
+
+bool TrackViewController::showContextMenu(const QPoint& pointInView, const QPoint& globalPoint)
+{
+    if (!m_mapView || isEditing()) return false;
+    int64_t trackIndex = -1;
+    // Map points are y up.
+    const std::shared_ptr<Activity> activity =
+        m_controller->trackPointNearMapPoint({double(pointInView.x()), double(m_mapView->height() - pointInView.y())}, &trackIndex);
+    if (!activity) return false;
+    if (m_contextMenu) m_contextMenu->close();
+    m_contextMenu = new QMenu(m_mapView);
+    m_contextMenu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* add = m_contextMenu->addAction(platform::localized(QStringLiteral("UI:MAP:TRACK:MENU:Add Marker Here")));
+    add->setEnabled(activity->findTrackMarkerWithTrackIndex(trackIndex) == -1);
+    QObject::connect(add, &QAction::triggered, m_mapView, [this, weak = std::weak_ptr<Activity>(activity), trackIndex] {
+        if (const auto shown = weak.lock()) UserMarkerEdits::addMarker(shown, trackIndex, m_undoManager);
+    });
+    m_contextMenu->popup(globalPoint);
+    return true;
+}
+
+void TrackViewController::trackViewManagementControllerWantsToEditUserMarker(TrackViewManagementController&,
+                                                                             const std::shared_ptr<Activity>&,
+                                                                             const std::shared_ptr<TrackPointMarker>& marker,
+                                                                             const BRMapCoordinatePtr& coordinate)
+{
+    if (!m_filterDelegate || !marker || !coordinate) return;
+    const BRMap& map = *mapView()->controller().map();
+    const platform::Point point = map.limitDevicePointToContentLayoutRect(map.devicePointForCoordinate(*coordinate));
+    QRectF frame;
+    if (const platform::Value around = windowFrameAround(point); around.isArray()) {
+        const platform::ValueArray& r = around.toArray();
+        frame = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
+    }
+    m_filterDelegate->trackViewControllerWantsToEditUserMarker(*this, marker, marker->index(), frame);
+}
+
+void TrackViewController::trackViewManagementControllerDidTearOffUserMarker(TrackViewManagementController&,
+                                                                            const std::shared_ptr<Activity>& activity,
+                                                                            const std::shared_ptr<TrackPointMarker>& marker)
+{
+    UserMarkerEdits::removeMarker(activity, marker, m_undoManager);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,11 +10,17 @@
 #include "src/presentation/panes/TrackViewManagementController.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <memory>
 
 class BRMapCountryCode;
 class BRMapCountryDivision;
 class KesaDocumentPreferences;
+class QMenu;
+class TrackPointMarker;
+namespace platform {
+class UndoManager;
+}
 
 // The command a click with Option sends along the responder chain (the main window shows the weather there).
 inline const QString kShowCurrentCoordinateWeatherCommand = QStringLiteral("showCurrentCoordinateWeather:");
@@ -33,6 +39,12 @@ public:
     virtual void trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController& pane,
                                                                          const BRMapCoordinatePtr& coordinate,
                                                                          const std::shared_ptr<KesaSegmentMatchInfo>& match) = 0;
+    // A user marker's bubble was double-clicked: the marker popover is wanted, pointing at the
+    // frame (window coordinates) around the marked point.
+    virtual void trackViewControllerWantsToEditUserMarker(TrackViewController&, const std::shared_ptr<TrackPointMarker>&,
+                                                          int64_t /*trackIndex*/, const QRectF& /*frameInWindow*/)
+    {
+    }
 };
 
 // The map pane: one BRMapView (its view, made in code) and one TrackViewManagementController that
@@ -42,6 +54,11 @@ public:
 // opens the display options popover, keeps the map's centre and zoom in the document settings
 // (only after setInitialLocation, so that the restore and the first layout are not saved), and
 // forwards the window's zoom and display commands to the map.
+//
+// User markers: the map's context menu over a shown track offers "Add Marker Here" at the track
+// point under the pointer (disabled when one sits there); a double click on a marker's bubble asks
+// the delegate for its popover; tearing the bubble off the map removes the marker. Adding and
+// removing are steps of the document's undo (setUndoManager).
 //
 // Lifetimes: the pane owns its view (until a container takes it) and the manager; the delegate is
 // not retained. Main thread only.
@@ -65,6 +82,10 @@ public:
     TrackViewManagementController& controller() const { return *m_controller; }
     TrackViewControllerDelegate* filterDelegate() const { return m_filterDelegate; }
     void setFilterDelegate(TrackViewControllerDelegate* delegate) { m_filterDelegate = delegate; }
+    // The document's undo manager (not retained; null: marker changes are not undoable).
+    void setUndoManager(platform::UndoManager* undo) { m_undoManager = undo; }
+    // The context menu open now over the map (null when none).
+    QMenu* contextMenu() const { return m_contextMenu; }
     const platform::ValueDictionary& contextInfo() const { return m_contextInfo; }
     void setContextInfo(platform::ValueDictionary info) { m_contextInfo = std::move(info); }
 
@@ -121,17 +142,28 @@ public:
     void trackViewManagementControllerWantsToEditSegmentEndingAtCoordinate(
         TrackViewManagementController& controller, const BRMapCoordinatePtr& coordinate,
         const std::shared_ptr<KesaSegmentMatchInfo>& matchInfo) override;
+    void trackViewManagementControllerWantsToEditUserMarker(TrackViewManagementController& controller,
+                                                            const std::shared_ptr<Activity>& activity,
+                                                            const std::shared_ptr<TrackPointMarker>& marker,
+                                                            const BRMapCoordinatePtr& coordinate) override;
+    void trackViewManagementControllerDidTearOffUserMarker(TrackViewManagementController& controller,
+                                                           const std::shared_ptr<Activity>& activity,
+                                                           const std::shared_ptr<TrackPointMarker>& marker) override;
 
 protected:
     void loadView() override;
 
 private:
     platform::Value windowFrameAround(platform::Point pointInView) const;
+    // The map's context menu at a point of the view (y down); false when no track lies there.
+    bool showContextMenu(const QPoint& pointInView, const QPoint& globalPoint);
 
     QPointer<BRMapView> m_mapView;
     std::shared_ptr<KesaDocumentVariableConfiguration> m_configuration;
     std::shared_ptr<KesaDocumentPreferences> m_documentPreferences;
     std::unique_ptr<TrackViewManagementController> m_controller;
     TrackViewControllerDelegate* m_filterDelegate = nullptr;
+    platform::UndoManager* m_undoManager = nullptr;
+    QPointer<QMenu> m_contextMenu;
     platform::ValueDictionary m_contextInfo;
 };

@@ -123,6 +123,7 @@ void KesaWindowController::setupTrackPane()
                                                                   m_data->athlete(), m_data->segments(),
                                                                   m_data->activityTypes(), m_documentPreferences);
     m_trackViewController->setFilterDelegate(this);
+    m_trackViewController->setUndoManager(m_data->undoManager());
 }
 
 void KesaWindowController::setupStatusStrip()

@@ -402,6 +402,13 @@ void KesaWindowController::editTrackPointMarker(const std::shared_ptr<TrackPoint
     showAuxiliaryWindowWithController(popover, {}, QString());
 }
 
+void KesaWindowController::trackViewControllerWantsToEditUserMarker(TrackViewController&,
+                                                                   const std::shared_ptr<TrackPointMarker>& marker,
+                                                                   int64_t trackIndex, const QRectF& frameInWindow)
+{
+    editTrackPointMarker(marker, trackIndex, frameInWindow);
+}
+
 // ---- calendar events ----
 
 namespace {

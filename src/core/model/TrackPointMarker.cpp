@@ -39,6 +39,14 @@ const platform::PropertyTable& TrackPointMarker::staticPropertyTable()
     X(showTimeOfDay) X(showAltitude) X(showGradient) X(showHeartrate) X(showCadence) X(showPower)          \
     X(showCalories)
 
+const std::vector<QString>& TrackPointMarker::labelKeys()
+{
+#define SWITCH_KEY(name) QStringLiteral(#name),
+    static const std::vector<QString> keys = {QStringLiteral("title"), MARKER_SWITCHES(SWITCH_KEY)};
+#undef SWITCH_KEY
+    return keys;
+}
+
 void TrackPointMarker::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     coder.encodeInteger(m_index, u"index");

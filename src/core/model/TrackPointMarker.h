@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class KeyedArchiver;
@@ -48,6 +49,10 @@ public:
     MARKER_SWITCH(showPower, ShowPower)
     MARKER_SWITCH(showCalories, ShowCalories)
 #undef MARKER_SWITCH
+
+    // The keys of what the marker's label shows: the title and every switch (observers of a shown
+    // label watch these).
+    static const std::vector<QString>& labelKeys();
 
     // -1, 0 or 1 by index.
     int compareIndex(const TrackPointMarker& other) const

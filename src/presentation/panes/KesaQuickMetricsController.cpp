@@ -10,6 +10,7 @@
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/KesaActivityType.h"
 #include "src/core/model/KesaResources.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/units/CoordinateValueTransformer.h"
 #include "src/core/units/DistanceValueTransformer.h"
@@ -103,6 +104,26 @@ platform::ValueArray KesaQuickMetricsController::lapMetricsAtIndex(int64_t index
     flags.showSpeed = !usePace;
     flags.showLapNumber = true;
     updateMetricsFromIndex(from, index, flags);
+    return m_metrics;
+}
+
+platform::ValueArray KesaQuickMetricsController::markerMetrics(const TrackPointMarker& marker, int64_t previousMarkerIndex)
+{
+    Flags flags;
+    flags.showDuration = marker.showDuration();
+    flags.showPace = marker.showPace();
+    flags.showSpeed = marker.showSpeed();
+    flags.showDistance = marker.showDistance();
+    flags.relativeToPreviousMarker = marker.relativeToPreviousMarker();
+    flags.showCoordinate = marker.showCoordinate();
+    flags.showTimeOfDay = marker.showTimeOfDay();
+    flags.showAltitude = marker.showAltitude();
+    flags.showGradient = marker.showGradient();
+    flags.showHeartrate = marker.showHeartrate();
+    flags.showCadence = marker.showCadence();
+    flags.showPower = marker.showPower();
+    flags.showCalories = marker.showCalories();
+    updateMetricsFromIndex(marker.relativeToPreviousMarker() ? previousMarkerIndex : 0, marker.index(), flags);
     return m_metrics;
 }
 

@@ -10,6 +10,7 @@
 
 class Activity;
 class KesaAthlete;
+class TrackPointMarker;
 
 // The metric lines of a stretch of one activity's track, as the chart and the map show them in a
 // bubble beside a selection or a marker: each line a platform::ValueDictionary with its text under
@@ -53,6 +54,11 @@ public:
     // The lap ending at index: from 0 when absolute, else from the split point that starts the lap
     // (0 when there is none before it).
     platform::ValueArray lapMetricsAtIndex(int64_t index, bool absolute, bool usePace);
+
+    // A user marker's label: the lines its switches choose, from the track's start to the marker, or
+    // from previousMarkerIndex (the marker before it on the track, 0 for none) when its values are
+    // relative to the previous marker.
+    platform::ValueArray markerMetrics(const TrackPointMarker& marker, int64_t previousMarkerIndex);
 
     // A lap's number counts the split points before its end. Between beginCountingLapsInOrder and
     // endCountingLapsInOrder (one placement of lap bubbles, during which the caller changes no track

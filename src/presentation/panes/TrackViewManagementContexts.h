@@ -31,6 +31,8 @@ TRACK_VIEW_CONTEXT(kTrackViewControllerAutomaticallyShowPointInfoChangeContext)
 TRACK_VIEW_CONTEXT(kTrackViewControllerZoneItemChangeContext)
 TRACK_VIEW_CONTEXT(kTrackViewControllerActivityTrackChangeCounterChangeContext)
 TRACK_VIEW_CONTEXT(kTrackViewControllerActivityTrackChangeContext)
+TRACK_VIEW_CONTEXT(kTrackViewControllerActivityMarkersChangeContext)
+TRACK_VIEW_CONTEXT(kTrackViewControllerUserMarkerLabelChangeContext)
 #undef TRACK_VIEW_CONTEXT
 
 // The observed keys of the setup's track settings, with what each change delivers.

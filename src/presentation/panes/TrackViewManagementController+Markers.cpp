@@ -11,12 +11,14 @@
 #include "platform/foundation/text/TextTable.h"
 #include "platform/input/InputEvent.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/segments/KesaSegmentMatchInfoCollection.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/store/collections/KesaSegments.h"
 #include "src/core/units/DistanceValueTransformer.h"
 #include "src/core/units/TimeIntervalValueTransformer.h"
+#include "src/presentation/panes/TrackViewManagementContexts.h"
 
 #include <unordered_set>
 
@@ -28,8 +30,8 @@ const TrackViewManagementPointIndexInfo& markerIndexInfoOf(const BRMapCoordinate
 }
 
 const QString kAllKinds[] = {kTrackViewControllerMarkerInfoTypeLapKey, kTrackViewControllerMarkerInfoTypeGeneralMarkerKey,
-                             kTrackViewControllerMarkerInfoTypeStopKey, kTrackViewControllerMarkerInfoTypePeakKey,
-                             kTrackViewControllerMarkerInfoTypeSegmentKey,
+                             kTrackViewControllerMarkerInfoTypeUserMarkerKey, kTrackViewControllerMarkerInfoTypeStopKey,
+                             kTrackViewControllerMarkerInfoTypePeakKey, kTrackViewControllerMarkerInfoTypeSegmentKey,
                              kTrackViewControllerMarkerInfoTypeSegmentInfoKey};
 
 // The time from the stop at index to the next moving point with a position; null when there is none.
@@ -155,7 +157,93 @@ void TrackViewManagementController::setupMarkersForTrackController(const BRMapTr
                       BRColors::trackSplitMarkerFinish()),
                   kTrackViewControllerMarkerInfoTypeGeneralMarkerKey, &reveal, info, revealNewMarkers);
     }
+    if (kinds.userMarkers) addUserMarkers(info, &reveal, revealNewMarkers);
     if (revealNewMarkers && !reveal.empty()) trackController.revealMarkers(reveal);
+}
+
+// Each marker a bubble at its drawn point (or the next one drawn), headed by its title; the lines
+// come from its switches when the bubble asks (userMarkerMetrics). The manager watches each shown
+// marker's label so that an edit in its popover shows at once.
+void TrackViewManagementController::addUserMarkers(TrackInfo& info, MarkerList* reveal, bool revealNewMarkers)
+{
+    for (const std::shared_ptr<TrackPointMarker>& marker : info.activity->markers()) {
+        const int64_t position = mappedIndex(marker->index(), *info.track, 0, false);
+        if (position == TrackViewManagementPointIndexInfo::kNotFound) continue;
+        auto bubble = info.trackController->addPagingMultilineMetricMarkerAtCoordinate((*info.track)[size_t(position)], 0.5);
+        if (!bubble) continue;
+        bubble->setUserInfo(marker);
+        bubble->setHeading(marker->title());
+        addMarker(bubble, kTrackViewControllerMarkerInfoTypeUserMarkerKey, reveal, info, revealNewMarkers);
+        for (const QString& key : TrackPointMarker::labelKeys())
+            observe(*marker, key, platform::ObservingOptionNew, trackviewcontexts::kTrackViewControllerUserMarkerLabelChangeContext);
+        info.observedUserMarkers.push_back(marker);
+    }
+}
+
+void TrackViewManagementController::stopObservingUserMarkers(TrackInfo& info)
+{
+    for (const auto& marker : info.observedUserMarkers) stopObserving(marker.get());
+    info.observedUserMarkers.clear();
+}
+
+std::shared_ptr<TrackPointMarker> TrackViewManagementController::userMarkerOfBubble(const TrackInfo& info,
+                                                                                    const BRMarker& bubble) const
+{
+    const auto it = info.markerInfo.find(kTrackViewControllerMarkerInfoTypeUserMarkerKey);
+    if (it == info.markerInfo.end()) return nullptr;
+    for (const auto& marker : it->second)
+        if (marker.get() == &bubble)
+            return std::static_pointer_cast<TrackPointMarker>(static_cast<const BRMapMultilineMetricMarker&>(bubble).userInfo());
+    return nullptr;
+}
+
+void TrackViewManagementController::userMarkersChanged(const platform::Object* activityOrMarker)
+{
+    const auto preferences = effectiveTrackPreferences();
+    for (const auto& info : m_tracks) {
+        const auto& markers = info->observedUserMarkers;
+        if (info->activity.get() != activityOrMarker
+            && std::none_of(markers.begin(), markers.end(), [&](const auto& m) { return m.get() == activityOrMarker; }))
+            continue;
+        removeUserMarkersInTrackController(*info->trackController, kTrackViewControllerMarkerInfoTypeUserMarkerKey);
+        if (preferences && preferences->showMyMarkers())
+            setupMarkersForTrackController(*info->trackController, {.userMarkers = true}, QString(), true);
+        return;
+    }
+}
+
+platform::ValueArray TrackViewManagementController::userMarkerMetrics(const TrackInfo& info,
+                                                                      const TrackPointMarker& marker) const
+{
+    int64_t previous = 0;
+    for (const auto& other : info.activity->markers())
+        if (other->index() < marker.index()) previous = std::max(previous, other->index());
+    return info.metricsController->markerMetrics(marker, previous);
+}
+
+TrackViewManagementController::ActivityPtr TrackViewManagementController::trackPointNearMapPoint(platform::Point point,
+                                                                                                int64_t* trackIndex) const
+{
+    for (auto it = m_tracks.rbegin(); it != m_tracks.rend(); ++it) { // the track drawn last lies on top
+        const BRMapCoordinatePtr coordinate = (*it)->trackController->mapCoordinateNearPoint(point);
+        if (!coordinate) continue;
+        const int64_t index = markerIndexInfoOf(*coordinate).index();
+        if (index < 0 || index >= int64_t((*it)->activity->trackPoints().size())) continue;
+        if (trackIndex) *trackIndex = index;
+        return (*it)->activity;
+    }
+    return nullptr;
+}
+
+TrackViewManagementController::MarkerKinds TrackViewManagementController::markerKindsOf(const KesaDocumentTrackPreferences& track)
+{
+    MarkerKinds kinds;
+    kinds.laps = track.showSplitMarkers();
+    kinds.markers = kinds.userMarkers = track.showMyMarkers();
+    kinds.stops = track.showStops();
+    kinds.peaks = track.showPeaks();
+    kinds.segments = track.showSegments();
+    return kinds;
 }
 
 void TrackViewManagementController::addMarkers(const MarkerKinds& kinds)
@@ -170,6 +258,7 @@ void TrackViewManagementController::removeUserMarkersInTrackController(const BRM
     if (!info) return;
     const auto it = info->markerInfo.find(typeId);
     if (it == info->markerInfo.end()) return;
+    if (typeId == kTrackViewControllerMarkerInfoTypeUserMarkerKey) stopObservingUserMarkers(*info);
     info->trackController->removeMarkers(it->second);
     info->markerInfo.erase(it);
 }
@@ -185,13 +274,7 @@ void TrackViewManagementController::resetTrackMarkers()
     for (const auto& info : m_tracks) {
         for (const QString& kind : kAllKinds) removeUserMarkersInTrackController(*info->trackController, kind);
         if (!preferences) continue;
-        MarkerKinds kinds;
-        kinds.laps = preferences->showSplitMarkers();
-        kinds.markers = preferences->showMyMarkers();
-        kinds.stops = preferences->showStops();
-        kinds.peaks = preferences->showPeaks();
-        kinds.segments = preferences->showSegments();
-        setupMarkersForTrackController(*info->trackController, kinds, QString(), true);
+        setupMarkersForTrackController(*info->trackController, markerKindsOf(*preferences), QString(), true);
     }
 }
 
@@ -261,7 +344,14 @@ void TrackViewManagementController::trackControllerDidTearOffMetrics(BRMapTrackC
                                                                      const platform::InputEvent& event)
 {
     TrackInfo* info = mutableInfo(controller);
-    if (!info || !m_segments) return;
+    if (!info) return;
+    if (const auto userMarker = userMarkerOfBubble(*info, marker)) {
+        if (m_mapController) BRMapPoofEffect::showAtPoint(*m_mapController->rootLayer(), event.location);
+        // The activity's change takes the bubble away (userMarkersChanged); refused, it stays.
+        if (m_delegate) m_delegate->trackViewManagementControllerDidTearOffUserMarker(*this, info->activity, userMarker);
+        return;
+    }
+    if (!m_segments) return;
     const auto match = currentMatchInfoInPagingMarker(marker);
     if (!match) return;
     m_isDeletingSegment = true;

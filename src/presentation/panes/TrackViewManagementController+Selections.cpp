@@ -176,6 +176,7 @@ platform::ValueArray TrackViewManagementController::trackControllerNeedsMetricsF
         const auto track = effectiveTrackPreferences();
         return info->metricsController->lapMetricsAtIndex(index, track && track->absoluteSplitMetrics(), pace);
     }
+    if (const auto userMarker = userMarkerOfBubble(*info, marker)) return userMarkerMetrics(*info, *userMarker);
     if (isRecordedUnder(*info, kTrackViewControllerMarkerInfoTypeSegmentInfoKey, marker)) {
         const auto match = currentMatchInfoInPagingMarker(marker);
         if (!match) return {};
@@ -218,6 +219,8 @@ void TrackViewManagementController::trackControllerDidClickOnMetricsMarker(BRMap
             std::max<int64_t>(0, info->activity->activityTrack().trackPointStartIndexForLapEndingAtIndex(index - 1));
         controller.removeAllSelections();
         addOrUpdateSelectionWithId(nullptr, lapStart, index, *info->activity);
+    } else if (const auto userMarker = userMarkerOfBubble(*info, marker); userMarker && event.clickCount == 2) {
+        if (m_delegate) m_delegate->trackViewManagementControllerWantsToEditUserMarker(*this, info->activity, userMarker, coordinate);
     } else if (isRecordedUnder(*info, kTrackViewControllerMarkerInfoTypeSegmentInfoKey, marker) && event.clickCount == 2) {
         if (m_delegate)
             m_delegate->trackViewManagementControllerWantsToEditSegmentEndingAtCoordinate(*this, coordinate,

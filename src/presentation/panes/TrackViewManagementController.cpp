@@ -183,6 +183,7 @@ void TrackViewManagementController::observeActivity(Activity& activity)
     observe(activity, QStringLiteral("trackChangeCounter"), platform::ObservingOptionNew,
             kTrackViewControllerActivityTrackChangeCounterChangeContext);
     observe(activity, QStringLiteral("track"), platform::ObservingOptionNew, kTrackViewControllerActivityTrackChangeContext);
+    observe(activity, QStringLiteral("markers"), platform::ObservingOptionNew, kTrackViewControllerActivityMarkersChangeContext);
     listen(&activity, kKesaDataActivityTrackChangeNotificationName, &activity,
            &TrackViewManagementController::activityTrackChangeNotification);
     listen(&activity, kKesaDataActivityTrackPointSelectionNotificationName, &activity,
@@ -418,13 +419,7 @@ void TrackViewManagementController::addActivity(const ActivityPtr& activity, boo
     if (const auto track = effectiveTrackPreferences()) {
         if (track->decoration() != 0) decorateTrackOfTrackController(*added.trackController);
         if (track->showSegments()) decorateSegmentsOfTrackController(*added.trackController);
-        MarkerKinds kinds;
-        kinds.laps = track->showSplitMarkers();
-        kinds.markers = track->showMyMarkers();
-        kinds.stops = track->showStops();
-        kinds.peaks = track->showPeaks();
-        kinds.segments = track->showSegments();
-        setupMarkersForTrackController(*added.trackController, kinds, QString(), false);
+        setupMarkersForTrackController(*added.trackController, markerKindsOf(*track), QString(), false);
     }
     observeActivity(*activity);
     if (updateImmediately) m_mapController->updateTrackOfController(*added.trackController);
@@ -434,6 +429,7 @@ void TrackViewManagementController::removeTrackForInfo(const TrackInfo* info)
 {
     const auto it = std::find_if(m_tracks.begin(), m_tracks.end(), [&](const auto& t) { return t.get() == info; });
     if (it == m_tracks.end()) return;
+    stopObservingUserMarkers(**it);
     stopObservingActivity(*info->activity);
     if (m_mapController) m_mapController->removeTrackController(info->trackController);
     m_trackByController.erase(info->trackController.get());
@@ -556,6 +552,9 @@ void TrackViewManagementController::observeValueForKeyPath(const QString&, platf
                     replaceTrackForActivity(info->activity);
                     break;
                 }
+    } else if (context == &kTrackViewControllerActivityMarkersChangeContext
+               || context == &kTrackViewControllerUserMarkerLabelChangeContext) {
+        userMarkersChanged(object);
     } else {
         trackSettingChanged(context, change);
     }
@@ -579,7 +578,9 @@ void TrackViewManagementController::trackSettingChanged(const void* context, con
     if (context == &kTrackViewControllerShowDirectionChangeContext) {
         if (map) map->setShowsDirectionMarkers(track->showDirection());
     } else if (context == &kTrackViewControllerShowMyMarkersChangeContext) {
-        setMarkerKind(kTrackViewControllerMarkerInfoTypeGeneralMarkerKey, track->showMyMarkers(), {.markers = true});
+        removeUserMarkersWithTypeId(kTrackViewControllerMarkerInfoTypeUserMarkerKey);
+        setMarkerKind(kTrackViewControllerMarkerInfoTypeGeneralMarkerKey, track->showMyMarkers(),
+                      {.markers = true, .userMarkers = true});
     } else if (context == &kTrackViewControllerShowSplitMarkersChangeContext) {
         setMarkerKind(kTrackViewControllerMarkerInfoTypeLapKey, track->showSplitMarkers(), {.laps = true});
     } else if (context == &kTrackViewControllerAbsoluteSplitMetricsChangeContext) {

@@ -32,6 +32,7 @@ class KesaQuickMetricsController;
 class KesaSegmentMatchInfo;
 class KesaSegments;
 class TrackPoint;
+class TrackPointMarker;
 class TrackViewManagementController;
 
 // The marker kinds of a track, by the key they are recorded under.
@@ -44,6 +45,9 @@ inline const QString kTrackViewControllerMarkerInfoTypeSegmentKey =
     QStringLiteral("kTrackViewControllerMarkerInfoTypeSegmentKey");
 inline const QString kTrackViewControllerMarkerInfoTypeSegmentInfoKey =
     QStringLiteral("kTrackViewControllerMarkerInfoTypeSegmentInfoKey");
+// The bubbles of the user's own markers on track points (shown with start and finish).
+inline const QString kTrackViewControllerMarkerInfoTypeUserMarkerKey =
+    QStringLiteral("kTrackViewControllerMarkerInfoTypeUserMarkerKey");
 
 // Posted by the track-point editor with the activity as sender: the indexes of the points it
 // selected under kKesaDataActivityTrackNotificationPointsKey.
@@ -64,6 +68,19 @@ public:
     virtual void trackViewManagementControllerWantsToEditSegmentEndingAtCoordinate(
         TrackViewManagementController& controller, const BRMapCoordinatePtr& coordinate,
         const std::shared_ptr<KesaSegmentMatchInfo>& matchInfo) = 0;
+    // A user marker's bubble was double-clicked: its popover is wanted.
+    virtual void trackViewManagementControllerWantsToEditUserMarker(TrackViewManagementController&,
+                                                                     const std::shared_ptr<Activity>&,
+                                                                     const std::shared_ptr<TrackPointMarker>&,
+                                                                     const BRMapCoordinatePtr&)
+    {
+    }
+    // A user marker's bubble was torn off the map: the marker is to go.
+    virtual void trackViewManagementControllerDidTearOffUserMarker(TrackViewManagementController&,
+                                                                   const std::shared_ptr<Activity>&,
+                                                                   const std::shared_ptr<TrackPointMarker>&)
+    {
+    }
 };
 
 // The track editor hears the points selected on the map (track point indexes).
@@ -76,8 +93,8 @@ public:
 
 // Puts activities on a map: for each shown activity its converted track (one coordinate per drawn
 // track point, each carrying a TrackViewManagementPointIndexInfo) through a track controller of the
-// map controller, its zone and segment decoration, its markers (laps, start and finish, stops,
-// peaks, segment labels and result bubbles, recorded by kind so that a setting adds or removes
+// map controller, its zone and segment decoration, its markers (laps, start and finish and the
+// user's own markers, stops, peaks, segment labels and result bubbles, recorded by kind so that a setting adds or removes
 // exactly one kind), and the answers to the track controllers' requests for bubble lines; or the
 // activities' starts as places. It keeps all that in step with the current setup's track and zone
 // settings, the application settings, the activities and the route segments, and copies the map
@@ -110,6 +127,9 @@ public:
         std::shared_ptr<KesaQuickMetricsController> metricsController;
         std::shared_ptr<BRMapTrackController> trackController;
         std::map<QString, MarkerList> markerInfo; // marker type key -> the markers of that type
+        // The user markers whose bubbles are shown, their labels observed (kept: a marker taken
+        // out of the activity is still told goodbye).
+        std::vector<std::shared_ptr<TrackPointMarker>> observedUserMarkers;
         // The track's step lengths the decoration measured, kept for the next decoration of the
         // same points (a setup switch measures nothing again); empty until the first.
         std::vector<double> stepDistances;
@@ -170,6 +190,7 @@ public:
                                            double* constant);
     struct MarkerKinds {
         bool laps = false, markers = false, stops = false, peaks = false, segments = false;
+        bool userMarkers = false; // the activity's own markers, each a bubble its switches fill
     };
     // segmentId empty: every segment.
     void setupMarkersForTrackController(const BRMapTrackController& controller, const MarkerKinds& kinds,
@@ -178,6 +199,12 @@ public:
     void removeUserMarkersInTrackController(const BRMapTrackController& controller, const QString& typeId);
     void removeUserMarkersWithTypeId(const QString& typeId);
     void resetTrackMarkers();
+    // The user marker a bubble of the track stands for; null for any other marker.
+    std::shared_ptr<TrackPointMarker> userMarkerOfBubble(const TrackInfo& info, const BRMarker& bubble) const;
+    // The shown activity whose drawn point lies nearest to a point of the map (the root layer's
+    // coordinates) within a track's hit distance, and in *trackIndex that point's track index;
+    // null when no track is there.
+    ActivityPtr trackPointNearMapPoint(platform::Point point, int64_t* trackIndex) const;
     // The last result bubble or label of the class recorded for the segment; null when none.
     std::shared_ptr<BRMarker> segmentMarkerRepresentingSegmentId(const QString& typeId, const QString& segmentId,
                                                                  const BRMapTrackController& controller) const;
@@ -273,6 +300,8 @@ private:
     void updateMapPreferences();
     void trackSettingChanged(const void* context, const platform::ValueDictionary& change);
     void setMarkerKind(const QString& typeId, bool on, MarkerKinds kinds);
+    // Every kind the track settings show.
+    static MarkerKinds markerKindsOf(const KesaDocumentTrackPreferences& track);
 
     // Notifications.
     void didSwitchConfiguration(const platform::Notification& notification);
@@ -300,6 +329,11 @@ private:
     // Markers.
     void addMarker(const std::shared_ptr<BRMarker>& marker, const QString& typeId, MarkerList* reveal, TrackInfo& info,
                    bool revealNewMarkers);
+    void addUserMarkers(TrackInfo& info, MarkerList* reveal, bool revealNewMarkers);
+    void stopObservingUserMarkers(TrackInfo& info);
+    // After the activity's list of markers or one marker's label changed.
+    void userMarkersChanged(const platform::Object* activityOrMarker);
+    platform::ValueArray userMarkerMetrics(const TrackInfo& info, const TrackPointMarker& marker) const;
     bool usesPace(const Activity& activity) const;
     std::vector<BRMapCoordinatePtr> findMapCoordinates(const TrackInfo& info, const platform::Value& points) const;
     bool mapIsEditing() const;
