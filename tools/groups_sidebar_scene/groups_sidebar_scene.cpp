@@ -1,9 +1,11 @@
 // Draws the groups sidebar of a fixture document of 60 activities (three types, places in two
 // countries, a custom group) offscreen into a PNG: badges of the chosen kind, the import progress
-// pies turning on the all and last-import rows, or dimmed as while a track is edited.
-// Usage: groups_sidebar_scene count|distance|duration|progress|dimmed OUTPUT.png
+// pies turning on the all and last-import rows, dimmed as while a track is edited, or with the
+// custom group selected and the sidebar's menu open beside it (as the main window makes it editable).
+// Usage: groups_sidebar_scene count|distance|duration|progress|dimmed|menu OUTPUT.png
 //        (scale: QT_SCALE_FACTOR=2 for 2x)
 #include "BRFramework/widgets/BRImageBadgeTextCell.h"
+#include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/core/settings/AppPreferences.h"
@@ -14,12 +16,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv, "count|distance|duration|progress|dimmed OUTPUT.png");
+    tools::answerUsage(argc, argv, "count|distance|duration|progress|dimmed|menu OUTPUT.png");
     if (argc < 3) return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -46,7 +50,13 @@ int main(int argc, char** argv)
     preferences->collapsedActivityGroups().push_back(platform::Value(KesaMakeValue(ActivityGroupTypeDate, QString())));
     ActivityGroupsViewController sidebar(data, preferences, false, true, &settings);
     QWidget window;
+    // Takes the custom-group commands as the main window does.
+    platform::Responder commands;
+    for (const char* name : {"addCustomActivityGroup", "editCustomActivityGroup", "deleteCustomActivityGroup"})
+        commands.addCommand(QString::fromLatin1(name), [](const platform::Command&) {});
+    platform::ResponderChain::attachController(&window, &commands);
     sidebar.setupViewInContainer(&window, nullptr, {}, false);
+    if (mode == QStringLiteral("menu")) sidebar.makeEditable();
     window.resize(260, 640);
     window.show();
     QCoreApplication::processEvents();
@@ -59,7 +69,29 @@ int main(int argc, char** argv)
     }
     if (mode == QStringLiteral("dimmed")) preferences->setEditingTrackData(true);
     QCoreApplication::processEvents();
-    const bool saved = window.grab().save(QString::fromLocal8Bit(argv[2]));
+    QImage picture = window.grab().toImage();
+    if (mode == QStringLiteral("menu")) {
+        const ActivityGroupNodePtr custom = groups.customGroupsRoot()->nodes().back();
+        sidebar.selectCustomGroupNode(custom.get());
+        QCoreApplication::processEvents();
+        QMenu* menu = sidebar.outlineMenu();
+        menu->popup(window.mapToGlobal(QPoint(120, 300)));
+        QCoreApplication::processEvents();
+        // The sidebar, then the menu drawn where it opened (offscreen menus are windows of their own).
+        picture = window.grab().toImage();
+        const int extra = int(120 * picture.devicePixelRatio());
+        QImage wide(picture.width() + extra, picture.height(), picture.format());
+        wide.setDevicePixelRatio(picture.devicePixelRatio());
+        wide.fill(Qt::white);
+        QPainter painter(&wide);
+        painter.drawImage(QPoint(0, 0), picture);
+        painter.drawPixmap(QPoint(120, 300), menu->grab());
+        painter.end();
+        picture = wide;
+        menu->close();
+    }
+    const bool saved = picture.save(QString::fromLocal8Bit(argv[2]));
+    platform::ResponderChain::detachController(&window, &commands);
     sidebar.setProgressHidden(true);
     return saved ? 0 : 1;
 }

@@ -3,13 +3,17 @@
 //   DIR/map-demo-tracks.png   two decorated tracks with laps, stops, peaks and a segment's bubble
 //   DIR/map-demo-places.png   the activities as places, and the region of a click as a status message
 //   DIR/map-demo-options.png  the display options popover open at its button
+//   DIR/map-demo-marker-menu.png      the map's menu over a track ("Add Marker Here"; Xvfb only)
+//   DIR/map-demo-marker-popover.png   a user marker's bubble ("Bridge") with its popover open
 //   xvfb-run -s "-screen 0 1200x800x24" env QT_QPA_PLATFORM=xcb build/tools/map_demo DIR
 //   (QT_SCALE_FACTOR=2 and a 2400x1600 screen for 2x)
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapButton.h"
 #include "BRFramework/map/BRMapController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
+#include "src/app/panes/TrackPointMarkerViewController.h"
 #include "src/app/panes/TrackViewController.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/model/Activity.h"
 #include "src/core/segments/KesaSegment.h"
 #include "src/core/segments/KesaSegmentMatchInfo.h"
@@ -24,6 +28,8 @@
 #include "tools/map_image/FixtureTileServer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QEventLoop>
 #include <QThread>
@@ -121,6 +127,9 @@ int main(int argc, char** argv)
     first->setSelectionOrderIndex(0);
     second->setSelectionOrderIndex(1);
     first->setLocation(QStringLiteral("Lakeside"));
+    const auto bridge = first->addTrackMarkerAtTrackIndex(300);
+    bridge->setTitle(QStringLiteral("Bridge"));
+    bridge->setShowHeartrate(true);
     second->setLocation(QStringLiteral("Hill loop"));
     auto segment = KesaSegment::initWithName(QStringLiteral("Harbour sprint"), nullptr, nullptr, nullptr, {});
     segments->addSegments(std::vector<KesaSegmentPtr>{segment});
@@ -138,7 +147,33 @@ int main(int argc, char** argv)
         grab(window).save(folder + QStringLiteral("/map-demo-options.png"));
         if (auto accessory = view->accessoryWindowController()) accessory->viewController()->disconnectAndClose();
     });
-    QTimer::singleShot(2200, [&] {
+    // The map's menu over the first track, then the marker's popover pointing at its point.
+    const auto viewPointOf = [&](int64_t index) {
+        const auto* info = pane.controller().infoForActivity(first.get());
+        const platform::Point p = (*info->track)[size_t(index)]->mapPoint();
+        return QPoint(int(p.x), view->height() - int(p.y));
+    };
+    std::shared_ptr<TrackPointMarkerWindowController> popover;
+    QTimer::singleShot(1700, [&] {
+        const QPoint at = viewPointOf(150);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &event);
+    });
+    QTimer::singleShot(2100, [&] {
+        grab(window).save(folder + QStringLiteral("/map-demo-marker-menu.png"));
+        if (QMenu* menu = pane.contextMenu()) menu->close();
+        const QPoint at = view->mapTo(&window, viewPointOf(300));
+        const QRectF frame(at.x() - 15, at.y() - 15, 30, 30);
+        popover = std::make_shared<TrackPointMarkerWindowController>(bridge, 300, frame);
+        popover->setParentWindow(&window);
+        popover->setAnchorFrame(frame);
+        popover->orderFrontWindow();
+    });
+    QTimer::singleShot(3000, [&] {
+        grab(window).save(folder + QStringLiteral("/map-demo-marker-popover.png"));
+        popover->viewController()->disconnectAndClose();
+    });
+    QTimer::singleShot(3600, [&] {
         pane.showActivities({});
         const auto start = first->startLocation()->BRMapCoordinate();
         view->controller().map()->resetViewToCenter(*start, 13.5);
@@ -147,7 +182,7 @@ int main(int argc, char** argv)
         pane.clickOnCoordinate(at, view->controller().map()->devicePointForCoordinate(*at), 0);
     });
     // Places may zoom to themselves first (over 2 s); they appear when the zoom ends.
-    QTimer::singleShot(5200, [&] {
+    QTimer::singleShot(6600, [&] {
         grab(window).save(folder + QStringLiteral("/map-demo-places.png"));
         app.quit();
     });

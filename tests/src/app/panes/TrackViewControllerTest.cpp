@@ -9,14 +9,20 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
+#include "BRFramework/map/BRMapPagingMultilineMetricMarker.h"
+#include "BRFramework/map/BRMapTrackController.h"
 #include "src/app/panes/TrackConfigurationViewController.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/store/collections/KesaSegments.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 #include "tests/scenes/MapPaneFixtures.h"
 
+#include <QMenu>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -30,6 +36,28 @@ public:
         addCommand(kShowCurrentCoordinateWeatherCommand, [this](const platform::Command&) { ++weatherRequests; });
     }
     int weatherRequests = 0;
+};
+
+// Records the popover requests of the map.
+class MarkerPopoverRequests : public TrackViewControllerDelegate {
+public:
+    void trackViewControllerRequestsFilterForActivities(TrackViewController&, const std::vector<std::shared_ptr<void>>&) override {}
+    void trackViewControllerRequestsSelectionForActivities(TrackViewController&, const std::vector<std::shared_ptr<void>>&) override {}
+    void trackViewControllerWantsPlacesForActiveFilter(TrackViewController&) override {}
+    void trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController&, const BRMapCoordinatePtr&,
+                                                                 const std::shared_ptr<KesaSegmentMatchInfo>&) override
+    {
+    }
+    void trackViewControllerWantsToEditUserMarker(TrackViewController&, const std::shared_ptr<TrackPointMarker>& marker,
+                                                  int64_t trackIndex, const QRectF& frame) override
+    {
+        edited = marker;
+        editedIndex = trackIndex;
+        editedFrame = frame;
+    }
+    std::shared_ptr<TrackPointMarker> edited;
+    int64_t editedIndex = -1;
+    QRectF editedFrame;
 };
 
 } // namespace
@@ -175,4 +203,100 @@ TEST_F(TrackViewPaneTest, OptionsPopoverIsProviderOnlyWithoutTracksOrWhileEditin
     EXPECT_FALSE(popoverWithTracks(false));
     EXPECT_TRUE(popoverWithTracks(true));
     pane.setEditing(false);
+}
+
+// The map's menu over a shown track adds a marker at the point under the pointer; the marker shows
+// as a bubble headed by its title, opens its popover on a double click and goes when torn off the
+// map; each change is one undo step that puts the same marker back.
+TEST_F(TrackViewPaneTest, UserMarkersAreAddedFromTheMenuEditedByDoubleClickAndTornOffUndoably)
+{
+    MarkerPopoverRequests requests;
+    pane.setFilterDelegate(&requests);
+    platform::UndoManager undo;
+    undo.setGroupsByEvent(false);
+    pane.setUndoManager(&undo);
+    pane.setInitialLocation();
+    const ActivityPtr activity = mappane::activityOf(document, mappane::straightRun(40));
+    pane.showActivities({activity});
+    pane.zoomToActivity(*activity);
+    clock.advance(2.0);
+    testsupport::runPendingEvents();
+    BRMapView* view = pane.mapView();
+    const auto* info = pane.controller().infoForActivity(activity.get());
+    ASSERT_TRUE(info);
+    const auto pointOfIndex = [&](int64_t index) {
+        const platform::Point p = (*info->track)[size_t(index)]->mapPoint(); // y up
+        return QPoint(int(std::lround(p.x)), view->height() - int(std::lround(p.y)));
+    };
+    const auto openMenuAt = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &event);
+        return pane.contextMenu();
+    };
+    const auto userBubbles = [&]() -> std::vector<std::shared_ptr<BRMarker>> {
+        const auto it = info->markerInfo.find(kTrackViewControllerMarkerInfoTypeUserMarkerKey);
+        return it == info->markerInfo.end() ? std::vector<std::shared_ptr<BRMarker>>() : it->second;
+    };
+
+    EXPECT_FALSE(openMenuAt(QPoint(5, 5))) << "no track there, no menu";
+    QMenu* menu = openMenuAt(pointOfIndex(20));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* add = menu->actions().front();
+    EXPECT_EQ(add->text(), QStringLiteral("Add Marker Here"));
+    ASSERT_TRUE(add->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+    ASSERT_EQ(activity->markers().size(), 1u);
+    const std::shared_ptr<TrackPointMarker> marker = activity->markers().front();
+    EXPECT_NEAR(double(marker->index()), 20.0, 1.0) << "the point under the pointer";
+    EXPECT_TRUE(activity->summaryIsDirty()) << "the markers are saved with the summary";
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Add Marker"));
+    ASSERT_EQ(userBubbles().size(), 1u);
+    EXPECT_FALSE(openMenuAt(pointOfIndex(marker->index()))->actions().front()->isEnabled()) << "one marker a point";
+    pane.contextMenu()->close();
+
+    // The label follows the marker's title and switches at once.
+    marker->setTitle(QStringLiteral("Bridge"));
+    ASSERT_EQ(userBubbles().size(), 1u);
+    auto bubble = std::dynamic_pointer_cast<BRMapPagingMultilineMetricMarker>(userBubbles().front());
+    ASSERT_TRUE(bubble);
+    EXPECT_EQ(bubble->heading(), QStringLiteral("Bridge"));
+    const auto lines = [&] {
+        return pane.controller().trackControllerNeedsMetricsForMarker(*info->trackController, *bubble, bubble->coordinate()).size();
+    };
+    const size_t before = lines();
+    marker->setShowHeartrate(true);
+    bubble = std::dynamic_pointer_cast<BRMapPagingMultilineMetricMarker>(userBubbles().front());
+    EXPECT_EQ(lines(), before + 1) << "a switch adds its line";
+
+    // A double click on the bubble asks for the popover, pointing at the marked point.
+    clock.advance(2.0);
+    testsupport::runPendingEvents();
+    const platform::Rect frame = bubble->layer()->frame();
+    const QPoint onBubble(int(frame.origin.x + frame.size.width / 2), view->height() - int(frame.origin.y + frame.size.height / 2));
+    QTest::mouseMove(view, onBubble);
+    QTest::mouseDClick(view, Qt::LeftButton, {}, onBubble);
+    EXPECT_EQ(requests.edited, marker);
+    EXPECT_EQ(requests.editedIndex, marker->index());
+    EXPECT_FALSE(requests.editedFrame.isEmpty());
+
+    // Torn off the map, the marker goes; undo brings the same marker back, redo takes it again.
+    QTest::mousePress(view, Qt::LeftButton, {}, onBubble);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(view, onBubble + QPoint(0, 15 * step));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onBubble + QPoint(0, 150));
+    EXPECT_TRUE(activity->markers().empty());
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Remove Marker"));
+    EXPECT_TRUE(userBubbles().empty());
+    undo.undo();
+    ASSERT_EQ(activity->markers().size(), 1u);
+    EXPECT_EQ(activity->markers().front(), marker);
+    EXPECT_EQ(marker->title(), QStringLiteral("Bridge"));
+    EXPECT_EQ(userBubbles().size(), 1u);
+    undo.redo();
+    EXPECT_TRUE(activity->markers().empty());
+    undo.undo();
+    undo.undo(); // the addition
+    EXPECT_TRUE(activity->markers().empty());
+    EXPECT_TRUE(userBubbles().empty());
+    pane.setFilterDelegate(nullptr);
 }
