@@ -44,6 +44,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QTreeView>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -575,6 +578,66 @@ TEST_F(KesaWindowPopoversTest, ANewCustomGroupJoinsWhenConfirmedAndTheSelectedOn
 
     EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("deleteCustomActivityGroup"), {}}, window->window()));
     EXPECT_EQ(customGroups(), before);
+}
+
+// The sidebar's menu acts on the custom group the pointer pressed: the right button selects the row,
+// the menu validates each item against that selection, and a click on an item sends its command.
+TEST_F(KesaWindowPopoversTest, TheSidebarMenuAddsEditsAndDeletesTheCustomGroupUnderThePointer)
+{
+    const auto data = documentWithActivities(3);
+    ActivityGroups& groups = *data->activityGroups();
+    groups.addCustomGroup(groups.defaultCustomGroup());
+    const ActivityGroupNodePtr custom = groups.customGroupsRoot()->nodes().back();
+    const auto window = open(data);
+    ActivityGroupsViewController& sidebar = *window->groupsViewController();
+    QTreeView* outline = sidebar.outline();
+    const auto menuOnNode = [&](const ActivityGroupNode& node) {
+        const QModelIndex index = sidebar.indexOfNode(&node);
+        outline->scrollTo(index);
+        const QPoint at = outline->visualRect(index).center();
+        QTest::mouseClick(outline->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, outline->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(outline->viewport(), &event);
+        return sidebar.outlineMenu();
+    };
+    const auto item = [](QMenu* menu, const char* title) {
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String(title)) return action;
+        return static_cast<QAction*>(nullptr);
+    };
+    const auto click = [](QMenu* menu, QAction* action) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    };
+
+    // On a group that is not a custom one only adding makes sense.
+    const ActivityGroupNodePtr all = groups.groups()->findNodeOfType(ActivityGroupTypeAll);
+    ASSERT_TRUE(all);
+    QMenu* menu = menuOnNode(*all);
+    ASSERT_TRUE(menu && menu->isVisible());
+    ASSERT_TRUE(item(menu, "Add Custom Group…") && item(menu, "Edit Custom Group…") && item(menu, "Delete Custom Group"));
+    EXPECT_TRUE(item(menu, "Add Custom Group…")->isEnabled());
+    EXPECT_FALSE(item(menu, "Edit Custom Group…")->isEnabled());
+    EXPECT_FALSE(item(menu, "Delete Custom Group")->isEnabled());
+    click(menu, item(menu, "Add Custom Group…"));
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    EXPECT_TRUE(window->customActivityGroupEditor()->addingNewGroup());
+    window->customActivityGroupEditor()->cancelEditing();
+    clock.advance(0.1);
+
+    menu = menuOnNode(*custom);
+    EXPECT_EQ(sidebar.currentFirstCustomActivityGroup(), custom) << "the pressed row is selected first";
+    ASSERT_TRUE(item(menu, "Edit Custom Group…")->isEnabled());
+    click(menu, item(menu, "Edit Custom Group…"));
+    ASSERT_TRUE(window->customActivityGroupEditor());
+    EXPECT_FALSE(window->customActivityGroupEditor()->addingNewGroup());
+    EXPECT_EQ(window->customActivityGroupEditor()->groupOriginal(), custom);
+    window->customActivityGroupEditor()->cancelEditing();
+    clock.advance(0.1);
+
+    menu = menuOnNode(*custom);
+    ASSERT_TRUE(item(menu, "Delete Custom Group")->isEnabled());
+    click(menu, item(menu, "Delete Custom Group"));
+    EXPECT_TRUE(groups.customGroupsRoot() == nullptr || groups.customGroupsRoot()->nodes().empty());
 }
 
 TEST_F(KesaWindowPopoversTest, EditorSheetsOpenOnceAndGoAfterTheirEnd)
