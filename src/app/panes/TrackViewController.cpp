@@ -327,11 +327,13 @@ bool TrackViewController::showContextMenu(const QPoint& pointInView, const QPoin
 }
 
 void TrackViewController::trackViewManagementControllerWantsToEditUserMarker(TrackViewManagementController&,
-                                                                             const std::shared_ptr<Activity>&,
+                                                                             const std::shared_ptr<Activity>& activity,
                                                                              const std::shared_ptr<TrackPointMarker>& marker,
                                                                              const BRMapCoordinatePtr& coordinate)
 {
     if (!m_filterDelegate || !marker || !coordinate) return;
+    // The popover writes straight into the marker, which is saved with the activity's summary.
+    if (activity) activity->setSummaryIsDirty(true);
     const BRMap& map = *mapView()->controller().map();
     const platform::Point point = map.limitDevicePointToContentLayoutRect(map.devicePointForCoordinate(*coordinate));
     QRectF frame;

@@ -8,6 +8,7 @@
 #include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/map/BRMapTrackMarkerController.h"
 #include "BRFramework/map/BRMapCoordinateMarker.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/controls/BRMarkerMetricsDrawer.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
@@ -41,7 +42,8 @@ const QString kStop = kTrackViewControllerMarkerInfoTypeStopKey;
 const QString kPeak = kTrackViewControllerMarkerInfoTypePeakKey;
 const QString kSegment = kTrackViewControllerMarkerInfoTypeSegmentKey;
 const QString kSegmentInfo = kTrackViewControllerMarkerInfoTypeSegmentInfoKey;
-const QString kKinds[] = {kLap, kGeneral, kStop, kPeak, kSegment, kSegmentInfo};
+const QString kUser = kTrackViewControllerMarkerInfoTypeUserMarkerKey;
+const QString kKinds[] = {kLap, kGeneral, kUser, kStop, kPeak, kSegment, kSegmentInfo};
 
 std::vector<int64_t> indexesOf(const BRMapTrack& track)
 {
@@ -193,14 +195,16 @@ TEST_F(TrackViewTest, ObservationsStandExactlyWhileTheirObjectsAre)
     EXPECT_EQ(idleNotifications, 2u + 2u) << "setups store and segments";
     const ActivityPtr a = activityOf(document, straightRun(10));
     const ActivityPtr b = activityOf(document, straightRun(10));
+    const auto marker = a->addTrackMarkerAtTrackIndex(4); // its label is watched while it is shown
+    const size_t label = TrackPointMarker::labelKeys().size();
     manager->showActivities({a, b});
     const size_t zoneItems = 7 * 10 * 2;
-    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 2 * 2);
+    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 3 * 2 + label);
     EXPECT_EQ(manager->notificationCount(), idleNotifications + 7 * 2 + 2 * 2);
     EXPECT_TRUE(track().hasObservers());
 
     manager->showActivities({a});
-    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 2);
+    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 3 + label);
     EXPECT_FALSE(b->hasObservers());
 
     // Another setup becomes current: the observers move with it.
@@ -209,12 +213,13 @@ TEST_F(TrackViewTest, ObservationsStandExactlyWhileTheirObjectsAre)
     manager->showActivities({a});
     ASSERT_NE(manager->currentConfiguration(), old);
     EXPECT_FALSE(old->trackConfiguration()->hasObservers());
-    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 2);
+    EXPECT_EQ(manager->observationCount(), idle + 14 + zoneItems + 3 + label);
 
     manager->setMapController(nullptr);
-    EXPECT_EQ(manager->observationCount(), idle - 2 + 14 + zoneItems + 2) << "the map's two settings";
+    EXPECT_EQ(manager->observationCount(), idle - 2 + 14 + zoneItems + 3 + label) << "the map's two settings";
     manager.reset();
     EXPECT_FALSE(a->hasObservers());
+    EXPECT_FALSE(marker->hasObservers());
     EXPECT_FALSE(configuration->configurationForActivity(a.get())->trackConfiguration()->hasObservers());
 }
 
@@ -224,28 +229,31 @@ TEST_F(TrackViewTest, EachSettingAddsOrRemovesItsOwnKind)
     samples[5].stop = true;
     ActivityPtr a = activityOf(document, samples);
     a->setTrackPeakIndexes({12, 25, 3});
+    a->addTrackMarkerAtTrackIndex(15);
+    a->addTrackMarkerAtTrackIndex(22);
     manager->showActivities({a});
     track().setShowStops(true);
     track().setShowPeaks(true);
     track().setShowSplitMarkers(true);
     track().setShowMyMarkers(true);
-    const std::map<QString, size_t> all = {{kLap, 3}, {kGeneral, 2}, {kStop, 1}, {kPeak, 3}, {kSegment, 0}, {kSegmentInfo, 0}};
+    const std::map<QString, size_t> all = {{kLap, 3},  {kGeneral, 2}, {kUser, 2},       {kStop, 1},
+                                           {kPeak, 3}, {kSegment, 0}, {kSegmentInfo, 0}};
     ASSERT_EQ(countsOf(infoOf(a)), all);
 
     const struct {
         const char* name;
         std::function<void(KesaDocumentTrackPreferences&, bool)> set;
-        QString kind;
+        std::vector<QString> kinds;
     } rows[] = {
-        {"showStops", [](auto& t, bool on) { t.setShowStops(on); }, kStop},
-        {"showPeaks", [](auto& t, bool on) { t.setShowPeaks(on); }, kPeak},
-        {"showSplitMarkers", [](auto& t, bool on) { t.setShowSplitMarkers(on); }, kLap},
-        {"showMyMarkers", [](auto& t, bool on) { t.setShowMyMarkers(on); }, kGeneral},
+        {"showStops", [](auto& t, bool on) { t.setShowStops(on); }, {kStop}},
+        {"showPeaks", [](auto& t, bool on) { t.setShowPeaks(on); }, {kPeak}},
+        {"showSplitMarkers", [](auto& t, bool on) { t.setShowSplitMarkers(on); }, {kLap}},
+        {"showMyMarkers", [](auto& t, bool on) { t.setShowMyMarkers(on); }, {kGeneral, kUser}},
     };
     for (const auto& row : rows) {
         row.set(track(), false);
         auto without = all;
-        without[row.kind] = 0;
+        for (const QString& kind : row.kinds) without[kind] = 0;
         EXPECT_EQ(countsOf(infoOf(a)), without) << row.name << " off removes only its kind";
         row.set(track(), true);
         EXPECT_EQ(countsOf(infoOf(a)), all) << row.name << " on adds it back";
