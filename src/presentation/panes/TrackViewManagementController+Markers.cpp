@@ -18,6 +18,7 @@
 #include "src/core/store/collections/KesaSegments.h"
 #include "src/core/units/DistanceValueTransformer.h"
 #include "src/core/units/TimeIntervalValueTransformer.h"
+#include "src/presentation/panes/KesaQuickMetricsController.h"
 #include "src/presentation/panes/TrackViewManagementContexts.h"
 
 #include <unordered_set>
