@@ -9,6 +9,7 @@
 #include "src/presentation/browsing/MapContextInfo.h"
 #include "src/presentation/panes/TrackViewManagementController.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QRectF>
 #include <memory>
@@ -16,7 +17,6 @@
 class BRMapCountryCode;
 class BRMapCountryDivision;
 class KesaDocumentPreferences;
-class QMenu;
 class TrackPointMarker;
 namespace platform {
 class UndoManager;
