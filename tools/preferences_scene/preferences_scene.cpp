@@ -18,6 +18,7 @@
 #include "src/core/peer/KesaNetworkKeys.h"
 #include "src/core/peer/PeerArchiveClasses.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/weather/KesaWeatherServiceSettings.h"
 #include "tools/SheetPicture.h"
 #include "tools/ToolUsage.h"
 
@@ -68,6 +69,10 @@ int main(int argc, char** argv)
     preferences.setWebServiceSetting(QStringLiteral("GarminConnect"), AppPreferences::kWebServiceClientIdKey,
                                      QStringLiteral("kesa-desktop"));
     preferences.setWebServiceClientSecret(QStringLiteral("GarminConnect"), QStringLiteral("not-shown"));
+    // The forecast service set up (its key in the in-memory keyring), the station service not.
+    const KesaWeatherServiceSettings::Service& forecast = KesaWeatherServiceSettings::services().front();
+    KesaWeatherServiceSettings::setAddress(forecast, QStringLiteral("https://weather.example.com/forecast/"));
+    KesaWeatherServiceSettings::setKey(forecast, QStringLiteral("not-shown"));
 
     // The settings window, each pane, then all of them side by side.
     KesaPreferencesWindowController prefs(&preferences);
