@@ -212,18 +212,20 @@ TEST_F(TrackViewPaneTest, UserMarkersAreAddedFromTheMenuEditedByDoubleClickAndTo
 {
     MarkerPopoverRequests requests;
     pane.setFilterDelegate(&requests);
-    platform::UndoManager undo;
-    undo.setGroupsByEvent(false);
+    platform::UndoManager undo; // one step an event-loop turn, as in the program
     pane.setUndoManager(&undo);
+    map().startup();
     pane.setInitialLocation();
     const ActivityPtr activity = mappane::activityOf(document, mappane::straightRun(40));
     pane.showActivities({activity});
-    pane.zoomToActivity(*activity);
-    clock.advance(2.0);
-    testsupport::runPendingEvents();
     BRMapView* view = pane.mapView();
     const auto* info = pane.controller().infoForActivity(activity.get());
     ASSERT_TRUE(info);
+    map().preferences()->setAnimateZoomToTrack(false);
+    map().zoomToTrackOfController(*info->trackController);
+    map().updateTrackOfController(*info->trackController);
+    clock.advance(2.0);
+    testsupport::runPendingEvents();
     const auto pointOfIndex = [&](int64_t index) {
         const platform::Point p = (*info->track)[size_t(index)]->mapPoint(); // y up
         return QPoint(int(std::lround(p.x)), view->height() - int(std::lround(p.y)));
@@ -246,6 +248,7 @@ TEST_F(TrackViewPaneTest, UserMarkersAreAddedFromTheMenuEditedByDoubleClickAndTo
     EXPECT_EQ(add->text(), QStringLiteral("Add Marker Here"));
     ASSERT_TRUE(add->isEnabled());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+    testsupport::runPendingEvents();
     ASSERT_EQ(activity->markers().size(), 1u);
     const std::shared_ptr<TrackPointMarker> marker = activity->markers().front();
     EXPECT_NEAR(double(marker->index()), 20.0, 1.0) << "the point under the pointer";
@@ -272,10 +275,18 @@ TEST_F(TrackViewPaneTest, UserMarkersAreAddedFromTheMenuEditedByDoubleClickAndTo
     // A double click on the bubble asks for the popover, pointing at the marked point.
     clock.advance(2.0);
     testsupport::runPendingEvents();
-    const platform::Rect frame = bubble->layer()->frame();
-    const QPoint onBubble(int(frame.origin.x + frame.size.width / 2), view->height() - int(frame.origin.y + frame.size.height / 2));
+    // The middle of where the bubble takes the pointer (map points are y up).
+    QRect hits;
+    for (int y = 0; y < view->height(); y += 2)
+        for (int x = 0; x < view->width(); x += 2)
+            if (bubble->isPointInTransformedFrame({double(x), double(view->height() - y)})) hits |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(hits.isEmpty());
+    const QPoint onBubble = hits.center();
     QTest::mouseMove(view, onBubble);
+    // As the window system delivers a double click: press, release, double click, release.
+    QTest::mouseClick(view, Qt::LeftButton, {}, onBubble);
     QTest::mouseDClick(view, Qt::LeftButton, {}, onBubble);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, onBubble);
     EXPECT_EQ(requests.edited, marker);
     EXPECT_EQ(requests.editedIndex, marker->index());
     EXPECT_FALSE(requests.editedFrame.isEmpty());
@@ -284,6 +295,7 @@ TEST_F(TrackViewPaneTest, UserMarkersAreAddedFromTheMenuEditedByDoubleClickAndTo
     QTest::mousePress(view, Qt::LeftButton, {}, onBubble);
     for (int step = 1; step <= 10; ++step) QTest::mouseMove(view, onBubble + QPoint(0, 15 * step));
     QTest::mouseRelease(view, Qt::LeftButton, {}, onBubble + QPoint(0, 150));
+    testsupport::runPendingEvents();
     EXPECT_TRUE(activity->markers().empty());
     EXPECT_EQ(undo.undoActionName(), QStringLiteral("Remove Marker"));
     EXPECT_TRUE(userBubbles().empty());
