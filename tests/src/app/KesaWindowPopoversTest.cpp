@@ -602,7 +602,7 @@ TEST_F(KesaWindowPopoversTest, TheSidebarMenuAddsEditsAndDeletesTheCustomGroupUn
     };
     const auto item = [](QMenu* menu, const char* title) {
         for (QAction* action : menu->actions())
-            if (action->text() == QLatin1String(title)) return action;
+            if (action->text() == QString::fromUtf8(title)) return action;
         return static_cast<QAction*>(nullptr);
     };
     const auto click = [](QMenu* menu, QAction* action) {
