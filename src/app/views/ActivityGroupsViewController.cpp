@@ -18,6 +18,7 @@
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/presentation/browsing/ActivityGroupsRules.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -852,12 +853,13 @@ void ActivityGroupsViewController::addCustomGroupItems()
 {
     QWidget* window = m_outline->window();
     QAction* first = m_outlineMenu->actions().value(0);
-    const std::pair<const char*, const char*> items[] = {{"UI:GROUPS:Add Custom Group", "addCustomActivityGroup"},
-                                                         {"UI:GROUPS:Edit Custom Group", "editCustomActivityGroup"},
-                                                         {"UI:GROUPS:Delete Custom Group", "deleteCustomActivityGroup"}};
+    const std::pair<const char*, const QString&> items[] = {
+        {"UI:GROUPS:Add Custom Group", KesaCommandNames::addCustomActivityGroup},
+        {"UI:GROUPS:Edit Custom Group", KesaCommandNames::editCustomActivityGroup},
+        {"UI:GROUPS:Delete Custom Group", KesaCommandNames::deleteCustomActivityGroup}};
     for (const auto& [title, command] : items) {
         auto* action = new QAction(platform::localized(QString::fromLatin1(title)), m_outlineMenu);
-        platform::CommandActions::bind(action, QString::fromLatin1(command), {}, window);
+        platform::CommandActions::bind(action, command, {}, window);
         m_outlineMenu->insertAction(first, action);
     }
     m_outlineMenu->insertSeparator(first);
