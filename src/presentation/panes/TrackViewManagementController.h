@@ -94,8 +94,8 @@ public:
 // Puts activities on a map: for each shown activity its converted track (one coordinate per drawn
 // track point, each carrying a TrackViewManagementPointIndexInfo) through a track controller of the
 // map controller, its zone and segment decoration, its markers (laps, start and finish and the
-// user's own markers, stops, peaks, segment labels and result bubbles, recorded by kind so that a setting adds or removes
-// exactly one kind), and the answers to the track controllers' requests for bubble lines; or the
+// user's own markers, stops, peaks, segment labels and result bubbles, recorded by kind so that a
+// setting adds or removes exactly one kind), and the answers to the track controllers' requests for bubble lines; or the
 // activities' starts as places. It keeps all that in step with the current setup's track and zone
 // settings, the application settings, the activities and the route segments, and copies the map
 // settings of the setup both ways.
