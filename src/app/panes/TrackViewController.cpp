@@ -30,7 +30,8 @@ namespace {
 // Hands the map view's context-menu requests to the pane before the view takes them as input.
 class ContextMenuFilter : public QObject {
 public:
-    ContextMenuFilter(QWidget* view, std::function<bool(const QContextMenuEvent&)> show) : QObject(view), m_show(std::move(show))
+    ContextMenuFilter(QWidget* view, std::function<bool(const QContextMenuEvent&)> show)
+        : QObject(view), m_show(std::move(show))
     {
         view->installEventFilter(this);
     }
@@ -76,7 +77,9 @@ void TrackViewController::loadView()
     m_controller->setMapController(view->sharedController());
     view->setButtonDelegate(this);
     view->controller().setInteractionDelegate(this);
-    new ContextMenuFilter(view, [this](const QContextMenuEvent& event) { return showContextMenu(event.pos(), event.globalPos()); });
+    new ContextMenuFilter(view, [this](const QContextMenuEvent& event) {
+        return showContextMenu(event.pos(), event.globalPos());
+    });
 }
 
 BRMapView* TrackViewController::mapView()
@@ -310,9 +313,8 @@ bool TrackViewController::showContextMenu(const QPoint& pointInView, const QPoin
 {
     if (!m_mapView || isEditing()) return false;
     int64_t trackIndex = -1;
-    // Map points are y up.
-    const std::shared_ptr<Activity> activity =
-        m_controller->trackPointNearMapPoint({double(pointInView.x()), double(m_mapView->height() - pointInView.y())}, &trackIndex);
+    const platform::Point onMap{double(pointInView.x()), double(m_mapView->height() - pointInView.y())}; // y up
+    const std::shared_ptr<Activity> activity = m_controller->trackPointNearMapPoint(onMap, &trackIndex);
     if (!activity) return false;
     if (m_contextMenu) m_contextMenu->close();
     m_contextMenu = new QMenu(m_mapView);
@@ -328,7 +330,7 @@ bool TrackViewController::showContextMenu(const QPoint& pointInView, const QPoin
 
 void TrackViewController::trackViewManagementControllerWantsToEditUserMarker(TrackViewManagementController&,
                                                                              const std::shared_ptr<Activity>& activity,
-                                                                             const std::shared_ptr<TrackPointMarker>& marker,
+                                                                             const TrackPointMarkerPtr& marker,
                                                                              const BRMapCoordinatePtr& coordinate)
 {
     if (!m_filterDelegate || !marker || !coordinate) return;
@@ -346,7 +348,7 @@ void TrackViewController::trackViewManagementControllerWantsToEditUserMarker(Tra
 
 void TrackViewController::trackViewManagementControllerDidTearOffUserMarker(TrackViewManagementController&,
                                                                             const std::shared_ptr<Activity>& activity,
-                                                                            const std::shared_ptr<TrackPointMarker>& marker)
+                                                                            const TrackPointMarkerPtr& marker)
 {
     UserMarkerEdits::removeMarker(activity, marker, m_undoManager);
 }

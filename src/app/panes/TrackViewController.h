@@ -41,7 +41,8 @@ public:
                                                                          const std::shared_ptr<KesaSegmentMatchInfo>& match) = 0;
     // A user marker's bubble was double-clicked: the marker popover is wanted, pointing at the
     // frame (window coordinates) around the marked point.
-    virtual void trackViewControllerWantsToEditUserMarker(TrackViewController&, const std::shared_ptr<TrackPointMarker>&,
+    virtual void trackViewControllerWantsToEditUserMarker(TrackViewController&,
+                                                          const std::shared_ptr<TrackPointMarker>& /*marker*/,
                                                           int64_t /*trackIndex*/, const QRectF& /*frameInWindow*/)
     {
     }

@@ -287,8 +287,9 @@ public:
     void trackViewControllerWantsPlacesForActiveFilter(TrackViewController& pane) override;
     void trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController& pane, const BRMapCoordinatePtr& coordinate,
                                                                  const std::shared_ptr<KesaSegmentMatchInfo>& match) override;
-    void trackViewControllerWantsToEditUserMarker(TrackViewController& pane, const std::shared_ptr<TrackPointMarker>& marker,
-                                                  int64_t trackIndex, const QRectF& frameInWindow) override;
+    void trackViewControllerWantsToEditUserMarker(TrackViewController& pane,
+                                                  const std::shared_ptr<TrackPointMarker>& marker, int64_t trackIndex,
+                                                  const QRectF& frameInWindow) override;
 
     // ---- layout persistence (KesaWindowController+Layout.cpp) ----
     void multiSplitViewDidResizeArea(BRMultiSplitView& view, BRMultiSplitLayoutArea& area) override;

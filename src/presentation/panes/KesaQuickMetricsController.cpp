@@ -107,7 +107,8 @@ platform::ValueArray KesaQuickMetricsController::lapMetricsAtIndex(int64_t index
     return m_metrics;
 }
 
-platform::ValueArray KesaQuickMetricsController::markerMetrics(const TrackPointMarker& marker, int64_t previousMarkerIndex)
+platform::ValueArray KesaQuickMetricsController::markerMetrics(const TrackPointMarker& marker,
+                                                               int64_t previousMarkerIndex)
 {
     Flags flags;
     flags.showDuration = marker.showDuration();

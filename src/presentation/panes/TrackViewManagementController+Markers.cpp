@@ -170,13 +170,15 @@ void TrackViewManagementController::addUserMarkers(TrackInfo& info, MarkerList* 
     for (const std::shared_ptr<TrackPointMarker>& marker : info.activity->markers()) {
         const int64_t position = mappedIndex(marker->index(), *info.track, 0, false);
         if (position == TrackViewManagementPointIndexInfo::kNotFound) continue;
-        auto bubble = info.trackController->addPagingMultilineMetricMarkerAtCoordinate((*info.track)[size_t(position)], 0.5);
+        const BRMapCoordinatePtr& at = (*info.track)[size_t(position)];
+        auto bubble = info.trackController->addPagingMultilineMetricMarkerAtCoordinate(at, 0.5);
         if (!bubble) continue;
         bubble->setUserInfo(marker);
         bubble->setHeading(marker->title());
         addMarker(bubble, kTrackViewControllerMarkerInfoTypeUserMarkerKey, reveal, info, revealNewMarkers);
         for (const QString& key : TrackPointMarker::labelKeys())
-            observe(*marker, key, platform::ObservingOptionNew, trackviewcontexts::kTrackViewControllerUserMarkerLabelChangeContext);
+            observe(*marker, key, platform::ObservingOptionNew,
+                    trackviewcontexts::kTrackViewControllerUserMarkerLabelChangeContext);
         info.observedUserMarkers.push_back(marker);
     }
 }
@@ -194,7 +196,8 @@ std::shared_ptr<TrackPointMarker> TrackViewManagementController::userMarkerOfBub
     if (it == info.markerInfo.end()) return nullptr;
     for (const auto& marker : it->second)
         if (marker.get() == &bubble)
-            return std::static_pointer_cast<TrackPointMarker>(static_cast<const BRMapMultilineMetricMarker&>(bubble).userInfo());
+            return std::static_pointer_cast<TrackPointMarker>(
+                static_cast<const BRMapMultilineMetricMarker&>(bubble).userInfo());
     return nullptr;
 }
 
@@ -222,8 +225,8 @@ platform::ValueArray TrackViewManagementController::userMarkerMetrics(const Trac
     return info.metricsController->markerMetrics(marker, previous);
 }
 
-TrackViewManagementController::ActivityPtr TrackViewManagementController::trackPointNearMapPoint(platform::Point point,
-                                                                                                int64_t* trackIndex) const
+TrackViewManagementController::ActivityPtr
+TrackViewManagementController::trackPointNearMapPoint(platform::Point point, int64_t* trackIndex) const
 {
     for (auto it = m_tracks.rbegin(); it != m_tracks.rend(); ++it) { // the track drawn last lies on top
         const BRMapCoordinatePtr coordinate = (*it)->trackController->mapCoordinateNearPoint(point);
@@ -236,7 +239,8 @@ TrackViewManagementController::ActivityPtr TrackViewManagementController::trackP
     return nullptr;
 }
 
-TrackViewManagementController::MarkerKinds TrackViewManagementController::markerKindsOf(const KesaDocumentTrackPreferences& track)
+TrackViewManagementController::MarkerKinds
+TrackViewManagementController::markerKindsOf(const KesaDocumentTrackPreferences& track)
 {
     MarkerKinds kinds;
     kinds.laps = track.showSplitMarkers();
@@ -349,7 +353,8 @@ void TrackViewManagementController::trackControllerDidTearOffMetrics(BRMapTrackC
     if (const auto userMarker = userMarkerOfBubble(*info, marker)) {
         if (m_mapController) BRMapPoofEffect::showAtPoint(*m_mapController->rootLayer(), event.location);
         // The activity's change takes the bubble away (userMarkersChanged); refused, it stays.
-        if (m_delegate) m_delegate->trackViewManagementControllerDidTearOffUserMarker(*this, info->activity, userMarker);
+        if (m_delegate)
+            m_delegate->trackViewManagementControllerDidTearOffUserMarker(*this, info->activity, userMarker);
         return;
     }
     if (!m_segments) return;

@@ -220,7 +220,9 @@ void TrackViewManagementController::trackControllerDidClickOnMetricsMarker(BRMap
         controller.removeAllSelections();
         addOrUpdateSelectionWithId(nullptr, lapStart, index, *info->activity);
     } else if (const auto userMarker = userMarkerOfBubble(*info, marker); userMarker && event.clickCount == 2) {
-        if (m_delegate) m_delegate->trackViewManagementControllerWantsToEditUserMarker(*this, info->activity, userMarker, coordinate);
+        if (m_delegate)
+            m_delegate->trackViewManagementControllerWantsToEditUserMarker(*this, info->activity, userMarker,
+                                                                           coordinate);
     } else if (isRecordedUnder(*info, kTrackViewControllerMarkerInfoTypeSegmentInfoKey, marker) && event.clickCount == 2) {
         if (m_delegate)
             m_delegate->trackViewManagementControllerWantsToEditSegmentEndingAtCoordinate(*this, coordinate,

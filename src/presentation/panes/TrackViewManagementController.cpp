@@ -183,7 +183,8 @@ void TrackViewManagementController::observeActivity(Activity& activity)
     observe(activity, QStringLiteral("trackChangeCounter"), platform::ObservingOptionNew,
             kTrackViewControllerActivityTrackChangeCounterChangeContext);
     observe(activity, QStringLiteral("track"), platform::ObservingOptionNew, kTrackViewControllerActivityTrackChangeContext);
-    observe(activity, QStringLiteral("markers"), platform::ObservingOptionNew, kTrackViewControllerActivityMarkersChangeContext);
+    observe(activity, QStringLiteral("markers"), platform::ObservingOptionNew,
+            kTrackViewControllerActivityMarkersChangeContext);
     listen(&activity, kKesaDataActivityTrackChangeNotificationName, &activity,
            &TrackViewManagementController::activityTrackChangeNotification);
     listen(&activity, kKesaDataActivityTrackPointSelectionNotificationName, &activity,

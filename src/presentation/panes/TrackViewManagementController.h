@@ -95,10 +95,10 @@ public:
 // track point, each carrying a TrackViewManagementPointIndexInfo) through a track controller of the
 // map controller, its zone and segment decoration, its markers (laps, start and finish and the
 // user's own markers, stops, peaks, segment labels and result bubbles, recorded by kind so that a
-// setting adds or removes exactly one kind), and the answers to the track controllers' requests for bubble lines; or the
-// activities' starts as places. It keeps all that in step with the current setup's track and zone
-// settings, the application settings, the activities and the route segments, and copies the map
-// settings of the setup both ways.
+// setting adds or removes exactly one kind), and the answers to the track controllers' requests for
+// bubble lines; or the activities' starts as places. It keeps all that in step with the current
+// setup's track and zone settings, the application settings, the activities and the route segments,
+// and copies the map settings of the setup both ways.
 //
 // It drives the map controller (never a widget), so that map images need no window. The map pane
 // attaches the controller of its view; the off-screen map images attach one of their own and give no
@@ -108,7 +108,8 @@ public:
 // object it was made on and removed with it (observationCount and notificationCount tell how many
 // stand): the application settings while the controller lives, the map settings while a map is
 // attached, the current setup's track settings, zone items and zone sets while it is current, each
-// shown activity while it is shown, the setups store and the segments while the controller lives.
+// shown activity while it is shown, each shown user marker's label while its bubble is, the setups
+// store and the segments while the controller lives.
 //
 // Main thread only. The delegates, the selection delegate and the map controller's owner are not
 // retained; the map controller is held until detached.

@@ -31,12 +31,15 @@ void takeOut(const ActivityPtr& activity, const MarkerPtr& marker, platform::Und
     const int64_t position = it - markers.begin();
     activity->removeObjectFromMarkersAtIndex(position);
     activity->setSummaryIsDirty(true);
-    if (undo) undo->registerUndo(activity.get(), [activity, marker, position, undo] { putBack(activity, marker, position, undo); });
+    if (undo)
+        undo->registerUndo(activity.get(),
+                           [activity, marker, position, undo] { putBack(activity, marker, position, undo); });
 }
 
 void nameStep(platform::UndoManager* undo, const char* key)
 {
-    if (undo && !undo->isUndoing() && !undo->isRedoing()) undo->setActionName(platform::localized(QString::fromLatin1(key)));
+    if (undo && !undo->isUndoing() && !undo->isRedoing())
+        undo->setActionName(platform::localized(QString::fromLatin1(key)));
 }
 
 } // namespace
