@@ -286,12 +286,8 @@ TEST_F(KesaEditMenuTest, EveryValidatedCommandHasASenderAndEveryRowItsHandler)
     sent.insert(KesaSearchMenu::clearSearchFiltersCommand);
     sent.insert(KesaSearchMenu::makeGroupFromSearchFilterCommand);
 
-    // The sidebar's custom-group menu is being given these; a command on this list that has a sender
-    // fails too, so the list only shrinks.
-    const QSet<QString> awaitingASender = {N::addCustomActivityGroup, N::deleteCustomActivityGroup};
     for (const QString& command : KesaWindowCommands::validatedCommands())
-        EXPECT_NE(sent.contains(command), awaitingASender.contains(command))
-            << (sent.contains(command) ? "take it off the awaiting list: " : "nothing sends ") << command.toStdString();
+        EXPECT_TRUE(sent.contains(command)) << "nothing sends " << command.toStdString();
 
     for (const KesaCommandTable::Row& row : KesaCommandTable::rows()) {
         bool taken = false;
