@@ -30,8 +30,7 @@
 
 using namespace apptest;
 
-namespace {
-
+// Not in the unnamed namespace: the tests derive from it.
 struct KesaPreferencesWindowTest : AppFixture {
     std::shared_ptr<platform::InMemorySecretStore> secrets = std::make_shared<platform::InMemorySecretStore>();
     void SetUp() override { platform::SecretStore::setShared(secrets); }
@@ -50,6 +49,8 @@ struct KesaPreferencesWindowTest : AppFixture {
         return nullptr;
     }
 };
+
+namespace {
 
 // Takes the two toolbar commands for every window, as a main window's chain would.
 struct ToolbarCommandsEverywhere : platform::Responder {
