@@ -286,8 +286,10 @@ endfunction()
 
 
 # The link guard (cmake/CheckLinkClosures.cmake): the configure fails when a core_* library's DEPS
-# closure holds an interface library or an engine, or a presentation_* library's holds widgets. A
-# test runs the same check on planted rooms that must fail, so that the guard itself is known to work.
+# closure holds an interface library, an engine or the web services' client (but for the sync
+# manager's), or a presentation_* library's holds widgets. A test runs the same check on planted rooms
+# that must fail, so that the guard itself is known to work: core_settings includes the web room (the
+# DEPS its include needs past the rooms guard), and a library above core_sync links it through that one.
 function(br_link_guard)
   get_property(_rooms GLOBAL PROPERTY BR_ROOMS)
   string(REPLACE ";" "|" BR_LINK_LIBRARIES "${_rooms}")
@@ -295,10 +297,11 @@ function(br_link_guard)
   if(NOT BR_BUILD_TESTS)
     return()
   endif()
-  add_test(NAME rooms.link_guard_catches_core_engine_and_presentation_widgets
+  add_test(NAME rooms.link_guard_catches_core_engine_web_and_presentation_widgets
            COMMAND ${CMAKE_COMMAND}
-                   "-DLIBRARIES=core_low=a=BRFramework_geo|core_high=b=core_low,BRFramework_map_tracks|BRFramework_map_tracks=c=BRFramework_geo|core_other=e=core_mid|core_mid=f=BRFramework_geo,BRFramework_map_tracks|presentation_x=d=core_high,Qt6::Widgets"
+                   "-DLIBRARIES=core_low=a=BRFramework_geo|core_high=b=core_low,BRFramework_map_tracks|BRFramework_map_tracks=c=BRFramework_geo|core_other=e=core_mid|core_mid=f=BRFramework_geo,BRFramework_map_tracks|presentation_x=d=core_high,Qt6::Widgets|core_settings=g=core_low,BRFramework_services,BRFramework_web|core_sync=h=core_low,BRFramework_web|core_above_sync=i=core_sync"
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckLinkClosures.cmake)
-  set_tests_properties(rooms.link_guard_catches_core_engine_and_presentation_widgets PROPERTIES
-      PASS_REGULAR_EXPRESSION "core_high links BRFramework_map_tracks \\(through core_high\\).*core_other links BRFramework_map_tracks \\(through core_mid\\).*presentation_x links Qt6::Widgets.*4 forbidden link")
+  set_tests_properties(rooms.link_guard_catches_core_engine_web_and_presentation_widgets PROPERTIES
+      PASS_REGULAR_EXPRESSION "core_high links BRFramework_map_tracks \\(through core_high\\).*core_other links BRFramework_map_tracks \\(through core_mid\\).*presentation_x links Qt6::Widgets.*core_settings links BRFramework_web \\(through core_settings\\).*core_above_sync links BRFramework_web \\(through core_sync\\).*6 forbidden link"
+      FAIL_REGULAR_EXPRESSION "core_sync links")
 endfunction()

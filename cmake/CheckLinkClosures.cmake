@@ -1,7 +1,9 @@
 # Fails when a library links, through its declared DEPS closure, what its room must never link:
-#   - a core_* library: the interface libraries (layers, input, the layer host, the application kit)
-#     and the engines (the toolkit's controls, map, chart, calendar and their inner rooms, the
-#     widgets); the core stands on the shared vocabularies (geo, chartdata, net) only;
+#   - a core_* library: the interface libraries (layers, input, the layer host, the application kit),
+#     the engines (the toolkit's controls, map, chart, calendar and their inner rooms, the widgets)
+#     and the web services' client (OAuth signing, Qt Network Auth), which only the sync manager
+#     links (_core_web_users: it runs the services' downloads); the core stands on the shared
+#     vocabularies (geo, chartdata, services, net) only;
 #   - a presentation_* library: QtWidgets and every library that hosts widgets; presentation turns
 #     the document into what an engine shows and runs headless.
 # Used at configure time (included with BR_LINK_LIBRARIES set, FATAL_ERROR stops the configure) and
@@ -28,11 +30,16 @@ foreach(_entry IN LISTS _entries)
 endforeach()
 
 set(_core_forbidden "^(platform_layers|platform_input|platform_layerhost|platform_appkit|BRFramework_(controls|map|map_.*|chart|chart_.*|calendar|widgets))$")
+set(_core_web_forbidden "^BRFramework_web$")
+set(_core_web_users core_sync)
 set(_presentation_forbidden "^(Qt6::Widgets|platform_layerhost|platform_appkit|BRFramework_widgets|app|app_.*)$")
 set(_faults 0)
 foreach(_name IN LISTS _names)
   if(_name MATCHES "^core_")
     set(_forbidden "${_core_forbidden}")
+    if(NOT _name IN_LIST _core_web_users)
+      string(APPEND _forbidden "|${_core_web_forbidden}")
+    endif()
   elseif(_name MATCHES "^presentation_")
     set(_forbidden "${_presentation_forbidden}")
   else()
@@ -72,5 +79,6 @@ foreach(_name IN LISTS _names)
   endwhile()
 endforeach()
 if(_faults GREATER 0)
-  message(FATAL_ERROR "${_faults} forbidden link(s): the core links the vocabularies only, presentation never links widgets")
+  message(FATAL_ERROR "${_faults} forbidden link(s): the core links the vocabularies only (and the sync manager the "
+                      "web services' client), presentation never links widgets")
 endif()

@@ -5,6 +5,7 @@
 #include "fuzz/support/FuzzSupport.h"
 
 #include "BRFramework/BRStrings.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "BRFramework/web/BROAuthAuthorizeUIController.h"
 #include "BRFramework/web/BROAuthToken.h"
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)BROAuthToken::tokenWithHTTPFacebookResponseBody(text, platform::Date(0));
     (void)BROAuthToken::tokenWithJSONBody(text);
 
-    const QString callback = BROAuthAuthorizeUIController::loopbackCallbackURLString(8123);
+    const QString callback = BRWebServiceConfiguration::loopbackCallbackURLString(8123);
     Sink sink;
     for (const QString& parameter : {QStringLiteral("code"), QString()}) {
         BROAuthAuthorizeUIController sheet(callback, parameter, 0);

@@ -5,7 +5,7 @@
 // Each reader takes any text without failing; what it gives keeps its shape.
 #include "fuzz/support/FuzzSupport.h"
 
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "BRFramework/web/BRFitbitAccessController.h"
 #include "BRFramework/web/BRGarminConnectAccessController.h"
 #include "BRFramework/web/BRRunKeeperAccessController.h"

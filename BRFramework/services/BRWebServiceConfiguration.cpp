@@ -1,10 +1,8 @@
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 
-#include "BRFramework/web/BROAuthAuthorizeUIController.h"
-
-QString BRWebServiceConfiguration::callbackURLString() const
+QString BRWebServiceConfiguration::loopbackCallbackURLString(uint16_t port)
 {
-    return BROAuthAuthorizeUIController::loopbackCallbackURLString(loopbackPort);
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(kCallbackPath));
 }
 
 QString BRWebServiceConfiguration::addressOnHost(const QString& host, const QString& path)

@@ -26,7 +26,12 @@ struct BRWebServiceConfiguration {
     QString siteURL(const QString& path) const { return addressOnHost(siteHost.isEmpty() ? apiHost : siteHost, path); }
     QString apiURL(const QString& path) const { return addressOnHost(apiHost, path); }
     // The sign-in's callback address on the loopback port.
-    QString callbackURLString() const;
+    QString callbackURLString() const { return loopbackCallbackURLString(loopbackPort); }
 
+    // The path of the callback address registered with every service; the sign-in's loopback
+    // listener answers it.
+    static constexpr const char* kCallbackPath = "/get_access_token.html";
+    // "http://127.0.0.1:<port><kCallbackPath>" (port 0: any free port, named once listening).
+    static QString loopbackCallbackURLString(uint16_t port);
     static QString addressOnHost(const QString& host, const QString& path);
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BRFramework/web/BRAuthorizationAccessController.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "BRFramework/web/BRCloudAccessController.h"
 #include "BRFramework/web/BRGarminConnectAccessInfo.h"
 #include "BRFramework/web/BRServiceDownloadSupport.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 
 #include <QStringList>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "BRFramework/web/BRCloudAccessController.h"
 #include "BRFramework/web/BROAuthSignInFlows.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 
 // MapMyFitness: authorised with the OAuth 1.0a flow in query mode (every step a GET whose query
 // carries the signed parameters); the service's callback names the token as "oauth_token", and

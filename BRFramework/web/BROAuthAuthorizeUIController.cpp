@@ -1,6 +1,7 @@
 #include "BRFramework/web/BROAuthAuthorizeUIController.h"
 
 #include "BRFramework/BRStrings.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "platform/foundation/values/Log.h"
 
 #include <mutex>
@@ -60,11 +61,6 @@ void BROAuthAuthorizeUIController::setFactory(Factory factory)
     installedFactory() = std::move(factory);
 }
 
-QString BROAuthAuthorizeUIController::loopbackCallbackURLString(quint16 port)
-{
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(kCallbackPath));
-}
-
 QSize BROAuthAuthorizeUIController::scaledSize(QSize designed, int32_t size)
 {
     switch (size) {
@@ -78,18 +74,19 @@ bool BROAuthAuthorizeUIController::startListening()
 {
     if (isListening()) return true;
     const QUrl callback(m_callbackURLString);
+    const QString path = QString::fromLatin1(BRWebServiceConfiguration::kCallbackPath);
     if (callback.scheme() != QLatin1String("http") || callback.host() != QLatin1String("127.0.0.1") ||
-        callback.path() != QLatin1String(kCallbackPath))
+        callback.path() != path)
         return false;
     m_listener = std::make_unique<BROAuthCallbackListener>(
-        QString::fromLatin1(kCallbackPath), [this](const QString& target) { return decide(target); },
+        path, [this](const QString& target) { return decide(target); },
         [this](const QString& target) { deliver(target); });
     if (!m_listener->listen(quint16(std::max(0, callback.port(0))))) {
         BR_LOG("The sign-in cannot listen for its callback on 127.0.0.1:%d", callback.port(0));
         m_listener.reset();
         return false;
     }
-    m_callbackURLString = loopbackCallbackURLString(m_listener->port());
+    m_callbackURLString = BRWebServiceConfiguration::loopbackCallbackURLString(m_listener->port());
     return true;
 }
 

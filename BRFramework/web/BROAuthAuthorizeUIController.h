@@ -54,7 +54,6 @@ public:
 // Main thread only.
 class BROAuthAuthorizeUIController {
 public:
-    static constexpr const char* kCallbackPath = "/get_access_token.html";
     using Factory = std::function<std::unique_ptr<BROAuthAuthorizeUIController>(const QString& callbackURLString,
                                                                                  const QString& callbackParameterName, int32_t size)>;
 
@@ -67,8 +66,6 @@ public:
     static std::unique_ptr<BROAuthAuthorizeUIController> make(const QString& callbackURLString,
                                                               const QString& callbackParameterName, int32_t size);
     static void setFactory(Factory factory);
-    // The callback address on the loopback at the port (0: any).
-    static QString loopbackCallbackURLString(quint16 port);
 
     BROAuthAuthorizeUIControllerDelegate* authorizationDelegate() const { return m_delegate; }
     void setAuthorizationDelegate(BROAuthAuthorizeUIControllerDelegate* delegate) { m_delegate = delegate; }

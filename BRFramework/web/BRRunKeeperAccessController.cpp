@@ -1,6 +1,6 @@
 #include "BRFramework/web/BRRunKeeperAccessController.h"
 
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/values/Log.h"
 

@@ -3,7 +3,7 @@
 #include "BRFramework/web/BRCloudAccessController.h"
 #include "BRFramework/web/BROAuthSignInFlows.h"
 #include "BRFramework/web/BRServiceDownloadSupport.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 
 #include "platform/foundation/text/DateFormatter.h"
 

@@ -4,7 +4,7 @@
 #include "BRFramework/web/BRCloudAccessController.h"
 #include "BRFramework/web/BROAuthSignInFlows.h"
 #include "BRFramework/web/BRServiceDownloadSupport.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 
 #include <QList>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "BRFramework/web/BRSuuntoMovescountAccessController.h"
 
 #include "BRFramework/BRDateArithmetic.h"
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/values/Log.h"

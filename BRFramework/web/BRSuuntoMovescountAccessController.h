@@ -2,7 +2,7 @@
 
 #include "BRFramework/web/BRCloudAccessController.h"
 #include "BRFramework/web/BRServiceDownloadSupport.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 
 #include <QStringList>
 #include <mutex>

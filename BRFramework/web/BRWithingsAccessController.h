@@ -2,7 +2,7 @@
 
 #include "BRFramework/web/BRCloudAccessController.h"
 #include "BRFramework/web/BROAuthSignInFlows.h"
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "BRFramework/web/BRWithingsAPI.h"
 
 #include <optional>

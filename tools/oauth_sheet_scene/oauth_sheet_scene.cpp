@@ -5,6 +5,7 @@
 //   xvfb-run -s "-screen 0 2000x1400x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/oauth_sheet_scene signin-2x
 // writes signin-1x-size0.png, -size1.png and -size2.png. No browser opens: the address goes to a
 // stand-in, and the loopback listener stops when the sheet ends.
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "BRFramework/widgets/BROAuthAuthorizeWindowController.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Workspace.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv)
     app.processEvents();
 
     for (int32_t size : {0, 1, 2}) {
-        BROAuthAuthorizeWindowController sheet(BROAuthAuthorizeUIController::loopbackCallbackURLString(0), QStringLiteral("code"), size);
+        BROAuthAuthorizeWindowController sheet(BRWebServiceConfiguration::loopbackCallbackURLString(0),
+                                               QStringLiteral("code"), size);
         sheet.displaySheetInWindow(&window, QUrl(QStringLiteral("https://www.example.com/oauth/authorize")));
         clock.advance(2.5);
         app.processEvents();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/web/BRWebServiceConfiguration.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "platform/foundation/values/Error.h"
 #include "platform/foundation/values/Geometry.h"
 #include "platform/foundation/values/Observable.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/web/BRGarminConnectAccessController.h"
 
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "BRFramework/web/BRRequestPacer.h"
 #include "BRFramework/web/GarminConnectTestSupport.h"
 #include "BRFramework/web/WebServiceTestSupport.h"
@@ -143,8 +143,12 @@ TEST(BRGarminConnectAccessController, SignOnFollowsTheServiceAndKeepsItsCookie)
     QStringList routes;
     for (const LocalHttpServer::Request& request : service.server.received) {
         routes << request.method + QLatin1Char(' ') + request.route();
-        if (request.method == "GET") EXPECT_EQ(request.header("referer"), "https://www.example.org/") << request.path.toStdString();
-        if (request.route().startsWith(QStringLiteral("/proxy/"))) EXPECT_TRUE(request.header("cookie").contains("SESSION=s1"));
+        if (request.method == "GET") {
+            EXPECT_EQ(request.header("referer"), "https://www.example.org/") << request.path.toStdString();
+        }
+        if (request.route().startsWith(QStringLiteral("/proxy/"))) {
+            EXPECT_TRUE(request.header("cookie").contains("SESSION=s1"));
+        }
     }
     EXPECT_EQ(routes, (QStringList{"GET /", "GET /sso/login", "POST /sso/login", "GET /post-auth/login", "GET /after-sign-on",
                                    "GET /proxy/activity-search-service-1.0/json/activities", "GET /proxy/activity-service-1.3/json/activity/11",

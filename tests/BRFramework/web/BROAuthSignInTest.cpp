@@ -2,6 +2,7 @@
 #include "BRFramework/web/BROAuthSignInFlows.h"
 
 #include "BRFramework/BRStrings.h"
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "support/LocalHttpServer.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
@@ -156,7 +157,8 @@ TEST(BROAuthAuthorizeUIController, SheetSizes)
 
 TEST(BROAuthAuthorizeUIController, TheListenerAnswersOnlyItsPathAndStops)
 {
-    BROAuthAuthorizeUIController sheet(BROAuthAuthorizeUIController::loopbackCallbackURLString(0), QStringLiteral("code"), 0);
+    BROAuthAuthorizeUIController sheet(BRWebServiceConfiguration::loopbackCallbackURLString(0), QStringLiteral("code"),
+                                       0);
     RecordingSheetDelegate delegate;
     sheet.setAuthorizationDelegate(&delegate);
     ASSERT_TRUE(sheet.startListening());
@@ -171,7 +173,7 @@ TEST(BROAuthAuthorizeUIController, FragmentAnswersAreAskedForAgainAsQuery)
 {
     FakeBrowser browser;
     g_browser = &browser;
-    BrowserSheet sheet(BROAuthAuthorizeUIController::loopbackCallbackURLString(0), QStringLiteral("access_token"), 0);
+    BrowserSheet sheet(BRWebServiceConfiguration::loopbackCallbackURLString(0), QStringLiteral("access_token"), 0);
     RecordingSheetDelegate delegate;
     sheet.setAuthorizationDelegate(&delegate);
     sheet.setCallbackParametersInFragment(true);

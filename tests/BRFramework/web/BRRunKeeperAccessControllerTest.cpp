@@ -1,7 +1,7 @@
 #include "BRFramework/web/BRRunKeeperAccessController.h"
 
 #include "BRFramework/net/BRHTTPCookieStorage.h"
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "BRFramework/web/WebServiceTestSupport.h"
 #include "platform/foundation/text/TimeZone.h"
 #include "support/LocalHttpServer.h"

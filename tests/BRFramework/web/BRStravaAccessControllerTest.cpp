@@ -1,7 +1,7 @@
 #include "BRFramework/web/BRStravaAccessController.h"
 
 #include "BRFramework/net/BRHTTPCookieStorage.h"
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "BRFramework/web/WebServiceTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "BRFramework/web/BRSuuntoMovescountAccessController.h"
 
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "BRFramework/web/WebServiceTestSupport.h"
 #include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/text/Locale.h"

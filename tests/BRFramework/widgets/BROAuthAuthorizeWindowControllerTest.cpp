@@ -1,5 +1,6 @@
 #include "BRFramework/widgets/BROAuthAuthorizeWindowController.h"
 
+#include "BRFramework/services/BRWebServiceConfiguration.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/Workspace.h"
 #include "support/TestSupport.h"
@@ -39,7 +40,8 @@ struct SignInOpenURLHook {
 TEST(BROAuthAuthorizeWindowController, SizesFollowTheServicesValue)
 {
     for (const auto& [size, expected] : {std::pair{0, QSize(520, 300)}, std::pair{1, QSize(390, 300)}, std::pair{2, QSize(312, 180)}}) {
-        BROAuthAuthorizeWindowController sheet(BROAuthAuthorizeUIController::loopbackCallbackURLString(0), QStringLiteral("code"), size);
+        BROAuthAuthorizeWindowController sheet(BRWebServiceConfiguration::loopbackCallbackURLString(0),
+                                               QStringLiteral("code"), size);
         EXPECT_EQ(sheet.window()->size(), expected) << size;
     }
 }
@@ -51,7 +53,8 @@ TEST(BROAuthAuthorizeWindowController, OpensTheBrowserCatchesTheCallbackAndCance
     host.resize(700, 500);
     host.show();
     SignInSheetDelegate delegate;
-    BROAuthAuthorizeWindowController sheet(BROAuthAuthorizeUIController::loopbackCallbackURLString(0), QStringLiteral("code"), 1);
+    BROAuthAuthorizeWindowController sheet(BRWebServiceConfiguration::loopbackCallbackURLString(0),
+                                           QStringLiteral("code"), 1);
     sheet.setAuthorizationDelegate(&delegate);
     const QUrl authorize(QStringLiteral("https://www.example.com/oauth/authorize?client_id=1"));
     sheet.displaySheetInWindow(&host, authorize);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BRFramework/web/BRDownloadRootKeys.h"
+#include "BRFramework/services/BRDownloadRootKeys.h"
 #include "src/core/import/json/KesaJSONFormReader.h"
 
 #include "platform/foundation/values/Date.h"
