@@ -147,6 +147,10 @@ function(br_library name folder)
       # keep the build type's flags. A program to be stepped through (BR_PROGRAM_DEBUG_INFO, also
       # the sanitizer build) keeps its debug information.
       target_compile_options(${_test} PRIVATE -O0)
+      # A test file's fixtures sit in an anonymous namespace, and TEST_F derives a class from one.
+      # gcc warns of that when the file is not the main file, as in a batch, though each batch is
+      # a translation unit of its own and the file is compiled nowhere else.
+      target_compile_options(${_test} PRIVATE -Wno-subobject-linkage)
       if(NOT BR_PROGRAM_DEBUG_INFO)
         target_compile_options(${_test} PRIVATE -g0)
       endif()

@@ -75,11 +75,11 @@ public:
         QString authorizeURL;
         QString accessTokenURL;
         bool headerMode = false;
-        QStringList cookieAddresses; // their cookies in the program's jar are deleted first
+        QStringList cookieAddresses{}; // their cookies in the program's jar are deleted first
         // The user parameter the callback's value becomes for the access-token request.
         QString verifierParameterName = QStringLiteral("oauth_verifier");
         // Checks the callback's value; false dismisses the sheet and cancels. None: any value.
-        std::function<bool(const QString&)> acceptCallbackValue;
+        std::function<bool(const QString&)> acceptCallbackValue{};
     };
     BROAuth1SignIn(BRAuthorizationAccessController& owner, Service service);
     ~BROAuth1SignIn() override;

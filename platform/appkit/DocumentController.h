@@ -25,7 +25,7 @@ struct DocumentType {
     bool isWritable = false;
     std::function<DocumentPtr()> make;
     // What the panels call a file of the type ("Training log"); the extensions when empty.
-    QString description;
+    QString description{};
 };
 
 // User-defaults key of the folder the open and save panels last showed.

@@ -48,7 +48,7 @@ enum class EventPhase : uint8_t { None, Began, Changed, Ended };
 // event for a sublayer). Fields that do not apply to a type keep their defaults.
 struct InputEvent {
     InputEventType type = InputEventType::MouseMoved;
-    Point location;
+    Point location{};
     ModifierFlags modifiers = 0;
     // Seconds on the interface clock when the event was made.
     double timestamp = 0.0;

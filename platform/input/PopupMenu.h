@@ -22,16 +22,16 @@ struct PopupMenuItem {
     QString title;
     MenuItemState state = MenuItemState::Off;
     // Shown in place of the standard check mark while the item is on (null: the standard mark).
-    QImage onStateImage;
+    QImage onStateImage{};
     bool enabled = true;
     bool isSeparator = false;
     // Indentation level: each level moves the title right by one step of the menu.
     int indentationLevel = 0;
     // A submenu opened from this item; its items' actions run like this menu's.
-    std::shared_ptr<PopupMenu> submenu;
+    std::shared_ptr<PopupMenu> submenu{};
     // The caller's value for the item (what the item stands for).
-    QVariant representedValue;
-    std::function<void()> action;
+    QVariant representedValue{};
+    std::function<void()> action{};
 
     static PopupMenuItem separator()
     {

@@ -27,7 +27,7 @@ BRGeodesicDistanceMemo* quickStatsMemoFor(const TrackPointVector& track, int64_t
         const TrackPoint* points = nullptr;
         size_t size = 0;
         int64_t from = 0, to = -1; // the range asked for last
-        std::unique_ptr<BRGeodesicDistanceMemo> memo;
+        std::unique_ptr<BRGeodesicDistanceMemo> memo{};
     };
     constexpr size_t kKeptTracks = 4;
     static std::vector<Kept> kept; // the track asked about last first

@@ -247,7 +247,8 @@ TEST(BRChartAreaEvents, AltOpensTheAlternateAccessoryAndAskingForItReopensAtTheS
         chart.host.opened.clear();
         // The Alt of the press that reached the popup part chooses the form.
         const Point corner = leaf.scopeFrame().origin;
-        leaf.respondToClickOrTapAtPoint(corner, event(InputEventType::MouseDown, corner, 1, alt ? ModifierOption : 0));
+        leaf.respondToClickOrTapAtPoint(
+            corner, event(InputEventType::MouseDown, corner, 1, alt ? ModifierFlags(ModifierOption) : 0));
         leaf.respondToClickOrTapEndAtPoint(corner, 0.0);
         leaf.BRScopeBarDidSelectPopupForButton(*leaf.scopeBar(), *button);
         ASSERT_EQ(chart.host.opened.size(), 1u);

@@ -33,7 +33,7 @@ TEST(BRValueRangesInteraction, DragStopsAtTheNeighbourOrPushesTheChainWithContro
     for (bool control : {false, true}) {
         Bar bar;
         bar.set(ranges({100, 120, 140, 160, 180}));
-        drag(bar, 1, {200}, control ? ModifierControl : 0);
+        drag(bar, 1, {200}, control ? ModifierFlags(ModifierControl) : 0);
         if (!control) {
             EXPECT_EQ(boundaries(bar), (std::vector<double>{100, 139, 140, 160, 180}));
         } else {

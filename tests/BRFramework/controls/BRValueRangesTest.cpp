@@ -154,7 +154,7 @@ TEST(BRValueRanges, ScaleWithoutSpanPutsEveryValueAtItsStart)
     for (const auto& range : bar->ranges()) {
         const double offset = bar->offsetForRange(range.get());
         EXPECT_TRUE(std::isfinite(offset));
-        if (!range->isOpenEnded()) EXPECT_DOUBLE_EQ(offset, bar->contentOverhang());
+        if (!range->isOpenEnded()) { EXPECT_DOUBLE_EQ(offset, bar->contentOverhang()); }
     }
     for (const auto& marker : bar->valueMarkers()) EXPECT_TRUE(std::isfinite(marker->layer()->position().x));
     int direction = 0;

@@ -138,7 +138,7 @@ TEST(BRMapPlacesControllerTest, ClustersShowOneMarkerWithCountAndColours)
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->numberOfRepresentingPlaces(), c.count);
         EXPECT_EQ(marker->drawsColorPie(), c.pie);
-        if (c.count == 2) EXPECT_EQ(marker->counterText(), QStringLiteral("2"));
+        if (c.count == 2) { EXPECT_EQ(marker->counterText(), QStringLiteral("2")); }
         for (size_t i = 1; i < places.size(); ++i) {
             EXPECT_FALSE(places[i]->isVisibleOnMap());
             // A hidden member is not hit, even under the pointer.

@@ -96,7 +96,7 @@ TEST_F(FitbitTest, LogsBecomeEntries)
         SCOPED_TRACE(c.name);
         const std::optional<ValueArray> history = BRFitbitAccessController::historyFromLogs(weight, c.fat, c.cutOff);
         ASSERT_EQ(history.has_value(), c.expected.has_value());
-        if (history) EXPECT_EQ(describe(*history), *c.expected);
+        if (history) { EXPECT_EQ(describe(*history), *c.expected); }
     }
     // A weight answer that is no object gives nothing.
     EXPECT_FALSE(BRFitbitAccessController::historyFromLogs("[]", fat, std::nullopt).has_value());

@@ -148,7 +148,7 @@ TEST(BROAuthRequestController, TokenAnswers)
         SCOPED_TRACE(c.name);
         const BROAuthToken token = BROAuthToken::tokenWithHTTPOAuthResponseBody(QString::fromUtf8(c.body));
         EXPECT_EQ(token.hasKey(), c.key.has_value());
-        if (c.key) EXPECT_EQ(token.key(), *c.key);
+        if (c.key) { EXPECT_EQ(token.key(), *c.key); }
         EXPECT_EQ(token.secret(), c.secret);
     }
     struct Expiry {
@@ -161,7 +161,7 @@ TEST(BROAuthRequestController, TokenAnswers)
         const BROAuthToken token = BROAuthToken::tokenWithHTTPFacebookResponseBody(QString::fromLatin1(e.body), now);
         EXPECT_EQ(token.key(), "t");
         EXPECT_EQ(token.expiry().has_value(), e.expiry.has_value());
-        if (e.expiry) EXPECT_EQ(token.expiry()->timeIntervalSinceReferenceDate, *e.expiry);
+        if (e.expiry) { EXPECT_EQ(token.expiry()->timeIntervalSinceReferenceDate, *e.expiry); }
     }
     struct Json {
         const char* body;
@@ -173,7 +173,7 @@ TEST(BROAuthRequestController, TokenAnswers)
         SCOPED_TRACE(j.body);
         const BROAuthToken token = BROAuthToken::tokenWithJSONBody(QString::fromLatin1(j.body));
         EXPECT_EQ(token.hasKey(), j.key.has_value());
-        if (j.key) EXPECT_EQ(token.key(), *j.key);
+        if (j.key) { EXPECT_EQ(token.key(), *j.key); }
     }
 }
 

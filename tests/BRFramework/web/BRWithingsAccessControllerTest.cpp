@@ -113,7 +113,7 @@ TEST(BRWithingsAPI, MalformedAnswersSetTheStatusAndLogTheirKey)
         const std::optional<ValueDictionary> body = api.getUserMeasuresFromBody(c.answer);
         EXPECT_EQ(api.status(), c.status);
         CollectingMeasures measures;
-        if (body) EXPECT_EQ(api.parseMeasures(*body, measures), c.parsed);
+        if (body) { EXPECT_EQ(api.parseMeasures(*body, measures), c.parsed); }
         EXPECT_TRUE(log.lines.contains(QLatin1String(c.line))) << log.lines.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(measures.received.size(), c.delivered);
     }

@@ -44,7 +44,7 @@ private:
 struct Activity {
     QByteArray id;
     QByteArray begin = "1398931200000"; // millis as text; empty: none
-    QList<QByteArray> children;
+    QList<QByteArray> children{};
 };
 
 class FakeGarminConnect {

@@ -213,7 +213,7 @@ TEST(BRFixedBindingComboBox, AnEmptyFieldGivesTheMarkerOnlyWithItsFlag)
         box.setEditText(c.text);
         const Value value = box.objectValue();
         EXPECT_EQ(isMultipleValuesMarker(value), c.marker);
-        if (!c.marker) EXPECT_EQ(value, Value(c.text));
+        if (!c.marker) { EXPECT_EQ(value, Value(c.text)); }
     }
 }
 

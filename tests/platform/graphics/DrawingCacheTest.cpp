@@ -231,7 +231,7 @@ TEST(DrawingCache, PathKeysTellEveryPartOfAPathApart)
         BezierPath p;
         p.moveTo({1, change == 1 ? 2.5 : 2});
         p.lineTo({change == 2 ? 4.5 : 4, 3});
-        p.curveTo({9, 9}, {5, change == 3 ? 8 : 7}, {8, 7});
+        p.curveTo({9, 9}, {5, change == 3 ? 8.0 : 7.0}, {8, 7});
         if (change != 4) p.closePath();
         p.setLineWidth(change == 5 ? 3 : 2);
         p.setLineCapStyle(change == 6 ? LineCap::Round : LineCap::Butt);

@@ -247,8 +247,8 @@ TEST(GraphicsContext, ImagesAtTheTargetsScaleLandPixelForPixel)
                 }
             }
         }
-        if (c.fraction == 1.0) EXPECT_EQ(same, c.exact);
-        if (c.exact) EXPECT_EQ(image.pixelColor(left - 1, top).alpha(), 0); // nothing spills over
+        if (c.fraction == 1.0) { EXPECT_EQ(same, c.exact); }
+        if (c.exact) { EXPECT_EQ(image.pixelColor(left - 1, top).alpha(), 0); } // nothing spills over
     }
 }
 

@@ -130,7 +130,7 @@ TEST(ImageBlit, RowsOfOneColourFillWhatACopyWrites)
             if (image == &once) painter.drawImage(c.topLeft, c.picture);
             else EXPECT_EQ(fillRowsOfOneColour(painter, c.topLeft, c.picture), c.fills) << c.name;
         }
-        if (c.fills) EXPECT_EQ(differences(once, banded), "") << c.name;
+        if (c.fills) { EXPECT_EQ(differences(once, banded), "") << c.name; }
     }
 
     // A band filled, then given other colours, fills with its new colours.

@@ -177,14 +177,19 @@ bool CSVFile::importActivityTrackRecord(const QStringList& fields)
     const bool hasPosition = latitude && longitude;
     const bool hasValue = altitudeRaw || altitude || distance || speed || heartrate || cadence || power || calories ||
                           temperature;
-    if (!time || (!hasPosition && !hasValue))
-        return false;
-        context.activity.addPoint({.timeStamp = *time, .latitude = latitude.value_or(0),
-                                             .longitude = longitude.value_or(0),
-                                             .altitude = altitudeRaw ? *altitudeRaw : altitude.value_or(0),
-                                             .distance = distance, .speed = speed, .temperature = temperature,
-                                             .heartrate = heartrate, .cadence = cadence, .power = power,
-                                             .isSplit = split, .forcedStop = stop});
+    if (!time || (!hasPosition && !hasValue)) return false;
+    context.activity.addPoint({.timeStamp = *time,
+                               .latitude = latitude.value_or(0),
+                               .longitude = longitude.value_or(0),
+                               .altitude = altitudeRaw ? *altitudeRaw : altitude.value_or(0),
+                               .distance = distance,
+                               .speed = speed,
+                               .temperature = temperature,
+                               .heartrate = heartrate,
+                               .cadence = cadence,
+                               .power = power,
+                               .isSplit = split,
+                               .forcedStop = stop});
     if (verticalOscillation || stanceTime || leftRightBalance) {
         context.activity.updateLastPoint(
             verticalOscillation.value_or(-1), stanceTime.value_or(-1),
@@ -256,10 +261,16 @@ bool CSVFile::importMotoACTVRecord(const QStringList& fields)
     if (latitude && longitude && previousLatitude && previousLongitude && *latitude == *previousLatitude &&
         *longitude == *previousLongitude)
         return false;
-        context.activity.addPoint({.timeStamp = *time, .latitude = latitude.value_or(0),
-                                             .longitude = longitude.value_or(0), .altitude = elevation.value_or(0),
-                                             .distance = distance, .speed = speed, .temperature = temperature,
-                                             .heartrate = heartrate, .cadence = cadence, .power = power});
+    context.activity.addPoint({.timeStamp = *time,
+                               .latitude = latitude.value_or(0),
+                               .longitude = longitude.value_or(0),
+                               .altitude = elevation.value_or(0),
+                               .distance = distance,
+                               .speed = speed,
+                               .temperature = temperature,
+                               .heartrate = heartrate,
+                               .cadence = cadence,
+                               .power = power});
     previousLatitude = latitude;
     previousLongitude = longitude;
     return true;

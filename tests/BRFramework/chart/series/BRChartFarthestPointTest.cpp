@@ -210,7 +210,7 @@ TEST(BRChartFarthestPoint, TreeRemembersItsAnswersAndKeepsTheScansSelection)
             SCOPED_TRACE(epsilon);
             const int64_t searches = tree.searchCount();
             EXPECT_EQ(farthesttest::treeSelection(tree, epsilon), farthesttest::selection(s.line, epsilon, scan));
-            if (epsilon >= finest) EXPECT_EQ(tree.searchCount(), searches);
+            if (epsilon >= finest) { EXPECT_EQ(tree.searchCount(), searches); }
             EXPECT_LE(tree.searchCount(), 2 * int64_t(tree.nodeCount()));
             finest = std::min(finest, epsilon);
         }

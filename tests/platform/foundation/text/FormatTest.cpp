@@ -89,7 +89,7 @@ TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     // A German LC_NUMERIC must not leak into either flavour.
     const bool germanNumeric = testsupport::setGermanNumericLocale();
-    if (germanNumeric) ASSERT_EQ(std::localeconv()->decimal_point, std::string(","));
+    if (germanNumeric) { ASSERT_EQ(std::localeconv()->decimal_point, std::string(",")); }
 
     const Case cases[] = {
         {"%.1f km", {12.25}, "12.2 km"},

@@ -343,7 +343,7 @@ TEST(KeyedArchiver, NumberObjectsAreSharedByKindAndValue)
         } else {
             EXPECT_TRUE(distinct.insert(uid).second) << o.key << " shares another's object";
         }
-        if (!o.value.isDate()) EXPECT_EQ(stored[uid].type(), o.value.type()) << o.key;
+        if (!o.value.isDate()) { EXPECT_EQ(stored[uid].type(), o.value.type()) << o.key; }
         const Value decoded = coder.decodeObjectOfClasses({"NSNumber", "NSDate"}, QLatin1String(o.key));
         EXPECT_EQ(decoded.type(), o.value.type()) << o.key;
         EXPECT_EQ(decoded, o.value) << o.key;

@@ -479,11 +479,17 @@ TEST_F(CruncherSplitsTest, SequenceStepsAreTheSequencesPoints)
 {
     std::vector<Sample> samples;
     for (int k = 0; k < 40; ++k)
-        samples.push_back({.t = k * 4.0 + (k > 20 ? 30 : 0), .east = k * 11.0 + (k % 7), .north = k % 5 * 3.0,
-                           .altitude = k == 12 ? 0 : 200 + k % 9, .distance = k * 11.0 + (k % 7),
+        samples.push_back({.t = k * 4.0 + (k > 20 ? 30 : 0),
+                           .east = k * 11.0 + (k % 7),
+                           .north = k % 5 * 3.0,
+                           .altitude = k == 12 ? 0.0 : 200.0 + k % 9,
+                           .distance = k * 11.0 + (k % 7),
                            .heartrate = k >= 15 && k < 18 ? std::nullopt : std::optional<int64_t>(120 + k % 13),
-                           .power = 150 + k * 3 % 40, .split = k == 25, .stop = k == 8 || k == 9,
-                           .frontTeeth = k % 10 == 3 ? 50 : 0, .rearTeeth = 13 + k % 3});
+                           .power = 150 + k * 3 % 40,
+                           .split = k == 25,
+                           .stop = k == 8 || k == 9,
+                           .frontTeeth = k % 10 == 3 ? 50 : 0,
+                           .rearTeeth = 13 + k % 3});
     samples[31].east = samples[30].east;
     samples[31].north = samples[30].north;
     samples[31].distance = samples[30].distance;

@@ -133,6 +133,6 @@ TEST(ImportedActivity, PointsAfterATimeStartAtTheFirstLaterOneOrAtTheTime)
         EXPECT_EQ(kept, c.kept) << c.time;
         EXPECT_EQ(later ? later->trackPoints().size() : 0, c.seconds.size() - c.kept) << c.time;
         // Once split, nothing left is later than the time (or at it).
-        if (later) EXPECT_FALSE(imported.takePointsAfter(Date(kTrackStart + c.time), c.cut));
+        if (later) { EXPECT_FALSE(imported.takePointsAfter(Date(kTrackStart + c.time), c.cut)); }
     }
 }

@@ -106,8 +106,8 @@ TEST(KesaDataPackageDamage, EachDamageIsReportedOrRefusedByNameAndNothingOutside
     struct Case {
         const char* name;
         std::function<void(Damaged&)> damage;
-        QString refused;       // the start of the error text; empty: opens
-        QString reported;      // a text the first problem reported holds (when it opens)
+        QString refused{};     // the start of the error text; empty: opens
+        QString reported{};    // a text the first problem reported holds (when it opens)
         int activities = 3;    // when it opens
     };
     const Case cases[] = {

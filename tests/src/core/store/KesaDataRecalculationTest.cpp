@@ -22,11 +22,6 @@ using namespace recordingtest;
 
 namespace {
 
-constexpr double kRecalculationDay = 86400.0;
-const platform::Date kNow(800000000.0);
-
-ActivityPtr daysAgo(double days) { return storetest::makeActivity(0, kNow.timeIntervalSinceReferenceDate - days * kRecalculationDay); }
-
 QString typeWithAssignment(const KesaData& data, int32_t assignment)
 {
     for (const auto& type : data.activityTypes()->items())

@@ -120,7 +120,9 @@ TEST(KesaSyncManager, AStopDuringADownloadSkipsTheRestAndKeepsWhatCameBefore)
         ASSERT_TRUE(rig.sheet());
         EXPECT_TRUE(rig.sheet()->calls.contains(QStringLiteral("stopping")));
         EXPECT_EQ(rig.sheet()->calls.last(), QString::fromLatin1(c.sheetEnd));
-        if (QString::fromLatin1(c.sheetEnd) == QStringLiteral("dismiss")) EXPECT_EQ(rig.manager->sheetController(), nullptr);
+        if (QString::fromLatin1(c.sheetEnd) == QStringLiteral("dismiss")) {
+            EXPECT_EQ(rig.manager->sheetController(), nullptr);
+        }
     }
 }
 
@@ -155,7 +157,7 @@ TEST(KesaSyncManager, TheRunsOutcomeChoosesItsNotification)
         const QString completed = c.completed ? QString::fromLatin1(c.completed) : QString();
         EXPECT_EQ(rig.notifications.contains(QStringLiteral("CompletedNoActivities")), completed == QStringLiteral("CompletedNoActivities"));
         EXPECT_EQ(rig.notifications.contains(QStringLiteral("CompletedEmptySync")), completed == QStringLiteral("CompletedEmptySync"));
-        if (!completed.isEmpty()) EXPECT_EQ(rig.notifications.last(), completed);
+        if (!completed.isEmpty()) { EXPECT_EQ(rig.notifications.last(), completed); }
         const KesaImportResult& result = *rig.manager->globalImportResult();
         EXPECT_EQ(result.numberOfImportedActivities(), c.imported);
         EXPECT_EQ(result.numberOfExistingActivities(), c.existing);

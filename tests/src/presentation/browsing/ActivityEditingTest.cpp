@@ -341,7 +341,7 @@ TEST(ActivityEditing, ANewActivityIsPrefilledFromWhatWasLastAdded)
 
     // A remembered type that is gone: the first type an activity uses (in the types' order).
     EditedDocument used({"Swimming", "Running"});
-    for (const QString id : {QStringLiteral("Swimming"), QStringLiteral("Running")})
+    for (const QString& id : {QStringLiteral("Swimming"), QStringLiteral("Running")})
         if (used.data->activityTypes()->activityTypeForId(id)->activityUsageCounter() == 0)
             used.data->activityTypes()->activityTypeForId(id)->increaseActivityUsageCounterBy(1);
     platform::ValueDictionary gone;

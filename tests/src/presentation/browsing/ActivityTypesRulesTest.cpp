@@ -200,7 +200,9 @@ TEST(ActivityTypesEditor, SearchTextFiltersByNameOrCategoryAndClearingShowsAll)
     const QString category = biking->localizedCategory();
     const QStringList shown = filteredIds(types, filterPredicateForSearchText(Value(category.toLower())));
     for (const KesaActivityTypePtr& type : types.items())
-        if (type->localizedCategory() == category) EXPECT_TRUE(shown.contains(type->uniqueId())) << type->uniqueId().toStdString();
+        if (type->localizedCategory() == category) {
+            EXPECT_TRUE(shown.contains(type->uniqueId())) << type->uniqueId().toStdString();
+        }
     // A part of a name finds the type outside its category's name.
     EXPECT_TRUE(filteredIds(types, filterPredicateForSearchText(Value(QStringLiteral("WIMMI")))).contains("Swimming"));
 }

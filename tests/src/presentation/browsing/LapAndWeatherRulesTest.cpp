@@ -358,7 +358,7 @@ TEST_F(WeatherFetching, AnAnswerAfterClosingChangesNothing)
         server.releaseHeld();
         ASSERT_TRUE(testsupport::runUntil([] { return BRWeatherForecastManager::sharedManager().runningRequestCount() == 0; }));
         EXPECT_FALSE(record->hasAnyWeatherInformation());
-        if (popover) EXPECT_TRUE(popover->fetchingData()); // never touched again
+        if (popover) { EXPECT_TRUE(popover->fetchingData()); } // never touched again
     }
 }
 

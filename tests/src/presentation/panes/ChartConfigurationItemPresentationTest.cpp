@@ -131,7 +131,7 @@ TEST(ChartConfigurationItemPresentation, HistoryRowsAndForecastTexts)
         EXPECT_EQ(p.historySmoothingControlsHidden(), c.smoothingHidden);
         EXPECT_EQ(p.historyForecastControlsHidden(), c.forecastHidden);
         EXPECT_DOUBLE_EQ(p.historyRowsHeightChange(100.6, 70.2, 40.2), c.heightChange);
-        if (c.forecastHidden) EXPECT_TRUE(p.historyForecastDaysDescription().isNull());
+        if (c.forecastHidden) { EXPECT_TRUE(p.historyForecastDaysDescription().isNull()); }
     }
     const auto stress = configItem(KLLTSChartType);
     ChartConfigurationItemPresentation p(stress, summary, nullptr, false, false);

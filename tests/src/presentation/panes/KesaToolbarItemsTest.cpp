@@ -32,8 +32,9 @@ TEST(KesaToolbarItemsTest, TheTableNamesEachItemOnceWithItsSegmentsAndTips)
         const ItemRow& row = items()[size_t(i)];
         EXPECT_EQ(int(row.item), i) << "the table is indexed by item";
         identifiers << QString::fromLatin1(row.identifier);
-        if (!row.segmentToolTipKeys.empty() && !row.segmentImages.empty())
+        if (!row.segmentToolTipKeys.empty() && !row.segmentImages.empty()) {
             EXPECT_EQ(row.segmentToolTipKeys.size(), row.segmentImages.size()) << row.identifier;
+        }
     }
     EXPECT_EQ(QSet<QString>(identifiers.begin(), identifiers.end()).size(), kItemCount);
     EXPECT_EQ(itemRow(Item::WindowFeatures).segmentImages.size(), 5u);

@@ -41,7 +41,9 @@ void expectSameRows(const TrackPointRows& a, const TrackPointRows& b, std::span<
                                 "durationSinceLastPoint"}) {
             const platform::Value vx = x.valueForKey(QLatin1String(key)), vy = y.valueForKey(QLatin1String(key));
             EXPECT_EQ(vx.isNull(), vy.isNull()) << key << " row " << i;
-            if (!vx.isNull() && !vy.isNull()) EXPECT_NEAR(vx.toDouble(), vy.toDouble(), 1e-9) << key << " row " << i;
+            if (!vx.isNull() && !vy.isNull()) {
+                EXPECT_NEAR(vx.toDouble(), vy.toDouble(), 1e-9) << key << " row " << i;
+            }
         }
     }
 }
