@@ -15,6 +15,7 @@ namespace KesaBestEfforts {
 
 namespace {
 
+// clang-format off
 constexpr Target kBestEffortsMetricTargets[] = {
     {200, nullptr},   {400, nullptr},   {800, nullptr},   {1000, nullptr},
     {5000, nullptr},  {10000, nullptr}, {15000, nullptr}, {20000, nullptr},
@@ -39,6 +40,7 @@ constexpr Target kBestEffortsPowerMileTargets[] = {{kMile, nullptr}, {5 * kMile,
 constexpr Target kBestEffortsPowerDurationTargets[] = {{120, nullptr}, {300, nullptr}, {1200, nullptr},
                                                        {1800, nullptr}, {3600, nullptr}};
 constexpr Target kBestEffortsTrimpTargets[] = {{3600, nullptr}};
+// clang-format on
 
 // Flat: a one-minute split whose gradient is within 2 % either way; the first ten minutes are left
 // out and at most an hour after them is examined.

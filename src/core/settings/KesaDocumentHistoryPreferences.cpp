@@ -296,6 +296,7 @@ void KesaDocumentSummaryPreferences::buildChoiceLists()
     m_additionalPrimaryChartTypes = {chartType(KLChartType(22), "CT:LTS"), chartType(KLChartType(23), "CT:STS"),
                                      chartType(KLChartType(24), "CT:SB"), chartType(KLChartType(36), "CT:CS"),
                                      chartType(KLChartType(17), "CT:Trimp"), chartType(KLChartType(18), "CT:TSL")};
+    // clang-format off
     const std::pair<int, const char*> athlete[] = {
         {37, "CT:ATHLETE:Weight"}, {38, "CT:ATHLETE:BMI"},       {39, "CT:ATHLETE:HR"},
         {40, "CT:ATHLETE:VO2max"}, {41, "CT:ATHLETE:Intake"},    {45, "CT:ATHLETE:Metabolism"},
@@ -305,6 +306,7 @@ void KesaDocumentSummaryPreferences::buildChoiceLists()
         {52, "CT:ATHLETE:BP"},     {53, "CT:ATHLETE:Sleep"},     {54, "CT:LTP"},
         {55, "CT:LTPow"},          {56, "CT:LTTrimp"},           {64, "CT:LTSwimP"},
         {59, "CT:ATHLETE:Cholesterol"}, {60, "CT:ATHLETE:Blood Sugar"}, {61, "CT:ATHLETE:Bone Density"}};
+    // clang-format on
     m_athleteChartTypes.clear();
     for (const auto& [type, key] : athlete) m_athleteChartTypes.push_back(chartType(KLChartType(type), key));
 

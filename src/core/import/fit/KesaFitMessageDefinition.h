@@ -29,6 +29,7 @@ constexpr size_t KesaFitRecordSize(std::span<const KesaFitFieldDefinition> field
     return size;
 }
 
+// clang-format off
 namespace KesaFitTable {
 namespace F = KesaFitField;
 inline constexpr KesaFitFieldDefinition fileId[] = {{F::FileId::type, 1, KesaFitBaseEnum}};
@@ -83,6 +84,7 @@ inline constexpr KesaFitFieldDefinition hrv[] = {{F::Hrv::time, 16, KesaFitBaseU
 inline constexpr KesaFitFieldDefinition timestampCorrelation[] = {
     {F::timestamp, 4, KesaFitBaseUInt32}, {F::TimestampCorrelation::systemTimestamp, 4, KesaFitBaseUInt32}};
 } // namespace KesaFitTable
+// clang-format on
 
 // Bytes of the largest message record: the size of the decoder's message buffer.
 inline constexpr size_t kKesaFitMessageBufferSize = std::max({

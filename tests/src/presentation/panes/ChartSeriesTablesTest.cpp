@@ -30,6 +30,7 @@ TEST(ChartSeriesTables, UnitLabelOfEveryChartType)
     ASSERT_NE(distance, nauticalDistance);
 
     // type: (label, label for a nautical activity); types left out have no label.
+    // clang-format off
     const std::map<int, std::pair<QString, QString>> expected = {
         {0, {speed, knots}},        {1, {pace, pace}},          {2, {"h:m:s", "h:m:s"}},
         {3, {distance, nauticalDistance}},                      {4, {small, small}},
@@ -51,6 +52,7 @@ TEST(ChartSeriesTables, UnitLabelOfEveryChartType)
         {60, {sugar, sugar}},       {62, {speed, knots}},       {63, {"%", "%"}},
         {64, {swimPace, swimPace}}, {65, {"bpm", "bpm"}},       {66, {"W", "W"}},
     };
+    // clang-format on
     for (int type = -1; type <= KLChartTypeCount; ++type) {
         SCOPED_TRACE(type);
         const auto it = expected.find(type);
