@@ -7,6 +7,11 @@
 #                                                 left out by the check)
 #   -DKNOWN_CYCLES=<library>:<unit>,<unit>|...    cycles not broken yet: reported, not failed; one
 #                                                 that is gone fails until it leaves the list
+#   -DDOC=<file>                                  the architecture text: each library's entry there
+#                                                 ("`name` (`folder/`), `DEPS` `dep` `dep` ...:")
+#                                                 must name the project libraries its DEPS declare,
+#                                                 no more and no fewer (packages such as Qt6::Core
+#                                                 are named in words and not compared)
 # Only quoted includes are followed ("folder/File.h"); a library's files are the .h and .cpp files
 # of its folder, not below. A header and its source file count as one unit (src/x/Foo.h and
 # src/x/Foo.cpp are "src/x/Foo"): Foo.cpp including Bar.h while Bar.h or Bar.cpp includes Foo.h is a
@@ -127,6 +132,43 @@ foreach(name IN LISTS libraries)
   endforeach()
 endforeach()
 
+# The architecture text's DEPS of each library, against the declared ones. An entry is the library's
+# name in backquotes, its folder in parentheses and "`DEPS`"; its DEPS run to the next colon, semicolon
+# or parenthesis (a "::" of a package name does not end them).
+set(stale 0)
+if(DOC)
+  file(READ "${DOC}" text)
+  string(REPLACE "::" "@@" text "${text}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  foreach(name IN LISTS libraries)
+    string(REGEX MATCH "`${name}` \\(`[^`]+`,? ?(\\), )?`DEPS`[^:;()]*" entry "${text}")
+    if(NOT entry)
+      message("${DOC}: no entry of ${name} (\"`${name}` (`${folder_${name}}/`), `DEPS` ...:\")")
+      math(EXPR stale "${stale} + 1")
+      continue()
+    endif()
+    string(REGEX REPLACE "^.*`DEPS`" "" entry "${entry}")
+    string(REGEX MATCHALL "`[^`]+`" written "${entry}")
+    string(REPLACE "`" "" written "${written}")
+    set(declared)
+    foreach(dep IN LISTS deps_${name})
+      if(dep IN_LIST libraries)
+        list(APPEND declared ${dep})
+      endif()
+    endforeach()
+    set(sorted_written ${written})
+    set(sorted_declared ${declared})
+    list(SORT sorted_written)
+    list(SORT sorted_declared)
+    if(NOT "${sorted_written}" STREQUAL "${sorted_declared}")
+      string(REPLACE ";" " " written "${written}")
+      string(REPLACE ";" " " declared "${declared}")
+      message("${DOC}: ${name}'s DEPS read \"${written}\", CMakeLists.txt declares \"${declared}\"")
+      math(EXPR stale "${stale} + 1")
+    endif()
+  endforeach()
+endif()
+
 set(gone 0)
 foreach(entry IN LISTS known)
   if(NOT entry IN_LIST known_seen)
@@ -135,8 +177,8 @@ foreach(entry IN LISTS known)
   endif()
 endforeach()
 
-if(outside GREATER 0 OR cycles GREATER 0 OR gone GREATER 0)
+if(outside GREATER 0 OR cycles GREATER 0 OR gone GREATER 0 OR stale GREATER 0)
   message(FATAL_ERROR "${outside} include(s) outside the DEPS closure, ${cycles} include cycle(s), "
-                      "${gone} known cycle(s) gone")
+                      "${gone} known cycle(s) gone, ${stale} DEPS entr(y/ies) of the architecture text wrong or missing")
 endif()
-message("rooms kept: no include outside the DEPS closure, no include cycle but the known ones")
+message("rooms kept: no include outside the DEPS closure, no include cycle but the known ones, the DEPS written as declared")
