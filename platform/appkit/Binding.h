@@ -28,20 +28,20 @@ class TokenField;
 // How a binding shows and takes values.
 struct BindingOptions {
     // Turns the model's value into what the widget shows, and an edited value back.
-    ValueTransformerPtr transformer;
+    ValueTransformerPtr transformer{};
     // Texts shown (greyed, as placeholders) for differing values of a selection, for no
     // selection and for a null value.
-    QString multipleValuesPlaceholder;
-    QString noSelectionPlaceholder;
-    QString nullPlaceholder;
+    QString multipleValuesPlaceholder{};
+    QString noSelectionPlaceholder{};
+    QString nullPlaceholder{};
     // What a widget that always shows a value (a date-time edit) shows for differing values.
-    Value multipleValuesPlaceholderValue;
+    Value multipleValuesPlaceholderValue{};
     // false: a field whose selection holds differing values cannot be edited.
     bool allowsEditingMultipleValues = true;
     // Texts of numbers: shown and read back. Defaults: up to two decimals in the current locale;
     // an empty text reads as null.
-    std::function<QString(const Value&)> format;
-    std::function<Value(const QString&)> parse;
+    std::function<QString(const Value&)> format{};
+    std::function<Value(const QString&)> parse{};
 };
 
 // Keeps one widget and one key path of a KeyValueSource in step, both ways. Made by the bind

@@ -22,7 +22,7 @@ struct Command {
 // item's own value (what it sends with the command), for validators that tell items apart by it.
 struct CommandValidation {
     QString command;
-    std::optional<bool> checked;
+    std::optional<bool> checked = std::nullopt;
     QVariant argument = {};
     bool mixed = false;
     std::optional<QString> title = std::nullopt;

@@ -102,7 +102,7 @@ TEST_F(KesaDocumentTest, ARefusedDocumentIsNamedInPlainWordsAndLeftAsItWas)
     };
     writeFile(path(QStringLiteral("third.kesalog4/")) + KesaDataPackagePart::core, "not an archive");
     for (const Case& c : cases) {
-        if (!c.removed.isEmpty()) ASSERT_TRUE(QFile::remove(c.file + u'/' + c.removed)) << c.name;
+        if (!c.removed.isEmpty()) { ASSERT_TRUE(QFile::remove(c.file + u'/' + c.removed)) << c.name; }
         const auto before = QFileInfo(c.file).isDir() ? storetest::identities(c.file) : decltype(storetest::identities(c.file))();
         platform::Error error;
         testsupport::LogCapture log;
@@ -113,8 +113,11 @@ TEST_F(KesaDocumentTest, ARefusedDocumentIsNamedInPlainWordsAndLeftAsItWas)
         EXPECT_TRUE(error.text.contains(QStringLiteral("could not be opened because"))) << c.name << ": " << qPrintable(error.text);
         EXPECT_TRUE(speaksPlainly(error.text)) << c.name << ": " << qPrintable(error.text);
         // The reader's own reason is kept for whoever studies the log.
-        if (!c.logged.isEmpty()) EXPECT_TRUE(log.lines.join(u'\n').contains(c.logged)) << c.name << ": " << qPrintable(log.lines.join(u'\n'));
-        if (QFileInfo(c.file).isDir()) EXPECT_EQ(storetest::identities(c.file), before) << c.name;
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(log.lines.join(u'\n').contains(c.logged))
+                << c.name << ": " << qPrintable(log.lines.join(u'\n'));
+        }
+        if (QFileInfo(c.file).isDir()) { EXPECT_EQ(storetest::identities(c.file), before) << c.name; }
     }
     EXPECT_TRUE(controller->documents().empty());
 }

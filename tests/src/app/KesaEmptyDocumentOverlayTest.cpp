@@ -142,7 +142,9 @@ TEST_F(KesaEmptyDocumentOverlayTest, TheStepButtonWalksThroughThePages)
         EXPECT_EQ(overlay->currentPageView()->geometry(),
                   KesaEmptyDocumentOverlayController::pageFrame(overlay->containerView()->size(), overlay->currentPageView()->size(), 0));
         EXPECT_LT(overlay->pageView(p.page - 1)->geometry().right(), 0) << "the outgoing page waits out of sight on the left";
-        if (p.page == 1) EXPECT_TRUE(overlay->athleteController().athleteNameField()->hasFocus() || !host.window.isActiveWindow());
+        if (p.page == 1) {
+            EXPECT_TRUE(overlay->athleteController().athleteNameField()->hasFocus() || !host.window.isActiveWindow());
+        }
     }
     EXPECT_EQ(data->athlete()->name(), QStringLiteral("Ana"));
 

@@ -51,7 +51,9 @@ struct KesaWindowImportTest : ::testing::Test {
     }
     void waitForIdle()
     {
-        if (window) EXPECT_TRUE(testsupport::runUntil([&] { return !window->syncManager()->isRunning(); }));
+        if (window) {
+            EXPECT_TRUE(testsupport::runUntil([&] { return !window->syncManager()->isRunning(); }));
+        }
     }
     QString gpx(const QString& name) const
     {
@@ -165,7 +167,7 @@ TEST_F(KesaWindowImportTest, DropsImportFilesAndOpenDocumentsAndRefuseImportsWhi
     for (const auto& c : cases) {
         beeps = 0;
         documents.opened.clear();
-        if (c.importing) ASSERT_TRUE(window->importFiles({a}));
+        if (c.importing) { ASSERT_TRUE(window->importFiles({a})); }
         const auto before = handedOver();
         data->preferences()->setEditingTrackData(c.editing);
         window->fileURLsDropped(urls(c.dropped));

@@ -151,10 +151,11 @@ TEST_F(KesaWindowControllerTest, AreasStartHiddenAsTheDocumentAndTheSettingsSay)
                              (window->multiSplitView()->isAreaHidden(sidebar) ? 0.0 : window->multiSplitView()->areaWithName(sidebar)->frame().width() + window->multiSplitView()->dividerWidth()),
                          width)
             << c.name;
-        if (window->multiSplitView()->isAreaHidden(chart))
+        if (window->multiSplitView()->isAreaHidden(chart)) {
             EXPECT_DOUBLE_EQ(window->multiSplitView()->areaWithName(top)->frame().height(),
                              window->multiSplitView()->areaWithName(content)->frame().height())
                 << c.name;
+        }
         EXPECT_FALSE(window->multiSplitView()->isAreaHidden(status)) << c.name;
         EXPECT_DOUBLE_EQ(window->multiSplitView()->areaWithName(status)->frame().height(), 24.0) << c.name;
         EXPECT_EQ(window->syncManager()->suppressUI(), c.activities == 0) << c.name;

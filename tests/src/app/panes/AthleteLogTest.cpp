@@ -185,7 +185,7 @@ TEST_F(AthleteLogTest, HiddenMovedAndWidenedColumnsSurviveAndARestoreStoresNothi
         BRTableView& view = *table->historyTable();
         // "date" cannot be hidden; "time" can.
         for (const BRMenuColumn& column : view.menuColumns()) {
-            if (column.identifier == QLatin1String("date")) EXPECT_FALSE(column.menuItem->isEnabled());
+            if (column.identifier == QLatin1String("date")) { EXPECT_FALSE(column.menuItem->isEnabled()); }
             if (column.identifier == QLatin1String("time")) view.columnsHeaderMenuItemClicked(column.menuItem);
         }
         QHeaderView* header = view.horizontalHeader();
@@ -461,8 +461,9 @@ TEST_F(AthleteLogTest, EveryLabelButtonAndPageOfTheAthleteViewsHasItsText)
         for (const QLabel* label : view->findChildren<QLabel*>())
             EXPECT_FALSE(label->text().isEmpty()) << view->objectName().toStdString() << " " << label->objectName().toStdString();
         for (const QAbstractButton* button : view->findChildren<QAbstractButton*>())
-            if (!qobject_cast<const QTabBar*>(button->parentWidget()))
+            if (!qobject_cast<const QTabBar*>(button->parentWidget())) {
                 EXPECT_FALSE(button->text().isEmpty()) << view->objectName().toStdString() << " " << button->objectName().toStdString();
+            }
     }
     for (int page = 0; page < editor.tabView()->count(); ++page) EXPECT_FALSE(editor.tabView()->tabText(page).isEmpty());
     EXPECT_EQ(editor.tabView()->tabBar()->tabText(1).count(QLatin1Char('&')) % 2, 0) << "no mnemonic";

@@ -182,7 +182,7 @@ TEST(ChartConfigurationPopover, YAxisFieldsShowAndTakeTheSeriesKindOfValue)
         EXPECT_EQ(p->yAxisMaxValueField()->placeholderText(), popoverText("CYMM:Auto"));
         typeIntoField(p->yAxisMinValueField(), c.typed);
         EXPECT_EQ(edited->minYAxisValue(), c.read);
-        if (!c.read) EXPECT_EQ(p->yAxisMinValueField()->placeholderText(), popoverText("CYMM:Auto"));
+        if (!c.read) { EXPECT_EQ(p->yAxisMinValueField()->placeholderText(), popoverText("CYMM:Auto")); }
     }
     const auto balance = makePopover(popoverItem(KLLeftRightBalanceChartType), "ChartConfigurationDefaultItemView",
                                  std::make_shared<KesaDocumentChartPreferences>(), BRChartValueTypeCustom);

@@ -354,8 +354,8 @@ TEST(ActivityEquipmentPicker, GridRowsFollowTheNumberOfItems)
         const platform::Size item = CollectionEquipmentMiniController(nullptr, false, 0).itemSize();
         EXPECT_EQ(grid.width(), int(std::round(5 * item.width + 4 + BRCollectionViewController::scrollBarWidth() + 16))) << c.items;
         if (c.rows == 1) fiveRowHeight = grid.height();
-        if (c.rows == 2) EXPECT_EQ(grid.height(), fiveRowHeight + int(item.height) + 1) << c.items;
-        if (c.rows == 3) EXPECT_GT(grid.height(), fiveRowHeight + int(item.height) + 1) << c.items;
+        if (c.rows == 2) { EXPECT_EQ(grid.height(), fiveRowHeight + int(item.height) + 1) << c.items; }
+        if (c.rows == 3) { EXPECT_GT(grid.height(), fiveRowHeight + int(item.height) + 1) << c.items; }
     }
 }
 
