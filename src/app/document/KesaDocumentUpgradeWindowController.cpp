@@ -35,8 +35,11 @@ private:
 
 void animate(double duration, int curve, std::function<void(float)> frame, std::function<void()> end)
 {
-    auto animation = std::make_shared<BRValueAnimation>(duration, curve, std::make_shared<Steps>(std::move(frame), std::move(end)),
-                                                        platform::Value());
+    // The context is a named value handed over: a temporary one destroyed here makes gcc 12 warn
+    // that the shared count of a Value alternative it never holds may be uninitialised.
+    platform::Value context;
+    auto animation = std::make_shared<BRValueAnimation>(
+        duration, curve, std::make_shared<Steps>(std::move(frame), std::move(end)), std::move(context));
     animation->startAnimation();
 }
 
