@@ -8,6 +8,7 @@
 #include "platform/appkit/CommandActions.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/text/TextTable.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/panes/TrackViewController.h"
@@ -299,5 +300,38 @@ TEST_F(KesaEditMenuTest, EveryValidatedCommandHasASenderAndEveryRowItsHandler)
         case KesaCommandTable::Handler::Application: taken = delegate.respondsToCommand(row.name); break;
         }
         EXPECT_TRUE(taken) << row.name.toStdString() << " is taken by no one";
+    }
+}
+
+// Delete and the other activity commands need a current activity: with nothing selected they are
+// disabled in every display mode, whatever each view keeps as its current row.
+TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEveryDisplayMode)
+{
+    const auto document = shownDocument(3);
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    QMainWindow& main = *document->windowForSheet();
+    for (const int32_t mode : {KesaWindowController::Tiles, KesaWindowController::List, KesaWindowController::Calendar,
+                               KesaWindowController::Segments}) {
+        window.switchToDisplayMode(mode);
+        clock.advance(1.0);
+        window.setCurrentActivitySelection({listed(*document)[0]});
+        clock.advance(1.0);
+        window.setCurrentActivitySelection({});
+        clock.advance(1.0);
+        QTest::mouseClick(browser(*document), Qt::LeftButton, {}, QPoint(2, 2)); // a click on no activity
+        clock.advance(1.0);
+        ASSERT_TRUE(window.currentActivitySelection().empty()) << mode;
+        QList<QAction*> actions;
+        for (QMenu* menu : main.menuBar()->findChildren<QMenu*>()) actions += menu->actions();
+        platform::CommandActions::validate(actions, &main);
+        for (const QString& command : {N::deleteSelection, N::editCurrentActivity, N::exportActivity, N::showCurrentActivityWeather})
+            EXPECT_FALSE(item(main, command)->isEnabled()) << command.toStdString() << " in mode " << mode;
+        // The browser's context menu, opened on no activity, says the same.
+        const platform::PopupMenuPtr context = window.currentActivityDisplayController()->activityMenu();
+        for (const platform::PopupMenuItem& entry : context->items)
+            if (entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Delete")) ||
+                entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Edit")))
+                EXPECT_FALSE(entry.enabled) << entry.title.toStdString() << " in mode " << mode;
     }
 }
