@@ -335,3 +335,23 @@ TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEver
                 EXPECT_FALSE(entry.enabled) << entry.title.toStdString() << " in mode " << mode;
     }
 }
+
+// Edit Zones… of the Activity menu, chosen with the mouse, opens the zones editor over the window.
+TEST_F(KesaEditMenuTest, TheActivityMenusEditZonesItemOpensTheZonesEditor)
+{
+    const auto document = shownDocument(2);
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    QMainWindow& main = *document->windowForSheet();
+    QMenu* activityMenu = nullptr;
+    for (QAction* action : main.menuBar()->actions())
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == QStringLiteral("Activity")) activityMenu = action->menu();
+    ASSERT_TRUE(activityMenu);
+    activityMenu->popup(main.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(testsupport::runUntil([&] { return activityMenu->isVisible(); }));
+    QAction* zones = item(main, N::editZones);
+    ASSERT_TRUE(zones && zones->isEnabled());
+    EXPECT_EQ(zones->text(), QStringLiteral("Edit Zones…"));
+    QTest::mouseClick(activityMenu, Qt::LeftButton, {}, activityMenu->actionGeometry(zones).center());
+    EXPECT_TRUE(testsupport::runUntil([&] { return window.zonesEditor() != nullptr; }));
+}
