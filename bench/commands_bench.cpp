@@ -115,20 +115,20 @@ void UndoDelete(benchmark::State& state)
     QCoreApplication::processEvents();
     benchgoal::StepGoal goal(state, 200);
     for (auto _ : state) {
-        state.PauseTiming();
+        goal.pauseTiming();
         undo.beginUndoGrouping();
         scene.window->performCommand({QStringLiteral("delete"), {}});
         undo.endUndoGrouping();
         QCoreApplication::processEvents();
         if (scene.data->countOfActivities() != size_t(benchdocument::kActivities - int(doomed.size()))) state.SkipWithError("not deleted");
-        state.ResumeTiming();
+        goal.resumeTiming();
         undo.undo();
         QCoreApplication::processEvents();
-        state.PauseTiming();
+        goal.pauseTiming();
         if (scene.data->countOfActivities() != size_t(benchdocument::kActivities)) state.SkipWithError("not back");
         scene.window->setCurrentActivitySelection(doomed);
         QCoreApplication::processEvents();
-        state.ResumeTiming();
+        goal.resumeTiming();
     }
     scene.data->setUndoManager(nullptr);
 }

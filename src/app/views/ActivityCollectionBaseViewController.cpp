@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 const char kBaseContentChangeContext[] = "kActivityCollectionBaseContentChangeContext";
@@ -26,6 +27,19 @@ ActivityCollectionBaseViewController::ActivityCollectionBaseViewController(std::
 }
 
 ActivityCollectionBaseViewController::~ActivityCollectionBaseViewController() { m_observations.removeAll(); }
+
+std::vector<int> ActivityCollectionBaseViewController::indexesOfObjects(const platform::ValueArray& arranged,
+                                                                       const platform::ValueArray& selection)
+{
+    std::unordered_set<const void*> wanted;
+    for (const platform::Value& value : selection)
+        if (const auto object = value.toObject()) wanted.insert(object.get());
+    std::vector<int> indexes;
+    if (wanted.empty()) return indexes;
+    for (size_t i = 0; i < arranged.size(); ++i)
+        if (wanted.count(arranged[i].toObject().get())) indexes.push_back(int(i));
+    return indexes;
+}
 
 void ActivityCollectionBaseViewController::applyHeaderSort(platform::ArrayController& controller, const QString& key,
                                                            bool ascending, platform::Observable& preferences,

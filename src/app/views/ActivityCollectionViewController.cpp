@@ -118,13 +118,7 @@ platform::Value ActivityCollectionViewController::currentObject() const
 void ActivityCollectionViewController::setCurrentSelection(const platform::ValueArray& selection)
 {
     platform::IndexSet indexes;
-    const platform::ValueArray& arranged = m_arrayController->arrangedObjects();
-    for (const platform::Value& object : selection) {
-        const auto found = std::find_if(arranged.begin(), arranged.end(), [&](const platform::Value& v) {
-            return v.toObject() && v.toObject() == object.toObject();
-        });
-        if (found != arranged.end()) indexes.insert(int(found - arranged.begin()));
-    }
+    for (int index : indexesOfObjects(m_arrayController->arrangedObjects(), selection)) indexes.insert(index);
     m_arrayController->setSelectionIndexes(indexes);
 }
 

@@ -196,6 +196,7 @@ void KesaData::addManualActivity(const ActivityPtr& activity)
 void KesaData::removeActivities(const std::vector<ActivityPtr>& activities, bool storeDeletedActivityIdAndImportHash)
 {
     if (storeDeletedActivityIdAndImportHash) addActivitiesToDeletedActivityImportHashes(activities);
+    registerRestoringEdge(false); // played last when undone
     std::vector<int64_t> indexes;
     for (const ActivityPtr& activity : activities) {
         const int64_t index = indexOfActivity(*activity);
@@ -203,6 +204,28 @@ void KesaData::removeActivities(const std::vector<ActivityPtr>& activities, bool
         internalRemoveActivity(activity);
     }
     removeActivitiesAtIndexes(indexes);
+    registerRestoringEdge(true); // played first when undone
+}
+
+void KesaData::registerRestoringEdge(bool start)
+{
+    if (!m_undoManager) return;
+    m_undoManager->registerUndo(this, [this, start] {
+        registerRestoringEdge(start);
+        if (!m_undoManager->isUndoing()) return;
+        if (start) m_restoringActivities = true;
+        else finishRestoringActivities();
+    });
+}
+
+void KesaData::finishRestoringActivities()
+{
+    m_restoringActivities = false;
+    const std::vector<ActivityPtr> restored = std::move(m_restoredActivities);
+    m_restoredActivities.clear();
+    appendActivities(restored);
+    m_activityGroups->makeGroupsForActivities(restored, false);
+    m_activityGroups->updateCustomGroupCountersForActivities(restored, KesaCustomGroupCounterMode::Add);
 }
 
 void KesaData::removeActivitiesWithIds(const QStringList& uniqueIds)

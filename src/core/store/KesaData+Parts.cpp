@@ -42,6 +42,11 @@ public:
     }
     void undoActivityRemovalForActivity(const ActivityPtr& activity) override
     {
+        if (m_root.m_restoringActivities) {
+            m_root.internalAddActivity(activity, kKesaDataUndoActivityAddedContext, true, false);
+            m_root.m_restoredActivities.push_back(activity);
+            return;
+        }
         m_root.internalAddActivity(activity);
         regroup(activity);
     }

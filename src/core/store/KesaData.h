@@ -282,6 +282,12 @@ private:
     void internalAddActivity(const ActivityPtr& activity);
     void internalRemoveActivity(const ActivityPtr& activity, const QString& undoChangeName, bool changeState);
     void internalRemoveActivity(const ActivityPtr& activity);
+    // Undoing the removal of many activities puts them back into the list in one change, so that
+    // the list's observers (the window's browser, groups and counts) follow once, not once for each:
+    // removeActivities brackets its step with these two edges (each keeps itself in the redo step
+    // and the undo after it), and while undoing, the removals between them only collect.
+    void registerRestoringEdge(bool start);
+    void finishRestoringActivities();
     // Position of the activity in the list, or -1.
     int64_t indexOfActivity(const Activity& activity) const;
     void addActivitiesToDeletedActivityImportHashes(const std::vector<ActivityPtr>& activities);
@@ -320,6 +326,9 @@ private:
     std::optional<QSet<QString>> m_deletedActivityIdsLocal;
     std::optional<QSet<QString>> m_latestImportActivityIds;
     QSet<QString> m_removedActivityIds;
+    // Between the edges of an undone removal: the activities put back, appended at its end.
+    bool m_restoringActivities = false;
+    std::vector<ActivityPtr> m_restoredActivities;
 
     mutable KesaDataActivityProblems m_problems;
 
