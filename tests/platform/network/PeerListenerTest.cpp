@@ -27,6 +27,22 @@ bool hold(std::vector<std::unique_ptr<QTcpServer>>& held, uint16_t first, int co
     return true;
 }
 
+// Holds count consecutive free ports of 127.0.0.1: a port the system gives as free and the ones after
+// it, tried again from another port while one of them is taken (by another program: the test never
+// counts on a fixed port being free). The first port, or 0 when no such range was found.
+uint16_t holdFreeRange(std::vector<std::unique_ptr<QTcpServer>>& held, int count)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        held.clear();
+        held.push_back(std::make_unique<QTcpServer>());
+        if (!held.back()->listen(QHostAddress::LocalHost, 0)) return 0;
+        const uint16_t first = held.back()->serverPort();
+        if (first <= 65535 - count && hold(held, first + 1, count - 1)) return first;
+    }
+    held.clear();
+    return 0;
+}
+
 } // namespace
 
 TEST(PeerListener, TakesTheNextPortWhenOneIsHeldAndAnnouncesIt)
@@ -34,13 +50,16 @@ TEST(PeerListener, TakesTheNextPortWhenOneIsHeldAndAnnouncesIt)
     for (int heldPorts : {1, 2}) {
         SCOPED_TRACE(heldPorts);
         std::vector<std::unique_ptr<QTcpServer>> held;
-        if (!hold(held, PeerListener::kFirstPort, heldPorts)) GTEST_SKIP() << "a port from 12345 is taken by another program";
+        // The held ports and the free one after them, which is let go for the listener to take.
+        const uint16_t first = holdFreeRange(held, heldPorts + 1);
+        ASSERT_NE(first, 0) << "no free range of ports found";
+        held.pop_back();
         ListenerOwner owner;
         testsupport::RecordingServiceDiscovery discovery;
         {
             PeerListener listener(&owner, &discovery);
-            ASSERT_TRUE(listener.open(PeerListener::kFirstPort, QHostAddress(QHostAddress::LocalHost)));
-            const uint16_t expected = PeerListener::kFirstPort + heldPorts;
+            ASSERT_TRUE(listener.open(first, QHostAddress(QHostAddress::LocalHost)));
+            const uint16_t expected = first + heldPorts;
             EXPECT_EQ(listener.port(), expected);
             EXPECT_EQ(owner.opened, std::vector<uint16_t>{expected});
             EXPECT_EQ(discovery.publishedPorts, std::vector<uint16_t>{expected});
