@@ -1,5 +1,5 @@
 // The document store with a training log of 10,000 activities (each with a short track file):
-// opening it (summaries only, tracks stay in the package), saving after one edit (in place, and
+// opening it read-write and read-only (summaries only, tracks stay in the package), saving after one edit (in place, and
 // through the document's package tree), the first save of a new document with one long activity,
 // and the zlib level for a large track (a ten-hour
 // recording of 36,000 points) that saving compresses.
@@ -36,18 +36,21 @@ const QString& packagePath()
     return benchdocument::largeDocumentPath();
 }
 
+// Arg 0: opened read-write; 1: read-only, as beside another program holding it (each summary's
+// version is kept, to tell later whether that program saved the activity since).
 void BM_OpenTenThousandActivities(benchmark::State& state)
 {
     const QString& path = packagePath();
+    const auto access = state.range(0) ? KesaDataPackage::Access::ReadOnly : KesaDataPackage::Access::ReadWrite;
     for (auto _ : state) {
-        auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
+        auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, nullptr, access);
         if (!data || data->countOfActivities() != kActivities) state.SkipWithError("open failed");
         state.PauseTiming(); // closing is not opening
         data.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenTenThousandActivities)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenTenThousandActivities)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One summary changed; arg 1: flushed to the disk (the default), 0: not flushed.
 // One save through the store's own steps; adds the milliseconds of taking what changed (main

@@ -103,6 +103,16 @@ std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackDataUndelayed
     if (!data.isEmpty())
         track = Activity::trackFromCompressedData(data, &error,
                                                   info.storedPointCount >= 0 ? std::optional<int64_t>(info.storedPointCount) : std::nullopt);
+    // A track file beside a summary that counts other points is another save's track (a save
+    // interrupted between the two renames and then copied or damaged, say): never shown as this
+    // activity's track.
+    if (track && info.wrapper && info.storedPointCount > 0 && int64_t(track->size()) != info.storedPointCount) {
+        error.text = QStringLiteral("its file holds %1 points where the activity's summary counts %2: the two were not saved "
+                                    "together")
+                         .arg(track->size())
+                         .arg(info.storedPointCount);
+        track.reset();
+    }
     if (track || (data.isEmpty() && !info.wrapper)) return track;
     BR_LOG("A track was not loaded: %s", qUtf8Printable(error.text));
     if (info.wrapper && info.source) info.source->trackFileCouldNotBeRead(info.uniqueId, error.text);

@@ -132,6 +132,7 @@ public:
         bool absent = false; // a folder or the file of the id is missing
         ActivityPtr activity;
         platform::Error error;
+        std::optional<KesaDataPackageFileVersion> version; // of a summary read from the disk
         std::atomic<bool> done{false};
     };
 
@@ -176,7 +177,7 @@ private:
             slot.absent = entry == KesaDataPackageDetailFolders::Entry::Absent;
         }
         if (slot.isFile) {
-            const std::optional<QByteArray> bytes = m_folders.read(KesaDataPackagePart::activities, id, &slot.error);
+            const std::optional<QByteArray> bytes = m_folders.read(KesaDataPackagePart::activities, id, &slot.error, &slot.version);
             if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
         }
         slot.done.store(true, std::memory_order_release);
@@ -350,6 +351,11 @@ std::shared_ptr<KesaData> KesaDataPackage::kesaDataWithContentsOfPackage(const Q
     }
     KesaDataPackage& unit = data->package();
     unit.m_readOnly = access == Access::ReadOnly;
+    if (!unit.m_readOnly) {
+        // Only a package another program may be saving needs its summaries' versions.
+        std::lock_guard<std::mutex> lock(unit.m_mutex);
+        unit.m_summaryVersions.clear();
+    }
     if (unit.m_listAppliedInMemory) {
         // Files come from the tree read through the list, never from their places on disk, where
         // the stopped save's renames were not done; the package is not saved in place.
@@ -556,6 +562,7 @@ void KesaDataPackage::decodeActivitiesFromIds(const KesaDataPackageDetailFolders
                 slot.activity = nullptr;
             }
             if (slot.activity) {
+                if (slot.version) m_summaryVersions.insert(id, *slot.version);
                 activities.push_back(std::move(slot.activity));
             } else {
                 m_unreadableActivityIds.append(id);
@@ -622,20 +629,60 @@ platform::FileWrapperPtr KesaDataPackage::preferencesFileWrapper() const
                                           BRPropertyListBinaryFormat, KesaDataPackagePart::preferences);
 }
 
+namespace {
+
+// Why the track of an activity of a package opened read-only is not shown or copied.
+QString savedSinceOpenedReadOnly(const QString& uniqueId, const QString& consequence)
+{
+    return QStringLiteral("Activity %1 was saved by the program that has the document open after it was opened here "
+                          "read-only: its track no longer belongs to the activity shown here, so %2. Open the document "
+                          "again to see the activity as it is now")
+        .arg(uniqueId, consequence);
+}
+
+} // namespace
+
 platform::FileWrapperPtr KesaDataPackage::trackWrapperForUniqueId(const QString& uniqueId) const
 {
     // Read at once: a save may rename a newer file over this one at any moment, and each version is
     // complete in itself.
-    return storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
+    platform::FileWrapperPtr track = storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
+    // Checked after the read: a track read while the summary is still the one read at open is older
+    // than any rename of a newer summary, hence the track of that summary.
+    if (track && !summaryIsAsRead(uniqueId)) {
+        noteTrackProblem(uniqueId, savedSinceOpenedReadOnly(uniqueId, QStringLiteral("the track is not shown")));
+        return nullptr;
+    }
+    return track;
 }
 
 void KesaDataPackage::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
 {
+    noteTrackProblem(uniqueId, QStringLiteral("The track of activity %1 could not be read (%2); its file is kept").arg(uniqueId, why));
+}
+
+void KesaDataPackage::noteTrackProblem(const QString& uniqueId, const QString& text, bool every) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_reportedTrackIds.contains(uniqueId)) return;
+    if (!every && m_reportedTrackIds.contains(uniqueId)) return;
     m_reportedTrackIds.insert(uniqueId);
-    m_pendingTrackProblems.push_back(
-        {uniqueId, QStringLiteral("The track of activity %1 could not be read (%2); its file is kept").arg(uniqueId, why), nullptr});
+    m_pendingTrackProblems.push_back({uniqueId, text, nullptr});
+}
+
+bool KesaDataPackage::summaryIsAsRead(const QString& uniqueId) const
+{
+    QString path;
+    KesaDataPackageFileVersion read;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_summaryVersions.constFind(uniqueId);
+        if (it == m_summaryVersions.cend() || m_path.isEmpty()) return true;
+        path = m_path;
+        read = *it;
+    }
+    const QString relative = KesaDataPackagePart::activities + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
+                             QLatin1Char('/') + uniqueId;
+    return KesaDataPackageFiles(path).versionAt(relative) == read;
 }
 
 void KesaDataPackage::takeTrackProblems(std::vector<KesaDataActivityProblem>& problems) const
@@ -699,15 +746,18 @@ platform::FileWrapperPtr KesaDataPackage::documentFileWrapper(bool rewriteEveryt
         tree = m_rootFileWrapper;
         path = m_path;
     }
-    // Saved in place so far: the package as it is on disk.
-    if (!tree && !path.isEmpty()) tree = platform::FileWrapper::fromPath(path);
+    // Saved in place so far: the package as it is on disk (not for one opened read-only, which is
+    // written anew below).
+    if (!tree && !path.isEmpty() && !m_readOnly) tree = platform::FileWrapper::fromPath(path);
     const auto isFolder = [&](const QString& name) {
         const platform::FileWrapperPtr folder = tree->fileWrapperNamed(name);
         return folder && folder->isDirectory();
     };
     // Without both detail folders nothing of the package can be relied on: everything is written.
-    const bool writeAll = m_rewriteAtNextSave || !tree || !tree->isDirectory() || !isFolder(KesaDataPackagePart::tracks) ||
-                          !isFolder(KesaDataPackagePart::activities);
+    // Nor can a package opened read-only, which its program may have saved since: its files now may
+    // be of another save than the activities read (a track is carried only while it belongs).
+    const bool writeAll = m_rewriteAtNextSave || m_readOnly || !tree || !tree->isDirectory() ||
+                          !isFolder(KesaDataPackagePart::tracks) || !isFolder(KesaDataPackagePart::activities);
     auto save = takeSave(writeAll, TrackPoints::Borrowed);
     save->tree = save->treeWithChanges(writeAll ? nullptr : tree, error);
     save->logCounts();
@@ -744,8 +794,14 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
                 if (points == TrackPoints::Borrowed) detail.borrowedTrack.emplace(*track);
                 else detail.track.emplace(track->begin(), track->end());
             }
-            else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) // not loaded: as stored
-                save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
+            else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) {
+                // Not loaded: as stored, when it is still the track of the summary written (the
+                // file's version is taken first; a newer one is not linked in its place).
+                if (summaryIsAsRead(detail.uniqueId))
+                    save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
+                else
+                    noteTrackProblem(detail.uniqueId, savedSinceOpenedReadOnly(detail.uniqueId, QStringLiteral("its track was left out of the copy saved")), true);
+            }
             activity->setTrackIsDirty(false);
             save->takenTracks.push_back(activity);
         }
@@ -799,6 +855,7 @@ void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& s
         m_unfinishedSave.clear();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_summaryVersions.clear();
             if (save->tree) {
                 // The document wrote the tree where it chose: from now on files not in memory are
                 // read from the tree (backed by what was written), and the next save updates it.

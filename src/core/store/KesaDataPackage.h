@@ -2,8 +2,10 @@
 
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/Error.h"
+#include "src/core/store/KesaDataPackageFiles.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -161,14 +163,25 @@ public:
 
     // --- What the track coordinator's worker asks (any thread) ---
     // The package's track file of the activity, or nullptr (no package, no such file, or an id
-    // that cannot name a file). Safe while a save runs.
+    // that cannot name a file). Safe while a save runs. A package opened ReadOnly gives a track
+    // only while the activity's summary there is still the one read at open: another program that
+    // saved the activity since has put a track beside it that does not belong to the summary shown
+    // (it is reported instead, once).
     platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const;
     // Noted once per activity; the file is kept.
     void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const;
+    // Whether the activity's summary in the package is still the one read when it was opened. Always
+    // true but for a package opened ReadOnly from disk, which the program holding it may save at any
+    // moment; a save renames the summary into place before the track, so a track read while the
+    // summary is still the one read at open belongs to it. Any thread.
+    bool summaryIsAsRead(const QString& uniqueId) const;
     // Moves the damaged track files noted so far to the end of problems.
     void takeTrackProblems(std::vector<KesaDataActivityProblem>& problems) const;
 
 private:
+    // A problem of the activity for the root's activityProblems(), noted once per activity unless
+    // every is set. Any thread.
+    void noteTrackProblem(const QString& uniqueId, const QString& text, bool every = false) const;
     // Reads the root of package (a tree, or the top of the package on disk at packagePath, whose
     // detail folders are then read from the disk) and the rest into it; journalProblem, when not
     // empty, is reported among the root's problems.
@@ -211,6 +224,9 @@ private:
     // activityProblems() takes them, and the ids reported so far.
     mutable std::vector<KesaDataActivityProblem> m_pendingTrackProblems;
     mutable QSet<QString> m_reportedTrackIds;
+    // Opened ReadOnly from disk: the version of each summary read, by id (see summaryIsAsRead).
+    // Filled while reading, dropped once a save wrote the document somewhere; under the lock.
+    QHash<QString, KesaDataPackageFileVersion> m_summaryVersions;
     // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
     bool m_rewriteAtNextSave = false;
     // See isReadOnly and unfinishedSave; m_listAppliedInMemory: the tree read was the package with

@@ -3,6 +3,7 @@
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/Log.h"
+#include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageSave.h"
 
 #include <QFile>
@@ -300,7 +301,8 @@ KesaDataPackageDetailFolders::Entry KesaDataPackageDetailFolders::entryOf(const 
     return Entry::Absent;
 }
 
-std::optional<QByteArray> KesaDataPackageDetailFolders::read(const QString& name, const QString& uniqueId, platform::Error* error) const
+std::optional<QByteArray> KesaDataPackageDetailFolders::read(const QString& name, const QString& uniqueId, platform::Error* error,
+                                                             std::optional<KesaDataPackageFileVersion>* version) const
 {
     const Part* part = partNamed(name);
     if (part && part->tree) {
@@ -334,5 +336,6 @@ std::optional<QByteArray> KesaDataPackageDetailFolders::read(const QString& name
         posixError(error, err, QStringLiteral("Could not read"), path);
         return std::nullopt;
     }
+    if (version) *version = KesaDataPackageFileVersion::of(st);
     return bytes;
 }

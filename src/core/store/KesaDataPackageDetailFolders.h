@@ -13,6 +13,7 @@
 namespace platform {
 class FileWrapper;
 }
+struct KesaDataPackageFileVersion;
 
 // The detail folders of a package being read ("activities" and "tracks", one file per activity at
 // c1/c2/c3/id below each): every entry listed once, and the file of an id found and read. They
@@ -62,8 +63,10 @@ public:
     // What is at the id's detail path (c1/c2/c3 are its first three characters) in part.
     Entry entryOf(const QString& part, const QString& uniqueId) const;
     // The contents of the id's regular file in part; nullopt with *error when it is none or cannot
-    // be read (a file of the disk is read without following a link on the way).
-    std::optional<QByteArray> read(const QString& part, const QString& uniqueId, platform::Error* error = nullptr) const;
+    // be read (a file of the disk is read without following a link on the way). A file of the disk
+    // also gives the version read, when version is given.
+    std::optional<QByteArray> read(const QString& part, const QString& uniqueId, platform::Error* error = nullptr,
+                                   std::optional<KesaDataPackageFileVersion>* version = nullptr) const;
 
     // The regular file at the id's detail path below folder (a tree's folder): nullptr with *absent
     // set when a folder or the file on the way is missing or of another kind, nullptr alone when the

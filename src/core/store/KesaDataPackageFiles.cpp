@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,12 @@ QByteArray encoded(const QString& name)
 }
 
 } // namespace
+
+KesaDataPackageFiles::SystemCalls& KesaDataPackageFiles::systemCalls()
+{
+    static SystemCalls calls{::fdatasync, ::fsync, ::renameat, ::unlinkat};
+    return calls;
+}
 
 KesaDataPackageFiles::KesaDataPackageFiles(const QString& packagePath)
     : m_path(packagePath)
@@ -105,7 +112,7 @@ std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relat
     }
     if (err == 0 && sync) {
         err = flushFault(FlushKind::File, relative);
-        if (err == 0 && ::fdatasync(fd) != 0) err = errno;
+        if (err == 0 && systemCalls().fdatasync(fd) != 0) err = errno;
     }
     if (::close(fd) != 0 && err == 0) err = errno;
     if (m_stopped) {
@@ -113,7 +120,7 @@ std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relat
         return std::nullopt;
     }
     if (err != 0) {
-        ::unlinkat(dir, name.constData(), 0);
+        systemCalls().unlinkat(dir, name.constData(), 0);
         fail(error, err, QStringLiteral("Could not write"), relative);
         return std::nullopt;
     }
@@ -126,7 +133,7 @@ bool KesaDataPackageFiles::rename(const QString& from, const QString& to, platfo
     const QString folderPath = folderOf(to);
     const int dir = folder(folderPath, false);
     if (dir < 0 || folderOf(from) != folderPath) return fail(error, dir < 0 ? errno : EXDEV, QStringLiteral("Could not replace"), to);
-    if (::renameat(dir, encoded(nameOf(from)).constData(), dir, encoded(nameOf(to)).constData()) != 0)
+    if (systemCalls().renameat(dir, encoded(nameOf(from)).constData(), dir, encoded(nameOf(to)).constData()) != 0)
         return fail(error, errno, QStringLiteral("Could not replace"), to);
     m_touched.insert(folderPath);
     return true;
@@ -139,7 +146,7 @@ bool KesaDataPackageFiles::removeRegularFile(const QString& relative)
     const QByteArray name = encoded(nameOf(relative));
     struct stat st {};
     if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (::unlinkat(dir, name.constData(), 0) != 0) return false;
+    if (systemCalls().unlinkat(dir, name.constData(), 0) != 0) return false;
     m_touched.insert(folderOf(relative));
     return true;
 }
@@ -150,7 +157,7 @@ void KesaDataPackageFiles::removeEmptyFoldersAbove(const QString& relative)
         const int parent = folder(folderOf(folderPath), false);
         if (parent < 0) return;
         // rmdir refuses a link and a folder that is not empty.
-        if (::unlinkat(parent, encoded(nameOf(folderPath)).constData(), AT_REMOVEDIR) != 0) return;
+        if (systemCalls().unlinkat(parent, encoded(nameOf(folderPath)).constData(), AT_REMOVEDIR) != 0) return;
         if (const auto it = m_folders.find(folderPath); it != m_folders.end()) {
             ::close(it->second);
             m_folders.erase(it);
@@ -166,6 +173,22 @@ char KesaDataPackageFiles::kindAt(const QString& relative)
     struct stat st {};
     if (dir < 0 || ::fstatat(dir, encoded(nameOf(relative)).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     return S_ISLNK(st.st_mode) ? 'l' : S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : 0;
+}
+
+KesaDataPackageFileVersion KesaDataPackageFileVersion::of(const struct stat& st)
+{
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+            int64_t(st.st_mtim.tv_nsec)};
+}
+
+std::optional<KesaDataPackageFileVersion> KesaDataPackageFiles::versionAt(const QString& relative)
+{
+    const int dir = folder(folderOf(relative), false);
+    struct stat st {};
+    if (dir < 0 || ::fstatat(dir, encoded(nameOf(relative)).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return KesaDataPackageFileVersion::of(st);
 }
 
 std::optional<QByteArray> KesaDataPackageFiles::readRegularFile(const QString& relative)
@@ -192,7 +215,7 @@ bool KesaDataPackageFiles::flushFolders(bool sync, platform::Error* error)
         if (fd < 0) continue; // removed meanwhile
         if (const int err = flushFault(FlushKind::Folder, relative); err != 0)
             return m_stopped ? false : fail(error, err, QStringLiteral("Could not flush"), relative);
-        if (::fsync(fd) != 0) return fail(error, errno, QStringLiteral("Could not flush"), relative);
+        if (systemCalls().fsync(fd) != 0) return fail(error, errno, QStringLiteral("Could not flush"), relative);
     }
     return true;
 }

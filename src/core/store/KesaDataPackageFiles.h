@@ -5,11 +5,27 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
+
+struct stat;
+
+// One version of a file in a package: a save never writes over a file, it renames a new one into
+// place, so a file that still has the version seen earlier is the very file seen then.
+struct KesaDataPackageFileVersion {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    static KesaDataPackageFileVersion of(const struct stat& st);
+    bool operator==(const KesaDataPackageFileVersion&) const = default;
+};
 
 // The files of a document package on disk, reached only through real folders: every folder on a
 // path is opened without following a symbolic link, files are created without following one, and
@@ -38,6 +54,18 @@ public:
     std::function<int(FlushKind kind, const QString& relative)> flushHook;
     bool stopped() const { return m_stopped; }
 
+    // The system calls that make a save durable and put its files into place: every flush of a
+    // file or folder, rename and deletion of the package goes through them. A test replaces them to
+    // see the calls themselves and their order (the flush hook only reports what is about to be
+    // done). Process-wide: replaced only while no package is written.
+    struct SystemCalls {
+        int (*fdatasync)(int fd);
+        int (*fsync)(int fd);
+        int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+        int (*unlinkat)(int folder, const char* name, int flags);
+    };
+    static SystemCalls& systemCalls();
+
     bool valid() const { return m_root >= 0; }
     const platform::Error& error() const { return m_openError; }
     const QString& packagePath() const { return m_path; }
@@ -56,6 +84,8 @@ public:
     // The kind of the entry at relative, not following a link: 'f' file, 'd' folder, 'l' link, 0
     // none (or not reachable through real folders).
     char kindAt(const QString& relative);
+    // The version of the regular file at relative (not through a link); nullopt when there is none.
+    std::optional<KesaDataPackageFileVersion> versionAt(const QString& relative);
     // Reads the regular file at relative (not through a link); nullopt when it cannot.
     std::optional<QByteArray> readRegularFile(const QString& relative);
     // Flushes every folder that got or lost an entry since the last call (no-op when sync false).
