@@ -188,12 +188,17 @@ struct KesaDocumentPreferences::Declared {
     static constexpr Settings<KesaDocumentDashboardPreferences> dashboardPreferences{
         .key = "dashboardPreferences", .member = &C::m_dashboardPreferences,
         .objectClass = "KesaDocumentDashboardPreferences"};
-    static constexpr Row<platform::SecretValue> issuedNetworkSyncPasscodes{
-        .key = "issuedNetworkSyncPasscodes", .member = &C::m_issuedNetworkSyncPasscodes, .archived = Archived::As,
-        .archiveKey = "issuedNetworkSyncPasscodesReference", .announced = platform::Announced::No};
-    static constexpr Row<platform::SecretValue> receivedNetworkSyncPasscodes{
-        .key = "receivedNetworkSyncPasscodes", .member = &C::m_receivedNetworkSyncPasscodes, .archived = Archived::As,
-        .archiveKey = "receivedNetworkSyncPasscodesReference", .announced = platform::Announced::No};
+    static constexpr Row<platform::Value> issuedNetworkSyncPasscodes{.key = "issuedNetworkSyncPasscodes",
+                                                                     .member = &C::m_issuedNetworkSyncPasscodes,
+                                                                     .announced = platform::Announced::No,
+                                                                     .classes = &kPlainValueClasses};
+    static constexpr Row<platform::Value> receivedNetworkSyncPasscodes{.key = "receivedNetworkSyncPasscodes",
+                                                                       .member = &C::m_receivedNetworkSyncPasscodes,
+                                                                       .announced = platform::Announced::No,
+                                                                       .classes = &kPlainValueClasses};
+    // Where a previous version filed the passcodes in the keyring (initWithCoder, encodeWithCoder).
+    static constexpr const char* kIssuedKeyringReferenceKey = "issuedNetworkSyncPasscodesReference";
+    static constexpr const char* kReceivedKeyringReferenceKey = "receivedNetworkSyncPasscodesReference";
     // The application's pairing generation the issued passcodes belong to.
     static constexpr Row<int64_t> issuedNetworkSyncPasscodesGeneration{
         .key = "issuedNetworkSyncPasscodesGeneration", .member = &C::m_issuedNetworkSyncPasscodesGeneration,
@@ -368,12 +373,12 @@ void KesaDocumentPreferences::saveSplitLayout(const platform::Value& layout, con
 
 platform::ValueDictionary KesaDocumentPreferences::issuedNetworkSyncPasscodes() const
 {
-    return m_issuedNetworkSyncPasscodes.value().toDictionary();
+    return m_issuedNetworkSyncPasscodes.toDictionary();
 }
 
 platform::ValueDictionary KesaDocumentPreferences::receivedNetworkSyncPasscodes() const
 {
-    return m_receivedNetworkSyncPasscodes.value().toDictionary();
+    return m_receivedNetworkSyncPasscodes.toDictionary();
 }
 
 platform::ValueDictionary KesaDocumentPreferences::addNetworkSyncPasscode(const QString& passcode,
@@ -393,7 +398,14 @@ platform::ValueDictionary KesaDocumentPreferences::issuedNetworkSyncPasscodes(in
 
 void KesaDocumentPreferences::addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID)
 {
-    m_issuedNetworkSyncPasscodes.setValue(addNetworkSyncPasscode(passcode, documentID, issuedNetworkSyncPasscodes()));
+    m_issuedNetworkSyncPasscodes = addNetworkSyncPasscode(passcode, documentID, issuedNetworkSyncPasscodes());
+}
+
+void KesaDocumentPreferences::clearIssuedNetworkSyncPasscodes()
+{
+    m_issuedNetworkSyncPasscodes = platform::Value();
+    // Forgotten pairings stay forgotten: what a previous version filed in the keyring goes too.
+    m_keyringPasscodes.issuedReference.clear();
 }
 
 void KesaDocumentPreferences::addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID,
@@ -402,18 +414,57 @@ void KesaDocumentPreferences::addIssuedNetworkSyncPasscode(const QString& passco
     // Passcodes of a forgotten generation go with the first one issued under the new one.
     const platform::ValueDictionary current = issuedNetworkSyncPasscodes(pairingGeneration);
     m_issuedNetworkSyncPasscodesGeneration = pairingGeneration;
-    m_issuedNetworkSyncPasscodes.setValue(addNetworkSyncPasscode(passcode, documentID, current));
+    m_issuedNetworkSyncPasscodes = addNetworkSyncPasscode(passcode, documentID, current);
 }
 
 void KesaDocumentPreferences::addReceivedNetworkSyncPasscode(const QString& passcode, const QString& documentID)
 {
-    m_receivedNetworkSyncPasscodes.setValue(
-        addNetworkSyncPasscode(passcode, documentID, receivedNetworkSyncPasscodes()));
+    m_receivedNetworkSyncPasscodes = addNetworkSyncPasscode(passcode, documentID, receivedNetworkSyncPasscodes());
+}
+
+KesaDocumentPreferences::KeyringPasscodes KesaDocumentPreferences::readKeyringPasscodes(KeyringPasscodes references,
+                                                                                        platform::SecretStore& store)
+{
+    const auto read = [&store](const QString& reference) -> std::optional<platform::ValueDictionary> {
+        if (reference.isEmpty()) return std::nullopt;
+        platform::Error error;
+        const std::optional<QByteArray> bytes = store.read(reference, &error);
+        // A keyring that is missing, refused or did not answer is asked again at the next opening;
+        // one that holds nothing (or nothing readable) under the reference has nothing to move.
+        if (!bytes) {
+            if (error.code != platform::SecretStore::NotFound) return std::nullopt;
+            return platform::ValueDictionary();
+        }
+        const std::optional<platform::Value> value = platform::SecretValue::decodeValue(*bytes);
+        return value ? value->toDictionary() : platform::ValueDictionary();
+    };
+    references.issued = read(references.issuedReference);
+    references.received = read(references.receivedReference);
+    return references;
+}
+
+void KesaDocumentPreferences::takeKeyringPasscodes(const KeyringPasscodes& read)
+{
+    const auto take = [](platform::Value& member, QString& reference, const QString& readReference,
+                         const std::optional<platform::ValueDictionary>& passcodes) {
+        // A reference changed meanwhile (the issued ones forgotten): what was read is stale.
+        if (!passcodes || reference.isEmpty() || reference != readReference) return;
+        platform::ValueDictionary merged = *passcodes;
+        for (const auto& [peer, passcode] : member.toDictionary()) merged.insert(peer, passcode);
+        if (!merged.isEmpty()) member = merged;
+        reference.clear();
+    };
+    take(m_issuedNetworkSyncPasscodes, m_keyringPasscodes.issuedReference, read.issuedReference, read.issued);
+    take(m_receivedNetworkSyncPasscodes, m_keyringPasscodes.receivedReference, read.receivedReference, read.received);
 }
 
 void KesaDocumentPreferences::encodeWithCoder(platform::KeyedArchiver& coder) const
 {
     Declared::all.encode(*this, coder);
+    // Passcodes not yet moved out of the keyring stay referred to until they are.
+    for (const auto& [reference, key] : {std::pair{&m_keyringPasscodes.issuedReference, Declared::kIssuedKeyringReferenceKey},
+                                         std::pair{&m_keyringPasscodes.receivedReference, Declared::kReceivedKeyringReferenceKey}})
+        if (!reference->isEmpty()) coder.encodeObject(platform::Value(*reference), QLatin1StringView(key));
 }
 
 bool KesaDocumentPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
@@ -433,9 +484,13 @@ bool KesaDocumentPreferences::initWithCoder(platform::KeyedUnarchiver& coder)
     }
     readLegacySettings(coder);
     // Secrets an older version kept in the clear move to the secret store.
-    for (const auto* row : {&Declared::twitterAuthorizationInfo, &Declared::facebookAuthorizationInfo,
-                            &Declared::issuedNetworkSyncPasscodes, &Declared::receivedNetworkSyncPasscodes})
+    for (const auto* row : {&Declared::twitterAuthorizationInfo, &Declared::facebookAuthorizationInfo})
         platform::moveClearSecret(coder, row->ref(*this), kPlainValueClasses, row->key);
+    const auto reference = [&coder](const char* key) {
+        return coder.decodeObjectOfClasses(kPlainValueClasses, QLatin1StringView(key)).toString();
+    };
+    m_keyringPasscodes.issuedReference = reference(Declared::kIssuedKeyringReferenceKey);
+    m_keyringPasscodes.receivedReference = reference(Declared::kReceivedKeyringReferenceKey);
     return !coder.hasFailed();
 }
 

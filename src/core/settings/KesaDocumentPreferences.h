@@ -40,9 +40,12 @@ using KesaDocumentPreferencesPtr = std::shared_ptr<KesaDocumentPreferences>;
 // Stored as the package part "preferences"; keys older versions wrote are read once, converted and
 // never written again.
 //
-// The social-service authorisation and the peer passcodes are secrets: they live in the SecretStore
-// and the archive keeps only their references; older archives that hold them in the clear move them
-// to the store when read.
+// The social-service authorisation is a secret: it lives in the SecretStore and the archive keeps
+// only its reference; older archives that hold it in the clear move it to the store when read. The
+// peer passcodes are stored with the settings themselves: a passcode crosses the network in the
+// clear anyway, and a pairing must never wait on (or be lost to) a keyring that is missing or asks
+// the user. Those a previous version filed in the keyring are moved back into the settings
+// (takeKeyringPasscodes).
 class KesaDocumentPreferences : public platform::Observable {
 public:
     KesaDocumentPreferences();
@@ -158,7 +161,7 @@ public:
     platform::Value splitLayoutForKey(const QString& key) const;
     void saveSplitLayout(const platform::Value& layout, const QString& key);
 
-    // Passcodes by peer document id (secrets).
+    // Passcodes by peer document id.
     platform::ValueDictionary issuedNetworkSyncPasscodes() const;
     platform::ValueDictionary receivedNetworkSyncPasscodes() const;
     static platform::ValueDictionary addNetworkSyncPasscode(const QString& passcode, const QString& documentID,
@@ -171,7 +174,22 @@ public:
     void addIssuedNetworkSyncPasscode(const QString& passcode, const QString& documentID, int64_t pairingGeneration);
     int64_t issuedNetworkSyncPasscodesGeneration() const { return m_issuedNetworkSyncPasscodesGeneration; }
     void addReceivedNetworkSyncPasscode(const QString& passcode, const QString& documentID);
-    void clearIssuedNetworkSyncPasscodes() { m_issuedNetworkSyncPasscodes.setValue({}); }
+    void clearIssuedNetworkSyncPasscodes();
+
+    // Passcodes a previous version filed in the keyring: the references read from the archive
+    // (kept in it until the passcodes are moved), and what the keyring gave for them.
+    struct KeyringPasscodes {
+        QString issuedReference, receivedReference;
+        std::optional<platform::ValueDictionary> issued, received; // read, when they could be
+        bool isEmpty() const { return issuedReference.isEmpty() && receivedReference.isEmpty(); }
+    };
+    const KeyringPasscodes& keyringPasscodes() const { return m_keyringPasscodes; }
+    // Reads the referenced passcodes from store. Any thread, and it may wait for the keyring (a
+    // keyring that asks the user): callers run it off the main thread.
+    static KeyringPasscodes readKeyringPasscodes(KeyringPasscodes references, platform::SecretStore& store);
+    // Takes the passcodes read into the settings (those the settings hold already for a peer win)
+    // and forgets the references of those read, so the next save stores them with the document.
+    void takeKeyringPasscodes(const KeyringPasscodes& read);
 
 private:
     struct Declared; // the stored properties (KesaDocumentPreferences.cpp)
@@ -227,8 +245,9 @@ private:
     std::shared_ptr<BRMapCoordinate> m_startupMapCoordinate;
     double m_startupMapZoom = 0.0;
     std::shared_ptr<KesaDocumentTrackPreferences> m_recorderTrackPreferences;
-    platform::SecretValue m_issuedNetworkSyncPasscodes;
-    platform::SecretValue m_receivedNetworkSyncPasscodes;
+    platform::Value m_issuedNetworkSyncPasscodes;   // dictionary, or none
+    platform::Value m_receivedNetworkSyncPasscodes; // dictionary, or none
+    KeyringPasscodes m_keyringPasscodes;
     int64_t m_issuedNetworkSyncPasscodesGeneration = 0;
     bool m_editingTrackData = false;
 };

@@ -1,4 +1,5 @@
 #include "src/core/peer/KesaNetworkPasscode.h"
+#include "src/core/store/KesaDataPackage.h"
 #include "tests/src/core/peer/PeerExchangeHarness.h"
 #include "tests/support/SteppedClock.h"
 
@@ -66,17 +67,42 @@ TEST_F(KesaNetworkPairing, TheAnswerDecidesWhatIsStoredAndWhetherTheExchangeRuns
     }
 }
 
+namespace {
+
+// The side's document saved and opened again, and bound in place of the one it was.
+void saveAndReopen(Side& side)
+{
+    const QString path = testsupport::temporaryFolder() + QStringLiteral("/Paired.kesa");
+    platform::Error error;
+    ASSERT_TRUE(side.data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
+    auto reopened = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
+    ASSERT_TRUE(reopened) << qPrintable(error.text);
+    side.data = reopened;
+    side.network.bind(reopened, &side.delegate);
+}
+
+} // namespace
+
+// Always Accept pairs the two documents for good: the passcodes are stored with the documents, so
+// a machine without a working keyring pairs as well, and the pairing outlives a reopening.
 TEST_F(KesaNetworkPairing, AlwaysAcceptLetsTheSameDocumentInUnasked)
 {
-    Side a(QStringLiteral("A")), b(QStringLiteral("B"));
-    b.delegate.answer = Answer::alwaysAccept;
-    ASSERT_TRUE(exchange(a, b));
-    b.delegate.answer = Answer::hold;
-    b.data->addActivitiesNotUndoable({activityAt(daysAgo(1))});
-    ASSERT_TRUE(exchange(a, b));
-    EXPECT_EQ(b.delegate.questions, 1);
-    EXPECT_EQ(b.delegate.silentAccepts, 1);
-    EXPECT_EQ(a.data->countOfActivities(), 1);
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "keyring" : "no keyring");
+        // No keyring installed: every call of the secret store fails, as on a desktop without one.
+        if (!keyring) platform::SecretStore::setShared(nullptr);
+        Side a(QStringLiteral("A")), b(QStringLiteral("B"));
+        b.delegate.answer = Answer::alwaysAccept;
+        ASSERT_TRUE(exchange(a, b));
+        saveAndReopen(a);
+        saveAndReopen(b);
+        b.delegate.answer = Answer::hold;
+        b.data->addActivitiesNotUndoable({activityAt(daysAgo(1))});
+        ASSERT_TRUE(exchange(a, b));
+        EXPECT_EQ(b.delegate.questions, 1);
+        EXPECT_EQ(b.delegate.silentAccepts, 1);
+        EXPECT_EQ(a.data->countOfActivities(), 1);
+    }
 }
 
 TEST_F(KesaNetworkPairing, APasscodeThatDoesNotMatchItsDocumentIsAskedAgain)

@@ -10,6 +10,7 @@
 #include "src/core/settings/KesaDocumentSyncPreferences.h"
 #include "src/core/settings/KesaDocumentTrackPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/core/settings/KeyringPasscodeMove.h"
 
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/values/ArchiveTypes.h"
@@ -43,7 +44,8 @@ TEST_F(DocumentPreferencesTest, NewTreeArchivesAndReadsBackEqual)
 
     const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(prefs));
     EXPECT_FALSE(containsText(bytes, "tw-secret"));
-    EXPECT_FALSE(containsText(bytes, "pc-8317-secret"));
+    EXPECT_TRUE(containsText(bytes, "pc-8317-secret")) << "passcodes are stored with the document";
+    EXPECT_EQ(secrets->count(), 1) << "the Twitter authorisation only";
     const auto back = read<KesaDocumentPreferences>(bytes, "KesaDocumentPreferences", "root");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->documentID(), prefs->documentID());
@@ -144,13 +146,15 @@ TEST_F(DocumentPreferencesTest, OlderDocumentMigrates)
     EXPECT_EQ(prefs->twitterAuthorizationInfo().toDictionary().value("token").toString(), "twitter-secret");
     EXPECT_EQ(prefs->issuedNetworkSyncPasscodes().value("PEER-1").toString(), "passcode-secret");
 
-    // Written again: current keys only, and no secret in the clear.
+    // Written again: current keys only, and no secret in the clear (the passcodes stay with the
+    // document).
     const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(prefs));
-    for (const char* text : {"strava-secret", "withings-secret", "twitter-secret", "passcode-secret", "mmf-secret",
+    for (const char* text : {"strava-secret", "withings-secret", "twitter-secret", "mmf-secret",
                              "lastNewActivityTypeId", "dashboardIntervalIndex", "stravaAuthorizationInfo"})
         EXPECT_FALSE(containsText(bytes, QString::fromLatin1(text))) << text;
+    EXPECT_TRUE(containsText(bytes, "passcode-secret"));
     EXPECT_TRUE(containsText(bytes, "outlineColumnSetup222"));
-    EXPECT_EQ(secrets->count(), 4); // Strava, Withings, Twitter, passcodes
+    EXPECT_EQ(secrets->count(), 3); // Strava, Withings, Twitter
     const auto again = read<KesaDocumentPreferences>(bytes, "KesaDocumentPreferences", "root");
     EXPECT_EQ(again->syncPreferences()->infoForType(KesaSyncItemTypeStrava), sync.infoForType(KesaSyncItemTypeStrava));
     EXPECT_EQ(again->outlineColumnSetup(), prefs->outlineColumnSetup());
@@ -167,6 +171,49 @@ TEST_F(DocumentPreferencesTest, IssuedPasscodesPairOnlyUnderTheGenerationTheyWer
     EXPECT_TRUE(again->issuedNetworkSyncPasscodes(4).isEmpty());
     again->addIssuedNetworkSyncPasscode("pc-new", "PEER-2", 4);
     EXPECT_EQ(again->issuedNetworkSyncPasscodes(4).keys(), QStringList{"PEER-2"}) << "the older generation's went";
+}
+
+// Settings a previous version wrote with the passcodes filed in the keyring (its golden archive of
+// these settings): at the opening they move into the settings, read off the main thread, and the
+// next save stores them there. A keyring that cannot answer keeps the references for the next
+// opening; one that holds nothing drops them.
+TEST_F(DocumentPreferencesTest, PasscodesFiledInTheKeyringMoveIntoTheDocument)
+{
+    enum class Keyring { Holds, Unavailable, Empty };
+    for (const Keyring keyring : {Keyring::Holds, Keyring::Unavailable, Keyring::Empty}) {
+        SCOPED_TRACE(int(keyring));
+        auto store = std::make_shared<platform::InMemorySecretStore>();
+        platform::SecretStore::setShared(store);
+        const auto written = platform::KeyedUnarchiver::unarchivedObjectOfClasses(
+            {"NSDictionary", "KesaDocumentPreferences"}, fixture("document-preferences-keyring-passcodes.archive"), u"root");
+        ASSERT_TRUE(written);
+        const auto prefs = written->toDictionary().value("filled").toObject<KesaDocumentPreferences>();
+        ASSERT_TRUE(prefs);
+        const KesaDocumentPreferences::KeyringPasscodes references = prefs->keyringPasscodes();
+        ASSERT_FALSE(references.issuedReference.isEmpty());
+        ASSERT_FALSE(references.receivedReference.isEmpty());
+        EXPECT_TRUE(prefs->issuedNetworkSyncPasscodes().isEmpty()) << "nothing read from the keyring while opening";
+        if (keyring == Keyring::Holds) {
+            store->store(references.issuedReference, platform::SecretValue::encodeValue(platform::ValueDictionary{{"PEER-1", "issued-secret"}}));
+            store->store(references.receivedReference,
+                         platform::SecretValue::encodeValue(platform::ValueDictionary{{"PEER-2", "received-secret"}}));
+        }
+        // Paired meanwhile: the document's own passcode for a peer wins over the keyring's.
+        prefs->addReceivedNetworkSyncPasscode("newer", "PEER-2");
+        bool moved = false;
+        // No keyring installed: the store that refuses every call.
+        if (keyring == Keyring::Unavailable) platform::SecretStore::setShared(nullptr);
+        moveKeyringPasscodesIntoSettings(prefs, platform::SecretStore::shared(), [&moved] { moved = true; });
+        ASSERT_TRUE(testsupport::runUntil([&moved] { return moved; }));
+
+        const QByteArray bytes = platform::KeyedArchiver::archivedData(platform::Value(prefs));
+        const auto again = read<KesaDocumentPreferences>(bytes, "KesaDocumentPreferences", "root");
+        EXPECT_EQ(again->receivedNetworkSyncPasscodes().value("PEER-2").toString(), "newer");
+        EXPECT_EQ(again->issuedNetworkSyncPasscodes().value("PEER-1").toString(),
+                  keyring == Keyring::Holds ? QStringLiteral("issued-secret") : QString());
+        EXPECT_EQ(!again->keyringPasscodes().isEmpty(), keyring == Keyring::Unavailable);
+        EXPECT_EQ(containsText(bytes, references.issuedReference), keyring == Keyring::Unavailable);
+    }
 }
 
 TEST_F(DocumentPreferencesTest, SearchFilters)
