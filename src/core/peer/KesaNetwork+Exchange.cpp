@@ -141,7 +141,7 @@ void KesaNetwork::filterExchangableObjectsForNormalNetworkMode()
     const QSet<QString> deletedEquipment = m_data->equipment()->allDeletedEquipmentIds();
     std::optional<platform::Date> cutOff;
     if (const int64_t days = preferences().numberOfDaysToShareWithIPhoneSync(); days > 0)
-        cutOff = platform::Date::now().dateByAddingTimeInterval(-double(days) * 86400.0);
+        cutOff = currentDate().dateByAddingTimeInterval(-double(days) * 86400.0);
 
     const auto activity = [](const QHash<QString, ActivityPtr>& index) {
         return [&index](const QString& id) -> std::optional<LocalObject> {

@@ -48,6 +48,11 @@ AppPreferences& KesaNetwork::preferences() const
     return m_environment.preferences ? *m_environment.preferences : AppPreferences::sharedPreferences();
 }
 
+platform::Date KesaNetwork::currentDate() const
+{
+    return m_environment.now ? m_environment.now() : platform::Date::now();
+}
+
 QString KesaNetwork::documentId() const
 {
     return m_data && m_data->preferences() ? m_data->preferences()->documentID() : QString();

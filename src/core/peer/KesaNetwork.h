@@ -32,6 +32,8 @@ struct KesaNetworkEnvironment {
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     uint16_t firstPort = platform::PeerListener::kFirstPort;
     AppPreferences* preferences = nullptr; // null: AppPreferences::sharedPreferences()
+    // The present date, which the days-to-share limit counts back from; null: the system's.
+    std::function<platform::Date()> now;
 };
 
 // The peer exchange of one process: it announces the bound document on the local network, lists the
@@ -176,6 +178,8 @@ private:
     void applyPendingBinding();
     void sendRequestWithMessage(int32_t type, platform::Value payload = {});
     AppPreferences& preferences() const;
+    // The present date (KesaNetworkEnvironment::now).
+    platform::Date currentDate() const;
     QString documentId() const;
 
     // --- Dispatch and the checks on what a peer sends (KesaNetwork+Dispatch.cpp) ---

@@ -120,6 +120,25 @@ TEST_F(KesaNetworkExchange, TheDaysToShareLimitOfferAndFilter)
     EXPECT_FALSE(b.data->activityWithUniqueId(oldA->uniqueId()));
 }
 
+// At the limit itself: an activity that started exactly 30 days before the present date is neither
+// offered nor fetched; one a second younger is both. The limit of the side that offers and that of
+// the side that fetches, each alone.
+TEST_F(KesaNetworkExchange, TheDaysToShareLimitAtItsBoundary)
+{
+    for (const bool offerLimited : {true, false}) {
+        SCOPED_TRACE(offerLimited ? "the offering side limits" : "the fetching side limits");
+        Side a(QStringLiteral("A")), b(QStringLiteral("B"));
+        (offerLimited ? b : a).shareLastThirtyDays();
+        b.today = a.today;
+        const platform::Date limit = a.today.dateByAddingTimeInterval(-30 * 86400.0);
+        const ActivityPtr atLimit = activityAt(limit), inside = activityAt(limit.dateByAddingTimeInterval(1.0));
+        b.data->addActivitiesNotUndoable({atLimit, inside});
+        ASSERT_TRUE(exchange(a, b));
+        EXPECT_FALSE(a.data->activityWithUniqueId(atLimit->uniqueId()));
+        EXPECT_TRUE(a.data->activityWithUniqueId(inside->uniqueId()));
+    }
+}
+
 TEST_F(KesaNetworkExchange, SavesAreAskedAfterEveryElevenObjectsAndAfterTheLast)
 {
     Side a(QStringLiteral("A")), b(QStringLiteral("B"));

@@ -100,7 +100,8 @@ struct Side {
                                                    discovery = made.get();
                                                    return made;
                                                },
-                                               QHostAddress(QHostAddress::LocalHost), 0, &preferences})
+                                               QHostAddress(QHostAddress::LocalHost), 0, &preferences,
+                                               [this] { return today; }})
     {
         hostName = name;
         preferences.setCurrentIPhoneSyncLimitIndex(kShareAllActivities);
@@ -120,6 +121,8 @@ struct Side {
 
     platform::UserDefaults defaults;
     AppPreferences preferences;
+    // The present date the side's days-to-share limit counts back from.
+    platform::Date today = platform::Date::now();
     std::shared_ptr<KesaData> data;
     RecordingNetworkDelegate delegate;
     testsupport::RecordingServiceDiscovery* discovery = nullptr;
