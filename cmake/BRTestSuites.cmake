@@ -2,7 +2,9 @@
 # ctest test per test suite, named "<program>/<suite>", which runs the program on that suite alone.
 # A test process costs about a fifth of a second of start-up (more under the sanitizers) against a
 # few milliseconds for most tests, so one process per suite instead of per test saves minutes of
-# every test run; a suite is still the unit that fails, times out and is rerun on its own.
+# every test run; a suite is still the unit that fails, times out and is rerun on its own. A suite
+# that skipped a test and failed none exits with 77 (tests/support/TestMain.cpp): ctest reports it
+# as skipped.
 # Inputs: TEST_EXECUTABLE, TEST_PROGRAM, TEST_WORKING_DIR, CTEST_FILE.
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -26,7 +28,7 @@ foreach(_suite IN LISTS _suites)
   string(APPEND _text
     "add_test([==[${_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_suite}.*]==])\n"
     "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-    " ENVIRONMENT QT_QPA_PLATFORM=offscreen)\n")
+    " ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE 77)\n")
 endforeach()
 if(_text STREQUAL "")
   message(FATAL_ERROR "${TEST_PROGRAM} lists no tests")

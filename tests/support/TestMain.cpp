@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -42,6 +43,21 @@ int main(int argc, char** argv)
     QTemporaryDir configHome(configBase + QStringLiteral("/br-test-config-XXXXXX"));
     setenv("BR_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
     setenv("BR_TEST_CONFIG_HOME", configHome.path().toLocal8Bit().constData(), 1);
+    // Nor does anything under test read or write the user's files, caches or desktop session: the
+    // home and the XDG folders are the test program's own, and the session bus one that nothing
+    // serves (the user's keyring and notifications are never reached; a test that needs a bus
+    // starts its own).
+    const QString home = configHome.path() + QStringLiteral("/home");
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"},
+        {"XDG_RUNTIME_DIR", "/runtime"}};
+    for (const auto& [variable, below] : folders) {
+        const QString folder = home + QLatin1String(below);
+        QDir().mkpath(folder);
+        setenv(variable, folder.toLocal8Bit().constData(), 1);
+    }
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + QStringLiteral("/no-session-bus")).toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef BR_TEST_WIDGETS
@@ -52,5 +68,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 #endif
     testsupport::registerTestProgramArchiveClasses();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A run that skipped a test and failed none ends with the code ctest counts as skipped
+    // (cmake/BRTestSuites.cmake), so that a skip shows instead of passing for a pass.
+    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0) return testsupport::kSkippedExitCode;
+    return result;
 }

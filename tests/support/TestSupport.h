@@ -8,6 +8,10 @@
 
 namespace testsupport {
 
+// The exit code of a test program that skipped a test and failed none: ctest reports such a run as
+// skipped (cmake/BRTestSuites.cmake sets it as the tests' SKIP_RETURN_CODE).
+inline constexpr int kSkippedExitCode = 77;
+
 // Runs the main event loop until condition() holds: a wait for work to finish, however long the
 // machine takes. It gives up only at workDeadlineMs(), which is there to end a hang with a failure,
 // not to time the work; returns condition().
