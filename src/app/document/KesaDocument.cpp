@@ -14,6 +14,7 @@
 #include "src/app/views/KesaEquipmentWindowController.h"
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KeyringPasscodeMove.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/groups/ActivityGroups.h"
@@ -198,6 +199,7 @@ bool KesaDocument::readPackage(const QString& path, const QString& type, platfor
         data = KesaDataPackage::kesaDataWithFileWrapper(package, path, true, &loadError);
     }
     setKesaData(data);
+    if (data) moveKeyringPasscodesIntoSettings(data->preferences());
     BR_DEBUG_LOG("Done loading package in %.3fms.", nowMs() - start);
     if (data) {
         if (!isCurrentFileType()) {
@@ -235,6 +237,7 @@ bool KesaDocument::readFromData(const QByteArray& data, const QString&, platform
     // Installed only when complete: a refused document holds nothing.
     setKesaData(root);
     m_kesaData->usePreferences(preferences);
+    moveKeyringPasscodesIntoSettings(preferences);
     m_documentNeedsUpgrade = true;
     m_currentDocumentDataVersion = 2;
     return true;

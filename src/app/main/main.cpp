@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     core_peer::registerArchiveClasses();
     KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
     platform::setSystemBeepHandler([] { QApplication::beep(); });
-    // Secrets (web-service tokens, peer passcodes) live in the system keyring.
+    // Secrets (web-service tokens) live in the system keyring; peer passcodes a previous version
+    // filed there are moved into their documents as these open.
     platform::SecretStore::setShared(std::make_shared<platform::KeychainSecretStore>());
     // Web-service sign-ins show their sheet and continue in the user's browser.
     BROAuthAuthorizeWindowController::installAsAuthorizeSheet();
