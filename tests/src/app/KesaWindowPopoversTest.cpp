@@ -42,7 +42,6 @@
 #include "support/SteppedClock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QContextMenuEvent>
 #include <QTreeView>
@@ -442,13 +441,12 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
         window->downloadSegmentsFromStravaForCurrentActivity();
         EXPECT_TRUE(window->isDownloadingSegments());
         window->downloadSegmentsFromStravaForCurrentActivity(); // a second request while one runs is ignored
-        QElapsedTimer waited;
-        waited.start();
-        while (window->isDownloadingSegments() && waited.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The service answers over the loopback while the interface clock stands still: the wait is
+        // for the work, up to the suite's scaled deadline for hung work.
+        EXPECT_TRUE(testsupport::runUntil([&] {
             testsupport::SteppedClock::runQueuedWork();
-        }
-        EXPECT_FALSE(window->isDownloadingSegments());
+            return !window->isDownloadingSegments();
+        }));
     };
 
     // Points 2 to 11 of the track, about 13.5 m apart.
