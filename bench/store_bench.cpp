@@ -1,8 +1,7 @@
 // The document store with a training log of 10,000 activities (each with a short track file):
-// opening it read-write and read-only (summaries only, tracks stay in the package), saving after one edit (in place, and
-// through the document's package tree), the first save of a new document with one long activity,
-// and the zlib level for a large track (a ten-hour
-// recording of 36,000 points) that saving compresses.
+// opening it read-write and read-only (summaries only, tracks stay in the package), saving after one edit (in place,
+// and through the document's package tree), the first save of a new document with one long activity, and the zlib level
+// for a large track (a ten-hour recording of 36,000 points) that saving compresses.
 
 #include "bench/BenchLargeDocument.h"
 #include "bench/BenchMain.h"

@@ -48,16 +48,20 @@ int main(int argc, char** argv)
     // serves (the user's keyring and notifications are never reached; a test that needs a bus
     // starts its own).
     const QString home = configHome.path() + QStringLiteral("/home");
-    const std::pair<const char*, const char*> folders[] = {
-        {"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}, {"XDG_CACHE_HOME", "/.cache"},
-        {"XDG_RUNTIME_DIR", "/runtime"}};
+    const std::pair<const char*, const char*> folders[] = {{"HOME", ""},
+                                                           {"XDG_CONFIG_HOME", "/.config"},
+                                                           {"XDG_DATA_HOME", "/.local/share"},
+                                                           {"XDG_CACHE_HOME", "/.cache"},
+                                                           {"XDG_RUNTIME_DIR", "/runtime"}};
     for (const auto& [variable, below] : folders) {
         const QString folder = home + QLatin1String(below);
         QDir().mkpath(folder);
         setenv(variable, folder.toLocal8Bit().constData(), 1);
     }
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + QStringLiteral("/no-session-bus")).toLocal8Bit().constData(), 1);
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("DBUS_SESSION_BUS_ADDRESS",
+           ("unix:path=" + home + QStringLiteral("/no-session-bus")).toLocal8Bit().constData(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef BR_TEST_WIDGETS
@@ -71,6 +75,7 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     // A run that skipped a test and failed none ends with the code ctest counts as skipped
     // (cmake/BRTestSuites.cmake), so that a skip shows instead of passing for a pass.
-    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0) return testsupport::kSkippedExitCode;
+    if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return testsupport::kSkippedExitCode;
     return result;
 }

@@ -107,10 +107,11 @@ std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackDataUndelayed
     // interrupted between the two renames and then copied or damaged, say): never shown as this
     // activity's track.
     if (track && info.wrapper && info.storedPointCount > 0 && int64_t(track->size()) != info.storedPointCount) {
-        error.text = QStringLiteral("its file holds %1 points where the activity's summary counts %2: the two were not saved "
-                                    "together")
-                         .arg(track->size())
-                         .arg(info.storedPointCount);
+        error.text =
+            QStringLiteral("its file holds %1 points where the activity's summary counts %2: the two were not saved "
+                           "together")
+                .arg(track->size())
+                .arg(info.storedPointCount);
         track.reset();
     }
     if (track || (data.isEmpty() && !info.wrapper)) return track;

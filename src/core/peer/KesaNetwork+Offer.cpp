@@ -84,7 +84,10 @@ void KesaNetwork::assembleExchangeableObjectsInformation(platform::ValueArray& o
     std::vector<ActivityPtr> activities;
     const int64_t days = preferences().numberOfDaysToShareWithIPhoneSync();
     if (preselected) activities = m_preselectedActivities;
-    else if (days > 0) activities = KesaPeerSelection::activitiesMatchingSelectionOption(m_data->activities(), kSelectNewerThanDays, days, currentDate()).value_or(std::vector<ActivityPtr>());
+    else if (days > 0)
+        activities = KesaPeerSelection::activitiesMatchingSelectionOption(m_data->activities(), kSelectNewerThanDays,
+                                                                          days, currentDate())
+                         .value_or(std::vector<ActivityPtr>());
     else activities = m_data->activities();
     for (const ActivityPtr& activity : activities) {
         if (!activity) continue;

@@ -462,8 +462,9 @@ void KesaDocumentPreferences::encodeWithCoder(platform::KeyedArchiver& coder) co
 {
     Declared::all.encode(*this, coder);
     // Passcodes not yet moved out of the keyring stay referred to until they are.
-    for (const auto& [reference, key] : {std::pair{&m_keyringPasscodes.issuedReference, Declared::kIssuedKeyringReferenceKey},
-                                         std::pair{&m_keyringPasscodes.receivedReference, Declared::kReceivedKeyringReferenceKey}})
+    for (const auto& [reference, key] :
+         {std::pair{&m_keyringPasscodes.issuedReference, Declared::kIssuedKeyringReferenceKey},
+          std::pair{&m_keyringPasscodes.receivedReference, Declared::kReceivedKeyringReferenceKey}})
         if (!reference->isEmpty()) coder.encodeObject(platform::Value(*reference), QLatin1StringView(key));
 }
 

@@ -12,8 +12,9 @@ void moveKeyringPasscodesIntoSettings(const std::shared_ptr<KesaDocumentPreferen
     // main thread. Never destroyed: the program's end does not wait for a keyring that hangs.
     static platform::SerialQueue* const keyringReads = new platform::SerialQueue(QStringLiteral("KeyringPasscodeMove"));
     keyringReads->async([settings, store = std::move(store), references = settings->keyringPasscodes(),
-                        done = std::move(done)]() mutable {
-        KesaDocumentPreferences::KeyringPasscodes read = KesaDocumentPreferences::readKeyringPasscodes(references, *store);
+                         done = std::move(done)]() mutable {
+        KesaDocumentPreferences::KeyringPasscodes read =
+            KesaDocumentPreferences::readKeyringPasscodes(references, *store);
         platform::MainQueue::post([settings, read = std::move(read), done = std::move(done)] {
             settings->takeKeyringPasscodes(read);
             if (done) done();

@@ -177,7 +177,8 @@ private:
             slot.absent = entry == KesaDataPackageDetailFolders::Entry::Absent;
         }
         if (slot.isFile) {
-            const std::optional<QByteArray> bytes = m_folders.read(KesaDataPackagePart::activities, id, &slot.error, &slot.version);
+            const std::optional<QByteArray> bytes =
+                m_folders.read(KesaDataPackagePart::activities, id, &slot.error, &slot.version);
             if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
         }
         slot.done.store(true, std::memory_order_release);
@@ -658,7 +659,9 @@ platform::FileWrapperPtr KesaDataPackage::trackWrapperForUniqueId(const QString&
 
 void KesaDataPackage::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
 {
-    noteTrackProblem(uniqueId, QStringLiteral("The track of activity %1 could not be read (%2); its file is kept").arg(uniqueId, why));
+    noteTrackProblem(
+        uniqueId,
+        QStringLiteral("The track of activity %1 could not be read (%2); its file is kept").arg(uniqueId, why));
 }
 
 void KesaDataPackage::noteTrackProblem(const QString& uniqueId, const QString& text, bool every) const
@@ -680,8 +683,8 @@ bool KesaDataPackage::summaryIsAsRead(const QString& uniqueId) const
         path = m_path;
         read = *it;
     }
-    const QString relative = KesaDataPackagePart::activities + QLatin1Char('/') + KesaDataPackageSave::detailFolder(uniqueId) +
-                             QLatin1Char('/') + uniqueId;
+    const QString relative = KesaDataPackagePart::activities + QLatin1Char('/') +
+                             KesaDataPackageSave::detailFolder(uniqueId) + QLatin1Char('/') + uniqueId;
     return KesaDataPackageFiles(path).versionAt(relative) == read;
 }
 
@@ -793,14 +796,17 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
             else if (const TrackPointVector* track = activity->track()) {
                 if (points == TrackPoints::Borrowed) detail.borrowedTrack.emplace(*track);
                 else detail.track.emplace(track->begin(), track->end());
-            }
-            else if (auto file = storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) {
+            } else if (auto file =
+                           storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) {
                 // Not loaded: as stored, when it is still the track of the summary written (the
                 // file's version is taken first; a newer one is not linked in its place).
                 if (summaryIsAsRead(detail.uniqueId))
                     save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
                 else
-                    noteTrackProblem(detail.uniqueId, savedSinceOpenedReadOnly(detail.uniqueId, QStringLiteral("its track was left out of the copy saved")), true);
+                    noteTrackProblem(detail.uniqueId,
+                                     savedSinceOpenedReadOnly(
+                                         detail.uniqueId, QStringLiteral("its track was left out of the copy saved")),
+                                     true);
             }
             activity->setTrackIsDirty(false);
             save->takenTracks.push_back(activity);

@@ -301,7 +301,8 @@ KesaDataPackageDetailFolders::Entry KesaDataPackageDetailFolders::entryOf(const 
     return Entry::Absent;
 }
 
-std::optional<QByteArray> KesaDataPackageDetailFolders::read(const QString& name, const QString& uniqueId, platform::Error* error,
+std::optional<QByteArray> KesaDataPackageDetailFolders::read(const QString& name, const QString& uniqueId,
+                                                             platform::Error* error,
                                                              std::optional<KesaDataPackageFileVersion>* version) const
 {
     const Part* part = partNamed(name);

@@ -92,8 +92,8 @@ struct RecordingNetworkDelegate : KesaNetworkDelegate {
 // 127.0.0.1 (any free port), started.
 struct Side {
     explicit Side(const QString& name)
-        : defaults(testsupport::temporaryFolder() + QStringLiteral("/%1-defaults.json").arg(name)), preferences(defaults),
-          data(std::make_shared<KesaData>()),
+        : defaults(testsupport::temporaryFolder() + QStringLiteral("/%1-defaults.json").arg(name)),
+          preferences(defaults), data(std::make_shared<KesaData>()),
           network(data, KesaNetworkEnvironment{[this] {
                                                    auto made = std::make_unique<testsupport::RecordingServiceDiscovery>();
                                                    made->name = hostName;

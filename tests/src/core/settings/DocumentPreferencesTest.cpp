@@ -185,7 +185,8 @@ TEST_F(DocumentPreferencesTest, PasscodesFiledInTheKeyringMoveIntoTheDocument)
         auto store = std::make_shared<platform::InMemorySecretStore>();
         platform::SecretStore::setShared(store);
         const auto written = platform::KeyedUnarchiver::unarchivedObjectOfClasses(
-            {"NSDictionary", "KesaDocumentPreferences"}, fixture("document-preferences-keyring-passcodes.archive"), u"root");
+            {"NSDictionary", "KesaDocumentPreferences"}, fixture("document-preferences-keyring-passcodes.archive"),
+            u"root");
         ASSERT_TRUE(written);
         const auto prefs = written->toDictionary().value("filled").toObject<KesaDocumentPreferences>();
         ASSERT_TRUE(prefs);
@@ -194,7 +195,8 @@ TEST_F(DocumentPreferencesTest, PasscodesFiledInTheKeyringMoveIntoTheDocument)
         ASSERT_FALSE(references.receivedReference.isEmpty());
         EXPECT_TRUE(prefs->issuedNetworkSyncPasscodes().isEmpty()) << "nothing read from the keyring while opening";
         if (keyring == Keyring::Holds) {
-            store->store(references.issuedReference, platform::SecretValue::encodeValue(platform::ValueDictionary{{"PEER-1", "issued-secret"}}));
+            store->store(references.issuedReference,
+                         platform::SecretValue::encodeValue(platform::ValueDictionary{{"PEER-1", "issued-secret"}}));
             store->store(references.receivedReference,
                          platform::SecretValue::encodeValue(platform::ValueDictionary{{"PEER-2", "received-secret"}}));
         }

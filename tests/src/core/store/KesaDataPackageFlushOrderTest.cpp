@@ -63,10 +63,7 @@ public:
     const std::vector<Call>& calls() const { return m_calls; }
 
 private:
-    static QString pathOf(int fd)
-    {
-        return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
-    }
+    static QString pathOf(int fd) { return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget(); }
     void note(Call call)
     {
         if (call.kind != m_forget) m_calls.push_back(std::move(call));
@@ -102,7 +99,8 @@ QStringList outOfOrder(const std::vector<Call>& calls, const QString& root)
         const Call& call = calls[i];
         if (call.kind == Call::FileFlush) flushedFiles.push_back(i);
         if (call.kind != Call::Rename) continue;
-        if (!flushedBetween(Call::FileFlush, call.path, 0, i)) faults << QStringLiteral("%1 renamed unflushed").arg(call.to);
+        if (!flushedBetween(Call::FileFlush, call.path, 0, i))
+            faults << QStringLiteral("%1 renamed unflushed").arg(call.to);
         if (i > listInPlace && !flushedBetween(Call::FolderFlush, root, listInPlace + 1, i))
             faults << QStringLiteral("%1 replaced before the list's folder was flushed").arg(call.to);
     }
@@ -116,7 +114,8 @@ QStringList outOfOrder(const std::vector<Call>& calls, const QString& root)
         if (calls[i].kind == Call::Remove && calls[i].path == list) listRemoved = i;
     if (listRemoved == calls.size()) faults << QStringLiteral("the list was never removed");
     for (size_t i = listInPlace + 1; i < listRemoved; ++i)
-        if (calls[i].kind == Call::Rename && !flushedBetween(Call::FolderFlush, folderOf(calls[i].to), i + 1, listRemoved))
+        if (calls[i].kind == Call::Rename &&
+            !flushedBetween(Call::FolderFlush, folderOf(calls[i].to), i + 1, listRemoved))
             faults << QStringLiteral("the folder of %1 not flushed before the list went").arg(calls[i].to);
     return faults;
 }
@@ -128,7 +127,8 @@ std::vector<Call> callsOfASaveInPlace(std::optional<Call::Kind> forget, QString*
 {
     const QString path = testsupport::temporaryFolder() + QStringLiteral("/Log.kesa");
     auto data = std::make_shared<KesaData>();
-    const ActivityPtr tracked = makeActivity(20), manual = makeActivity(0, 700100000.0), removed = makeActivity(5, 700200000.0);
+    const ActivityPtr tracked = makeActivity(20), manual = makeActivity(0, 700100000.0),
+                      removed = makeActivity(5, 700200000.0);
     data->addActivitiesUndoable({tracked, manual, removed});
     EXPECT_TRUE(data->package().writeToPackage(path));
     tracked->setNewTrack(shortTrack(30));

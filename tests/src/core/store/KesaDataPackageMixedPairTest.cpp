@@ -97,8 +97,10 @@ void copyWithoutHiddenFiles(const QString& from, const QString& to)
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir()) QDir().mkpath(target);
-        else ASSERT_TRUE(QFile::copy(source, target)) << qPrintable(target);
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            ASSERT_TRUE(QFile::copy(source, target)) << qPrintable(target);
     }
 }
 
@@ -138,8 +140,10 @@ TEST(KesaDataPackageMixedPair, AReadOnlyOpenerShowsAndCopiesOnlyThePairItRead)
                 EXPECT_EQ(copied->numberOfTrackPoints(), kOldPoints);
                 reopened->trackCoordinator()->makeTrackAvailableForActivityImmediately(*copied);
                 // The pair read, or the summary alone (its track was left out and the reader told so).
-                if (copied->isTrackLoaded()) EXPECT_EQ(copied->track()->front().timeStamp(), platform::Date(700000000.0));
-                else EXPECT_TRUE(reported(*reader, id));
+                if (copied->isTrackLoaded())
+                    EXPECT_EQ(copied->track()->front().timeStamp(), platform::Date(700000000.0));
+                else
+                    EXPECT_TRUE(reported(*reader, id));
             }
             if (finished) {
                 // The save is done: the track on disk is the new one, never shown beside the old summary.
@@ -159,7 +163,9 @@ TEST(KesaDataPackageMixedPair, AnInterruptedSaveRobbedOfItsHiddenFilesShowsNoMix
     enum class Damage { CopiedWithoutHiddenFiles, TemporaryTrackDeleted };
     for (const Damage damage : {Damage::CopiedWithoutHiddenFiles, Damage::TemporaryTrackDeleted}) {
         for (int stopAt = 0;; ++stopAt) {
-            SCOPED_TRACE(testing::Message() << "stop at " << stopAt << (damage == Damage::TemporaryTrackDeleted ? ", temporary track deleted" : ", copied"));
+            SCOPED_TRACE(testing::Message()
+                         << "stop at " << stopAt
+                         << (damage == Damage::TemporaryTrackDeleted ? ", temporary track deleted" : ", copied"));
             Writer writer;
             const QString id = writer.tracked->uniqueId();
             const bool finished = writer.saveNewTrack(stopAt);
@@ -168,8 +174,10 @@ TEST(KesaDataPackageMixedPair, AnInterruptedSaveRobbedOfItsHiddenFilesShowsNoMix
                 path = testsupport::temporaryFolder() + QStringLiteral("/Copied%1.kesa").arg(stopAt);
                 copyWithoutHiddenFiles(writer.path, path);
             } else {
-                const QString folder = writer.path + QLatin1Char('/') + QFileInfo(detailPath(QStringLiteral("tracks"), id)).path();
-                for (const QString& name : QDir(folder).entryList({QStringLiteral(".*.saving-*")}, QDir::Files | QDir::Hidden))
+                const QString folder =
+                    writer.path + QLatin1Char('/') + QFileInfo(detailPath(QStringLiteral("tracks"), id)).path();
+                for (const QString& name :
+                     QDir(folder).entryList({QStringLiteral(".*.saving-*")}, QDir::Files | QDir::Hidden))
                     ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
             }
             auto data = open(path, KesaDataPackage::Access::ReadWrite);
