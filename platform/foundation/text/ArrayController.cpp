@@ -1,6 +1,7 @@
 #include "platform/foundation/text/ArrayController.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <numeric>
 
@@ -62,8 +63,9 @@ const PropertyTable& ArrayController::staticPropertyTable()
                 [](ArrayController& c, const Value& v) { c.setContent(v.toArray()); })
             .computed<ArrayController>(kArrangedObjectsKey, [](const ArrayController& c) { return c.m_arranged; })
             .property(kSelectionIndexesKey, &ArrayController::selectionIndexes, &ArrayController::setSelectionIndexes)
-            .computed<ArrayController>(kSelectedObjectsKey,
-                                       [](const ArrayController& c) { return Value(c.selectedObjects()); })
+            .computed<ArrayController>(
+                kSelectedObjectsKey, [](const ArrayController& c) { return Value(c.selectedObjects()); },
+                [](ArrayController& c, const Value& v) { c.setSelectedObjects(v.toArray()); })
             .dependsOn(kSelectedObjectsKey, {kSelectionIndexesKey});
     return table;
 }
@@ -171,6 +173,21 @@ ValueArray ArrayController::selectedObjects() const
     for (int i : m_selection)
         if (size_t(i) < arranged.size()) objects.push_back(arranged[size_t(i)]);
     return objects;
+}
+
+void ArrayController::setSelectedObjects(const ValueArray& objects)
+{
+    QSet<const void*> wanted;
+    for (const Value& object : objects)
+        if (const void* id = objectIdentity(object)) wanted.insert(id);
+    IndexSet indexes;
+    const ValueArray& arranged = arrangedObjects();
+    for (size_t i = 0; i < arranged.size(); ++i) {
+        const void* id = objectIdentity(arranged[i]);
+        if (id ? wanted.contains(id) : std::find(objects.begin(), objects.end(), arranged[i]) != objects.end())
+            indexes.insert(int(i));
+    }
+    changeSelection(std::move(indexes));
 }
 
 int ArrayController::contentIndexOf(const Value& object) const

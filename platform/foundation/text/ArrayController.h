@@ -60,6 +60,9 @@ public:
     const IndexSet& selectionIndexes() const { return m_selection; }
     void setSelectionIndexes(IndexSet indexes);
     ValueArray selectedObjects() const;
+    // Selects those of the objects that are arranged (found by identity, as the selection follows
+    // its objects); the others are ignored. Bound views write their selection back through it.
+    void setSelectedObjects(const ValueArray& objects);
 
     // Indexed changes at an index of the arranged objects. Inserting puts the object into the
     // content before the arranged object now at index (at the end for index == count) and shifts

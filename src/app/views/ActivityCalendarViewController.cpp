@@ -114,14 +114,7 @@ std::vector<KesaEventPtr> ActivityCalendarViewController::currentEvents() const 
 
 void ActivityCalendarViewController::setCurrentSelection(const platform::ValueArray& selection)
 {
-    platform::IndexSet indexes;
-    const platform::ValueArray& arranged = m_combinedController->arrangedObjects();
-    for (size_t i = 0; i < arranged.size(); ++i) {
-        const auto object = arranged[i].toObject();
-        if (object && std::any_of(selection.begin(), selection.end(), [&](const platform::Value& v) { return v.toObject() == object; }))
-            indexes.insert(int(i));
-    }
-    m_combinedController->setSelectionIndexes(indexes);
+    m_combinedController->setSelectedObjects(selection);
 }
 
 // ---- commands -----------------------------------------------------------------------------------
@@ -322,6 +315,9 @@ void ActivityCalendarViewController::calendarViewMouseUp(BRCalendarUnitHost&, co
                                                          BRCalendarDayLayer& layer, bool isSelected, const platform::Rect&)
 {
     if (event.clickCount == 2) {
+        // The edit is of the item under the pointer, also when the first click of the pair added
+        // to or took from a selection of several.
+        if (item) m_combinedController->setSelectedObjects({platform::Value(item)});
         editCurrentActivity();
         return;
     }

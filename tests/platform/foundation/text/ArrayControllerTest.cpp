@@ -113,6 +113,27 @@ TEST(ArrayController, SelectionFollowsItsObjectsThroughRearranging)
     controller.removeObserver(&recorder);
 }
 
+// A bound view writes its selection back as objects: the arranged ones among them are selected,
+// found by identity, and the change is announced like any other.
+TEST(ArrayController, SelectedObjectsAreWritableThroughKeyValueAccess)
+{
+    ArrayController controller;
+    controller.setContent(items());
+    controller.setSortKeys({{"name", true}}); // a b c d e
+    const ValueArray arranged = controller.arrangedObjects();
+    Recorder recorder;
+    controller.addObserver(&recorder, "selectedObjects");
+
+    controller.setValueForKey(Value(ValueArray{arranged[3], arranged[1], Value(std::make_shared<Item>("c", 2))}),
+                              "selectedObjects");
+    EXPECT_EQ(names(controller.selectedObjects()), "bd") << "in arranged order; an equal but other object is not taken";
+    EXPECT_EQ(recorder.notices.size(), 1u);
+
+    controller.setValueForKey(Value(ValueArray()), "selectedObjects");
+    EXPECT_TRUE(controller.selectionIndexes().isEmpty());
+    controller.removeObserver(&recorder);
+}
+
 TEST(ArrayController, IndexedChangesAreAnnouncedAtTheirIndexes)
 {
     ArrayController controller;

@@ -2,15 +2,18 @@
 #include "src/app/views/ActivityOutlineViewController.h"
 
 #include "BRFramework/calendar/BRCalendarDayLayer.h"
+#include "BRFramework/calendar/BRCalendarUnitController.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
 #include "src/core/units/Units.h"
+#include "support/SteppedClock.h"
 #include "tests/scenes/BrowseFixture.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -253,4 +256,55 @@ TEST(ActivityCalendarView, AWeatherChangeRedrawsItsDay)
     EXPECT_FALSE(day->needsDisplay());
     newest->weatherData()->setTemperature(31.0);
     EXPECT_TRUE(day->needsDisplay());
+}
+
+namespace {
+
+// Where the calendar shows the item, in the view's coordinates; none when it is not on screen.
+std::optional<QPoint> pointOfItem(BRCalendarView& view, const ActivityPtr& item)
+{
+    view.grab(); // draws the days, which places their items
+    BRCalendarController& calendar = view.controller();
+    const BRCalendarDayLayerPtr day = calendar.layerRepresentingItem(item);
+    if (!day || !day->dayContentsRect() || !item->date()) return std::nullopt;
+    const auto unit = calendar.unitForDate(*item->date());
+    const auto items = calendar.itemsForDay(day->date(), true);
+    const auto found = std::find(items.begin(), items.end(), item);
+    if (!unit || found == items.end()) return std::nullopt;
+    const platform::Rect rect = unit->frameRectForItem(int(found - items.begin()), int(items.size()), *day->dayContentsRect());
+    const platform::Point root = day->convertPointToLayer({rect.midX(), rect.midY()}, calendar.rootLayer().get());
+    return QPoint(int(root.x), int(view.height() - root.y)); // the root layer's y points up
+}
+
+} // namespace
+
+// A click on an activity in the calendar selects it, as in the tiles and the list, and reports the
+// selection once; a double click edits the activity under the pointer, whatever was selected.
+TEST(ActivityCalendarView, AClickSelectsTheItemAndADoubleClickEditsIt)
+{
+    testsupport::SteppedClock clock;
+    Shown<ActivityCalendarViewController> calendar;
+    Recorder recorder;
+    BRCalendarView& view = *calendar.view->calendarView();
+    const std::vector<ActivityPtr>& activities = calendar.data->activities();
+    const ActivityPtr newest = activities.back(), before = activities[activities.size() - 2];
+    calendar.view->setCurrentSelection({Value(newest)}); // brings its days on screen
+    clock.advance(1.0);
+    calendar.view->setCurrentSelection({});
+    const std::optional<QPoint> newestAt = pointOfItem(view, newest), beforeAt = pointOfItem(view, before);
+    ASSERT_TRUE(newestAt && beforeAt);
+
+    const int reports = calendar.reports;
+    QTest::mouseClick(&view, Qt::LeftButton, {}, *beforeAt);
+    clock.advance(1.0);
+    ASSERT_EQ(calendar.view->currentSelection(), ValueArray{Value(before)});
+    EXPECT_EQ(calendar.view->currentObject().toObject<Activity>(), before);
+    EXPECT_EQ(calendar.reports, reports + 1);
+    EXPECT_TRUE(recorder.commands.isEmpty());
+
+    // Two clicks on the newest at one moment: the second edits it.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, *newestAt);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, *newestAt);
+    EXPECT_EQ(calendar.view->currentSelection(), ValueArray{Value(newest)});
+    EXPECT_EQ(recorder.commands, QStringList{C::editCurrentActivity});
 }
