@@ -142,6 +142,9 @@ void Document::saveToPath(const QString& path, const QString& type, SaveOperatio
         return;
     }
     m_saving = true;
+    // The writer takes the document as it is now, changes of this turn included: they become their
+    // step now, or the event group's closing after the save would mark the saved document edited.
+    m_undoManager.closeEventGroup();
     const int64_t countAtStart = m_changeCount;
     Error error;
     Writer writer = prepareWrite(path, type, operation, &error);

@@ -63,6 +63,9 @@ public:
 
     bool canUndo() const;
     bool canRedo() const;
+    // Closes the open event group now instead of at the end of the turn (a save takes what was
+    // registered so far as one step); nothing while explicit groups are open or none is.
+    void closeEventGroup();
     // Closes an open event group first; does nothing while explicit groups are open.
     void undo();
     void redo();
@@ -98,7 +101,6 @@ private:
     void openGroup(bool eventGroup);
     void closeGroup();
     void scheduleEventGroupClose();
-    void closeEventGroup();
     void push(std::vector<Group>& stack, Group group);
     void play(State state);
     void post(const QString& name);

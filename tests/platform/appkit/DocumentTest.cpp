@@ -190,6 +190,23 @@ TEST_F(DocumentFixture, AnEditDuringAnAsynchronousSaveStaysUnsaved)
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
+// A change and a save in one turn of the main loop (a peer exchange stores what came and saves at
+// once): the save writes the change, so the undo group closing after it leaves the document clean.
+TEST_F(DocumentFixture, ASaveInTheTurnOfAnEditCountsThatEditAsSaved)
+{
+    auto document = untitled();
+    const QString path = file(QStringLiteral("same-turn.txt"));
+    document->edit(QStringLiteral("came from a peer"));
+    ASSERT_EQ(document->undoManager().groupingLevel(), 1) << "the event's group is still open";
+    ASSERT_TRUE(save(*document, SaveOperation::SaveAs, path));
+    runUntil([&] { return document->undoManager().groupingLevel() == 0; });
+    EXPECT_EQ(readFile(path), "came from a peer");
+    EXPECT_FALSE(document->isDocumentEdited());
+    // Undo takes back what was saved: edited again.
+    document->undoManager().undo();
+    EXPECT_TRUE(document->isDocumentEdited());
+}
+
 TEST_F(DocumentFixture, SaveAsMovesTheDocumentAndLaterSavesAreInPlaceWhileSaveToKeepsIt)
 {
     auto document = untitled();
