@@ -59,33 +59,62 @@ BRChartAxisWidths BRChartArea::layoutSubareasOrComponents(bool* laidOutLeaf)
     return {};
 }
 
+std::vector<double> BRChartArea::subareaExtents(const std::vector<double>& weights, double usable, double minimum)
+{
+    const size_t n = weights.size();
+    std::vector<double> sizes(n, 0.0);
+    if (n == 0 || !(usable > 0.0)) return sizes;
+    double sum = 0.0;
+    for (double weight : weights) sum += weight;
+    const bool equal = !(sum > 0.0) || !std::isfinite(sum);
+    const auto weightOf = [&](size_t i) { return equal ? 1.0 : std::max(0.0, weights[i]); };
+    const double floor = std::min(minimum, std::trunc(usable / double(n)));
+
+    // Sub-areas whose share falls below the floor are held at it; the others share the rest by
+    // weight, and holding one may push another below: repeat until none is.
+    std::vector<bool> held(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        double free = usable, weight = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            if (held[i]) free -= floor;
+            else weight += weightOf(i);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (held[i]) continue;
+            const double share = weight > 0.0 ? weightOf(i) / weight * free : 0.0;
+            if (share < floor) {
+                held[i] = true;
+                changed = true;
+            }
+        }
+        if (changed) continue;
+        double used = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double share = held[i] ? floor : (weight > 0.0 ? std::trunc(weightOf(i) / weight * free) : 0.0);
+            sizes[i] = std::isfinite(share) && share > 0.0 ? share : 0.0;
+            used += sizes[i];
+        }
+        double remainder = usable - used;
+        for (size_t i = 0; i < n && remainder >= 1.0; ++i) {
+            sizes[i] += 1.0;
+            remainder -= 1.0;
+        }
+    }
+    return sizes;
+}
+
 void BRChartArea::layoutSubareas()
 {
     const size_t n = m_areas.size();
     if (n == 0) return;
     const double extent = m_splitSubareasVertically ? m_frame.height() : m_frame.width();
-    const double divider = dividerWidth();
-    const double usable = extent - double(n - 1) * divider;
-    double sum = 0.0;
-    for (const auto& area : m_areas) sum += area->m_space;
-
-    // Weights that cannot divide the extent (a sum of 0 or less, or not a number) share it equally.
-    const bool equal = !(sum > 0.0) || !std::isfinite(sum);
-    std::vector<double> sizes(n);
-    double used = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double share = equal ? 1.0 / double(n) : m_areas[i]->m_space / sum;
-        double size = std::trunc(share * usable);
-        if (!std::isfinite(size) || size < 0.0) size = 0.0;
-        sizes[i] = size;
-        used += size;
-    }
-    double remainder = extent - used - double(n - 1) * divider;
-    for (size_t i = 0; i < n; ++i)
-        if (remainder >= 1.0) {
-            sizes[i] += 1.0;
-            remainder -= 1.0;
-        }
+    const double usable = std::trunc(extent - double(n - 1) * dividerWidth());
+    std::vector<double> weights;
+    weights.reserve(n);
+    for (const auto& area : m_areas) weights.push_back(area->m_space);
+    const std::vector<double> sizes =
+        subareaExtents(weights, usable, m_splitSubareasVertically ? kMinimumSplitHeight : kMinimumSplitWidth);
 
     Point origin(0, 0);
     for (size_t i = 0; i < n; ++i) {

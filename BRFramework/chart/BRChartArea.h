@@ -188,6 +188,13 @@ public:
     void positionLayers(bool withoutAnimation, bool finalizeIfNecessary);
     BRChartAxisWidths layoutSubareasOrComponents(bool* laidOutLeaf);
     void layoutSubareas();
+    // The extents of n sub-areas sharing `usable` points by their weights, in whole points that add
+    // up to the whole. None gets less than the minimum, or than an equal share when the extent
+    // cannot give every one the minimum: a sub-area of little or no weight (one a saved layout
+    // never weighed, one a divider dragged small in a taller pane) is still drawn readable, and the
+    // others keep their proportions over the rest. Weights that cannot divide (a sum of 0 or less,
+    // or not a number) share equally.
+    static std::vector<double> subareaExtents(const std::vector<double>& weights, double usable, double minimum);
     void layoutAreaComponents();
     BRChartAxisWidths layoutSeriesControllerComponents();
     bool seriesControllerCanShareHorizontalAxis(const BRChartSeriesDisplayController& controller) const;

@@ -38,7 +38,13 @@ TEST(BRChartAreaLayout, SubareasShareTheExtentInWholePointsWithDividers)
     const double third = 1.0 / 3.0;
     const Case cases[] = {
         {"three equal", 301, false, {third, third, third}, {100, 100, 99}, {0, 101, 202}},
-        {"stacked", 200, true, {0.7, 0.3}, {140, 59}, {0, 141}},
+        {"stacked", 400, true, {0.7, 0.3}, {280, 119}, {0, 281}},
+        // None is drawn below the minimum the dividers keep: the light one is held at it, the
+        // others share the rest by weight; a sub-area never weighed gets it too.
+        {"held at the minimum", 200, true, {0.7, 0.3}, {104, 95}, {0, 105}},
+        {"never weighed", 400, true, {0.5, 0.5, 0}, {152, 151, 95}, {0, 153, 305}},
+        // Too short for every minimum: none below an equal share.
+        {"short pane", 250, true, {1, 1, 1, 1, 1, 0, 0}, {36, 35, 35, 35, 35, 34, 34}, {0, 37, 73, 109, 145, 181, 216}},
         // Weights that cannot divide the extent share it equally.
         {"sum 0", 301, false, {0, 0, 0}, {100, 100, 99}, {0, 101, 202}},
         {"negative sum", 200, true, {-0.5, 0.2}, {100, 99}, {0, 101}},
