@@ -131,7 +131,14 @@ void TrackViewController::showLap(std::optional<std::pair<int64_t, int64_t>> lap
     m_controller->showLap(lapRange, activity);
 }
 
-void TrackViewController::setEditing(bool editing) { mapView()->controller().setEditing(editing); }
+void TrackViewController::setEditing(bool editing)
+{
+    const bool wasEditing = isEditing();
+    mapView()->controller().setEditing(editing);
+    // While editing, only the moved points were drawn again: the lines, markers and decoration
+    // of the shown tracks are drawn afresh from the tracks as the editor left them.
+    if (wasEditing && !editing) m_controller->redisplayShownActivities();
+}
 bool TrackViewController::isEditing() const { return m_mapView && m_mapView->controller().editing(); }
 void TrackViewController::zoomIn() { mapView()->controller().zoomIn(); }
 void TrackViewController::zoomOut() { mapView()->controller().zoomOut(); }

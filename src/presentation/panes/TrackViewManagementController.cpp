@@ -448,6 +448,13 @@ void TrackViewManagementController::redisplayActivity(ActivityPtr activity)
     if (activity && activity->hasTrackFlag(TrackFlagCoordinates)) addActivity(activity, true);
 }
 
+void TrackViewManagementController::redisplayShownActivities()
+{
+    const LapCountingScope counting(*this);
+    for (const ActivityPtr& activity : allDisplayedActivities()) redisplayActivity(activity);
+    resetTrackColors();
+}
+
 void TrackViewManagementController::replaceTrackForActivity(const ActivityPtr& activity)
 {
     const TrackInfo* found = infoForActivity(activity.get());
@@ -530,6 +537,8 @@ void TrackViewManagementController::observeValueForKeyPath(const QString&, platf
     if (context == &kTrackViewControllerUnitOptionsChangeContext) {
         if (m_mapPreferences)
             m_mapPreferences->setMetricUnitsForDistance(AppPreferences::sharedPreferences().metricUnitsForDistance());
+        // The lap bubbles and markers wrote their texts in the units of their making.
+        if (!mapIsEditing()) redisplayShownActivities();
     } else if (context == &kTrackViewControllerMapZoomOptionsChangeContext) {
         updateZoomPreferences();
     } else if (context == &kTrackViewManagementControllerMapCollapseSelectionMetricMarkerChangeContext) {

@@ -168,6 +168,8 @@ public:
     const TrackInfo* infoForActivity(const Activity* activity) const;
     const TrackInfo* infoForTrackController(const BRMapTrackController& controller) const;
     void redisplayActivity(ActivityPtr activity); // by value: the shown track info goes first
+    // Every shown activity drawn again from its track as it is now (after the track editor).
+    void redisplayShownActivities();
     void replaceTrackForActivity(const ActivityPtr& activity);
     // A new track from the activity's points, one coordinate per drawn point (see the .cpp).
     static BRMapTrackPtr convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex = 0);
