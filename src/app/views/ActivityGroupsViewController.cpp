@@ -40,6 +40,7 @@ const QString ActivityGroupsViewController::kDragPasteboardType = QStringLiteral
 namespace {
 
 const char kSelectedObjectsContext[] = "kActivityGroupsViewControllerSelectedObjectsChangeContext";
+const char kDocumentActivitiesContext[] = "kActivityGroupsViewControllerDocumentActivitiesChangeContext";
 const char kLargeSidebarContext[] = "kActivityGroupsViewControllerLargeSidebarChangeContext";
 const char kCurrentlyUpdatingGroupsContext[] = "kActivityGroupsViewControllerCurrentlyUpdatingGroupsChangeContext";
 const char kSidebarBadgeOptionContext[] = "kActivityGroupsViewControllerSidebarBadgeOptionChangeContext";
@@ -298,6 +299,7 @@ ActivityGroupsViewController::ActivityGroupsViewController(std::shared_ptr<KesaD
     }
     if (m_listensToEditingTrackData && m_preferences)
         m_observations.add(*m_preferences, QStringLiteral("editingTrackData"), kEditingTrackDataContext);
+    if (m_data) m_observations.add(*m_data, QStringLiteral("activities"), kDocumentActivitiesContext);
 }
 
 ActivityGroupsViewController::~ActivityGroupsViewController()
@@ -812,6 +814,14 @@ void ActivityGroupsViewController::observeValueForKeyPath(const QString&, platfo
             if (alive.expired() || !m_outline) return;
             refreshContent();
             expandRootNodes();
+        });
+    } else if (context == kDocumentActivitiesContext) {
+        if (m_countsRefreshPending) return;
+        m_countsRefreshPending = true;
+        platform::MainQueue::post([this, alive = std::weak_ptr<int>(m_alive)] {
+            if (alive.expired()) return;
+            m_countsRefreshPending = false;
+            if (m_outline) kesaDataDidFinishUpdatingActivityGroups();
         });
     } else if (context == kCurrentlyUpdatingGroupsContext) {
         if (!m_appPreferences.currentlyUpdatingGroups()) selectFirstLeafNode();

@@ -50,8 +50,12 @@ class KesaDocumentPreferences;
 // chain; the outline's menu then also offers adding, editing and deleting custom groups (commands
 // sent along the window's chain and validated there each time the menu opens).
 //
+// The counts in the badges are the trees' own: when the document's activity list changes (a
+// delete, an undo, an import, a sync) the outline is refreshed once at the end of that turn of the
+// main loop, so the counts never wait for a later rebuild.
+//
 // Lifetimes: keeps the document data and settings; observes the application settings (which
-// outlive it), the document settings and the document's "did finish updating groups"
+// outlive it), the document's activity list, the document settings and the document's "did finish updating groups"
 // notification, all removed when it goes. Main thread only.
 class ActivityGroupsViewController : public BRVisualEffectViewController, private platform::KeyValueObserver {
 public:
@@ -198,4 +202,5 @@ private:
     // What the outline's model, cell and view reach this controller through; cleared when it goes.
     std::shared_ptr<ActivityGroupsViewController*> m_owner = std::make_shared<ActivityGroupsViewController*>(this);
     int m_pendingRestores = 0;
+    bool m_countsRefreshPending = false; // a refresh after the document's activities changed is posted
 };
