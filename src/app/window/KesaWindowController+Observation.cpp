@@ -1,6 +1,7 @@
 // The observed settings, the activity list, the athlete and the notifications of the sync manager,
 // the background processor and the zone editors, each with its one reaction; the zone index task.
 #include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaWindowController.h"
@@ -70,6 +71,7 @@ void KesaWindowController::observeValueForKeyPath(const QString&, platform::Obje
     } else if (context == kKesaWindowControllerDocumentPreferencesEditingTrackDataChangeContext) {
         updateDisplayModeSegmentIfRequired();
         updateDisplayMode(true);
+        if (!settings.editingTrackData()) selectedActivitiesDidChange();
     } else if (context == kKesaWindowControllerDocumentPreferencesShowSidebarChangeContext) {
         updateVisibiltyForWindowFeature(0);
     } else if (context == kKesaWindowControllerDocumentPreferencesShowActivitiesChangeContext) {
@@ -84,6 +86,7 @@ void KesaWindowController::observeValueForKeyPath(const QString&, platform::Obje
     } else if (context == kArrangedObjectsChangeContext) {
         showContent(m_data->countOfActivities() > 0, false);
         updateStatusAnimated(false);
+        m_selectionReconciler.arrangedObjectsChanged();
     } else if (context == kActivitiesContentContext) {
         m_activityController.setContent(activityValues(m_data->activities()));
     } else if (context == kAthleteNameChangeContext || context == kAthletePictureChangeContext) {
@@ -117,6 +120,10 @@ void KesaWindowController::addNotificationObservers()
         add(name, configuration, [this, name](const platform::Notification& notification) { zonesEditingNotification(name, notification.userInfo); });
     add(kKesaDocumentVariableConfigurationDidApplyChangesWithSideEffectsNotificationName, configuration,
         [this](const platform::Notification&) { scheduleZonesDistributionTaskWithChangesInZones(nullptr); });
+    if (const void* undo = m_data->undoManager())
+        for (const QString& name : {platform::kUndoManagerDidCloseUndoGroupNotification, platform::kUndoManagerDidUndoChangeNotification,
+                                    platform::kUndoManagerDidRedoChangeNotification})
+            add(name, undo, [this](const platform::Notification&) { m_statusRefresh.schedule(); });
 }
 
 void KesaWindowController::removeNotificationObservers()

@@ -86,6 +86,8 @@ void KesaWindowController::switchDisplayImmediately(ActivityCollectionBaseViewCo
     target->activateView(true, filterPredicate(), activityValues(m_selectionOrder.activities()));
     if (hadFocus) target->makeFirstResponder();
     m_currentDisplayController = target;
+    // The new view may not list all of what was selected (the segments list only activities that pass one).
+    m_selectionReconciler.arrangedObjectsChanged();
 }
 
 void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidget* orderedIn, QWidget*)
@@ -102,6 +104,7 @@ void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidg
         }
         if (m_needToSetFirstResponderAfterDisplayControllerAnimation) ordered->makeFirstResponder();
         m_currentDisplayController = ordered;
+        m_selectionReconciler.arrangedObjectsChanged();
     }
     if (m_displayUpdatePending) {
         m_displayUpdatePending = false;
@@ -206,6 +209,14 @@ void KesaWindowController::selectionDidChange(const std::vector<ActivityPtr>& se
     updateForActivities(KesaSelectionOrder::handedOn(selection, m_appPreferences->maximumNumberOfActivitiesInChartAndTrack()));
     updateStatusAnimated(false);
     reflectWindowFeaturesAvailability();
+}
+
+void KesaWindowController::selectedActivitiesDidChange()
+{
+    updateChartAndTrackForActivities(
+        KesaSelectionOrder::handedOn(m_selectionOrder.activities(), m_appPreferences->maximumNumberOfActivitiesInChartAndTrack()),
+        true, false);
+    updateStatusAnimated(false);
 }
 
 void KesaWindowController::lapSelectionChanged(const LapMetricsPtr& lap)
@@ -351,6 +362,7 @@ void KesaWindowController::updateActivityFilterPredicates()
     for (int32_t mode = Tiles; mode <= Segments; ++mode)
         if (ActivityCollectionBaseViewController* controller = displayController(mode)) controller->setFilterPredicate(predicate);
     updateStatusAnimated(false, predicate);
+    m_selectionReconciler.arrangedObjectsChanged();
 }
 
 // ---- the map's requests ----

@@ -2,11 +2,13 @@
 
 #include "BRFramework/widgets/BRMultiSplitView.h"
 #include "platform/appkit/WindowController.h"
+#include "platform/foundation/dispatch/Coalescer.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/text/ArrayController.h"
 #include "platform/foundation/text/Predicate.h"
 #include "src/app/window/KesaDocumentWindow.h"
 #include "src/app/window/KesaSelectionOrder.h"
+#include "src/app/window/KesaSelectionReconciler.h"
 #include "src/app/window/KesaSharing.h"
 #include "src/app/window/KesaToolbarController.h"
 #include "src/app/views/CustomActivityGroupEditorSheetController.h"
@@ -74,7 +76,11 @@ class Locale;
 // at most the application's maximumNumberOfActivitiesInChartAndTrack, to chart and map. The tracks
 // of that list are decoded in parallel on the shared background queue and are all loaded before
 // either pane draws. A pane never talks to another: the map's filter and selection requests come
-// here (TrackViewControllerDelegate).
+// here (TrackViewControllerDelegate). The view does not report what its list drops when the
+// document or the filter changes, nor what a newly shown view does not list: after each such change
+// KesaSelectionReconciler hands the view's selection on at the end of the turn, so chart, map,
+// status strip and menus never show an activity the browser no longer selects. When the track
+// editor closes, chart and status strip are made again from the edited activities.
 //
 // Observation: the document settings that switch panes and modes, the application's unit options,
 // the athlete's name and picture, the window's activity list and the notifications of the sync
@@ -206,6 +212,7 @@ public:
     // The welcome panel of an empty document (null when none is shown).
     KesaEmptyDocumentOverlayController* emptyDocumentOverlay() const { return m_emptyDocumentOverlay.get(); }
     const KesaSelectionOrder& selectionOrder() const { return m_selectionOrder; }
+    const KesaSelectionReconciler& selectionReconciler() const { return m_selectionReconciler; }
 
     // The change action of the browsing views.
     void activitySelectionChanged(const std::vector<ActivityPtr>& selection);
@@ -482,6 +489,9 @@ private:
     void connectDisplayController(ActivityCollectionBaseViewController& controller);
     void activitySelectionChangedBy(ActivityCollectionBaseViewController* sender);
     void selectionDidChange(const std::vector<ActivityPtr>& selection);
+    // The selected activities themselves changed (their tracks were edited): the chart and the
+    // status strip are made again from them; the map redraws edited tracks itself.
+    void selectedActivitiesDidChange();
 
     // Panes (KesaWindowController+Panes.cpp).
     void addPaneCommands();
@@ -573,12 +583,18 @@ private:
     platform::CancellationToken m_showDashboard;
 
     KesaSelectionOrder m_selectionOrder;
+    // Hands the view's selection on after its arranged objects changed (declared after the order).
+    KesaSelectionReconciler m_selectionReconciler{[this] { return currentActivitySelection(); },
+                                                  [this](const std::vector<ActivityPtr>& s) { activitySelectionChanged(s); }};
     bool m_needToSetFirstResponderAfterDisplayControllerAnimation = false;
     bool m_trackViewCurrentlyDisplayingLap = false;
     uint64_t m_selectionChanges = 0; // counts the selection changes handed to autoToggleChart
     bool m_settingDisplayModeSegmentIndex = false;
     PaneUpdates m_paneUpdates;
     QString m_statusText;
+    // Every change of the document (an edit, a trim, an undo) sums the status strip again, once
+    // at the end of the turn that made it.
+    platform::Coalescer m_statusRefresh{0.0, [this] { updateStatusAnimated(false); }};
 
     // The popovers' state and their delegates (KesaWindowController+Popovers.cpp).
     std::shared_ptr<PopoverHost> m_popovers;

@@ -1,0 +1,336 @@
+// Whatever changes the document or the filter, every display of the window shows the document and
+// the browser's selection as they are after the change: chart, map, status strip, sidebar, menus
+// and the edited mark, each checked against the document, never against the step before.
+#include "AppTestSupport.h"
+
+#include "BRFramework/chart/BRChartMainArea.h"
+#include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/widgets/BRMapView.h"
+#include "BRFramework/widgets/BROutlineView.h"
+#include "platform/appkit/CommandActions.h"
+#include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/TrackEditorViewController.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
+#include "src/app/views/ActivityOutlineViewController.h"
+#include "src/app/views/KesaSearchController.h"
+#include "src/app/views/KesaSearchField.h"
+#include "src/app/views/SegmentOutlineViewController.h"
+#include "src/app/window/KesaWindowController.h"
+#include "src/core/store/groups/ActivityGroupNode.h"
+#include "src/core/store/groups/ActivityGroups.h"
+#include "src/core/units/Units.h"
+#include "src/presentation/panes/ChartViewManagementController.h"
+#include "src/presentation/panes/KesaDataStatusSummaries.h"
+#include "src/presentation/panes/TrackViewManagementController.h"
+#include "support/SteppedClock.h"
+#include "tests/scenes/BrowseFixture.h"
+
+#include <QAbstractItemView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+
+using namespace apptest;
+
+namespace {
+
+// Qt's messages while a test runs: the key-value layer reports unknown or read-only keys there.
+struct CapturedMessages {
+    static inline QStringList lines;
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        lines << text;
+    });
+    CapturedMessages() { lines.clear(); }
+    ~CapturedMessages() { qInstallMessageHandler(previous); }
+    QStringList keyErrors() const
+    {
+        QStringList found;
+        for (const QString& line : lines)
+            if (line.contains(QStringLiteral("key")) || line.contains(QStringLiteral("selectedObjects"))) found << line;
+        return found;
+    }
+};
+
+template <class T> bool sameSet(std::vector<T> a, std::vector<T> b)
+{
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+bool contains(const std::vector<ActivityPtr>& list, const ActivityPtr& activity)
+{
+    return std::find(list.begin(), list.end(), activity) != list.end();
+}
+
+struct KesaWindowStaysCurrentTest : AppFixture {
+    testsupport::SteppedClock clock;
+    std::shared_ptr<KesaDocument> document;
+    KesaWindowController* window = nullptr;
+
+    // The browse fixture's activities (running, cycling, swimming in turn, with tracks and laps),
+    // the first of them a rowing outing, the only one of its kind; and one without a track.
+    void openDocument(int displayMode)
+    {
+        const auto data = browsefixture::document(9, 60);
+        data->activities()[0]->setActivityTypeId(QStringLiteral("Rowing"));
+        ActivityPtr trackless = storetest::makeActivity(0, 7.4e8 + 86400.0 * 20);
+        trackless->setLocation(QStringLiteral("Gym"));
+        data->addActivitiesNotUndoable({trackless});
+        data->preferences()->setDisplayMode(displayMode);
+        data->resetActivityGroups();
+        document = open(writePackage(path(QStringLiteral("current.kesalog4")), data), true);
+        ASSERT_TRUE(document && document->controller());
+        window = document->controller();
+        window->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+        window->window()->resize(1400, 900);
+        clock.advance(1.0);
+        for (const QString type : {QStringLiteral("Rowing"), QStringLiteral("Running"), QStringLiteral("Cycling")}) {
+            const auto node = data->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll, type);
+            ASSERT_TRUE(node) << qPrintable(type);
+            typeTitles.emplace_back(type, node->title());
+        }
+    }
+    std::vector<std::pair<QString, QString>> typeTitles; // activity type id, its sidebar row's title
+    std::shared_ptr<KesaData> data() const { return document->kesaData(); }
+    ActivityPtr activityAt(const QString& location) const
+    {
+        for (const ActivityPtr& activity : data()->activities())
+            if (activity->location() == location) return activity;
+        return nullptr;
+    }
+
+    // A click on the activity's row of the list.
+    void clickInList(const ActivityPtr& activity)
+    {
+        auto* list = static_cast<ActivityOutlineViewController*>(window->displayController(KesaWindowController::List));
+        const platform::ValueArray& rows = list->contentController().arrangedObjects();
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const platform::Value& v) { return v.toObject() == activity; });
+        ASSERT_NE(at, rows.end());
+        BROutlineView* outline = list->outlineView();
+        const QModelIndex index = list->model()->index(int(at - rows.begin()), 0);
+        outline->scrollTo(index);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(index).center());
+        clock.advance(1.0);
+    }
+    // A click on the sidebar's row titled so; false when no row shows that title.
+    bool clickSidebarRow(const QString& title)
+    {
+        ActivityGroupsViewController* sidebar = window->groupsViewController();
+        BROutlineView* outline = sidebar->outline();
+        const QModelIndex found = sidebarRow(title);
+        if (!found.isValid()) return false;
+        outline->scrollTo(found);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(found).center());
+        clock.advance(1.0);
+        return true;
+    }
+    QModelIndex sidebarRow(const QString& title) const
+    {
+        const QAbstractItemModel* model = window->groupsViewController()->model();
+        std::vector<QModelIndex> pending{QModelIndex()};
+        while (!pending.empty()) {
+            const QModelIndex parent = pending.back();
+            pending.pop_back();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, 0, parent);
+                if (index.data().toString() == title) return index;
+                pending.push_back(index);
+            }
+        }
+        return {};
+    }
+    QAction* menuItem(const QString& command) const
+    {
+        for (QAction* action : document->windowForSheet()->menuBar()->findChildren<QAction*>())
+            if (platform::CommandActions::commandOf(action) == command) return action;
+        return nullptr;
+    }
+    // Chooses the menu item (validated as the menu opening does).
+    void choose(const QString& command)
+    {
+        QAction* action = menuItem(command);
+        ASSERT_TRUE(action) << qPrintable(command);
+        platform::CommandActions::validate({action}, document->windowForSheet());
+        ASSERT_TRUE(action->isEnabled()) << qPrintable(command);
+        action->trigger();
+        clock.advance(1.0);
+    }
+    void typeSearch(const QString& text)
+    {
+        KesaSearchField* field = window->searchController()->searchField();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        if (!text.isEmpty()) QTest::keyClicks(field, text);
+        clock.advance(1.0);
+    }
+
+    // Every display against the document and the browser's selection as they are now.
+    void expectShowsTheDocument(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        const std::vector<ActivityPtr>& activities = data()->activities();
+        const std::vector<ActivityPtr> selection = window->currentActivitySelection();
+        const std::vector<ActivityPtr> listed = window->currentActivityCollection();
+        for (const ActivityPtr& selected : selection) {
+            EXPECT_TRUE(contains(activities, selected)) << "a selected activity the document no longer holds";
+            EXPECT_TRUE(contains(listed, selected)) << "a selected activity the browser does not list";
+        }
+        // Menus: the window's selection order and current activity are the browser's.
+        EXPECT_FALSE(window->selectionOrder().didChange(selection));
+        const KesaWindowCommands::State state = window->commandState();
+        EXPECT_EQ(state.hasCurrentActivity, !selection.empty());
+        EXPECT_EQ(state.selectionCount, int(selection.size()));
+
+        // Chart: the handed-on activities; series exactly when one of them has a track to chart.
+        const std::vector<ActivityPtr> handed =
+            KesaSelectionOrder::handedOn(selection, preferences.maximumNumberOfActivitiesInChartAndTrack());
+        const auto& chart = *window->chartViewController()->chartManager();
+        EXPECT_TRUE(sameSet(chart.currentActivities(), handed));
+        const bool chartable = std::any_of(handed.begin(), handed.end(), [](const ActivityPtr& a) { return a->hasTrackFlag(TrackFlagCoordinates); });
+        EXPECT_EQ(!chart.chart()->data().empty(), chartable);
+
+        // Map: one line per handed-on activity with coordinates, drawn from its track as it is now,
+        // and markers only on those lines.
+        std::vector<ActivityPtr> mapped;
+        for (const ActivityPtr& activity : handed)
+            if (activity->hasTrackFlag(TrackFlagCoordinates)) mapped.push_back(activity);
+        const TrackViewManagementController& map = window->trackViewController()->controller();
+        EXPECT_TRUE(sameSet(map.allDisplayedActivities(), mapped));
+        EXPECT_EQ(map.mapController()->trackControllers().size(), mapped.size());
+        for (const ActivityPtr& activity : mapped) {
+            const auto* info = map.infoForActivity(activity.get());
+            ASSERT_TRUE(info);
+            EXPECT_EQ(info->track->size(), TrackViewManagementController::convertedTrackFromActivityTrack(*activity)->size())
+                << "the line is the track as it is now";
+            EXPECT_EQ(info->track, info->trackController->track());
+        }
+
+        // Status strip: the summary of what the window lists and selects now.
+        const KesaDataStatusSummaries summaries(*data());
+        const auto verbosity = data()->preferences()->statusMessageVerbosity();
+        EXPECT_EQ(window->statusText(), selection.size() < 2
+                                            ? summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)
+                                            : summaries.activityStatusMessageWithActivities(selection, verbosity));
+
+        // Sidebar: a row for each kind of activity the document holds, and none for another.
+        for (const auto& [type, title] : typeTitles) {
+            const bool held = std::any_of(activities.begin(), activities.end(), [&](const ActivityPtr& a) {
+                return a->activityTypeId() == type;
+            });
+            EXPECT_EQ(sidebarRow(title).isValid(), held) << qPrintable(title);
+        }
+
+        // The edited mark: the window shows what the document holds unsaved.
+        EXPECT_EQ(document->windowForSheet()->isWindowModified(), document->isDocumentEdited());
+    }
+};
+
+} // namespace
+
+TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChangedIt)
+{
+    CapturedMessages messages;
+    openDocument(KesaWindowController::List);
+    const ActivityPtr rowing = data()->activities()[0];
+    const ActivityPtr second = data()->activities()[1];
+    const ActivityPtr trackless = activityAt(QStringLiteral("Gym"));
+    ASSERT_TRUE(trackless);
+    AppPreferences& shared = AppPreferences::sharedPreferences();
+    const int64_t units = shared.unitOptions();
+
+    struct Row {
+        const char* step;
+        std::function<void()> action;
+        bool edited; // what the document holds unsaved afterwards
+    };
+    const Row rows[] = {
+        {"select the rowing outing", [&] { clickInList(rowing); }, false},
+        {"delete the selected activity", [&] { choose(QStringLiteral("delete")); }, true},
+        {"undo the delete", [&] {
+             document->undoManager().undo();
+             clock.advance(1.0);
+         }, false},
+        {"select it again", [&] { clickInList(rowing); }, false},
+        {"filter it out by a search", [&] { typeSearch(QStringLiteral("Loop 2")); }, false},
+        {"clear the search and select it", [&] {
+             typeSearch(QString());
+             clickInList(rowing);
+         }, false},
+        {"filter it out by a sidebar group", [&] {
+             ASSERT_TRUE(clickSidebarRow(typeTitles[2].second)); // cycling: the rowing outing leaves
+         }, false},
+        {"back to all and select the second", [&] {
+             ASSERT_TRUE(clickSidebarRow(platform::localized(QStringLiteral("GRP:All"))));
+             clickInList(second);
+         }, false},
+        {"import while one is selected", [&] {
+             data()->addActivitiesUndoable({storetest::makeActivity(30, 7.4e8 + 86400.0 * 40)});
+             clock.advance(1.0);
+         }, true},
+        {"trim in the track editor and close it", [&] {
+             choose(QStringLiteral("showActivityTrackData"));
+             TrackEditorViewController* editor = window->trackEditorController();
+             ASSERT_EQ(window->currentActivityDisplayController(), editor);
+             BROutlineView* rows = editor->outlineView();
+             const QModelIndex fifth = rows->model()->index(4, 0);
+             QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(fifth).center());
+             for (QAction* action : editor->view()->findChildren<QAction*>())
+                 if (action->property("command").toString() == QStringLiteral("trimAfter")) action->trigger();
+             clock.advance(1.0);
+             ASSERT_EQ(second->trackPoints().size(), 5u);
+             QTest::mouseClick(editor->view()->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
+             clock.advance(1.0);
+         }, true},
+        {"change units", [&] {
+             shared.setUnitOptions(units == kUnitOptionsAllMetric ? 0 : kUnitOptionsAllMetric);
+             clock.advance(1.0);
+         }, true},
+        {"receive an activity by peer exchange", [&] {
+             // The exchange stores what came and saves at once, in one turn.
+             ActivityPtr received = storetest::makeActivity(25, 7.4e8 + 86400.0 * 50);
+             bool saved = false;
+             data()->addActivitiesFromNetworkSync({received});
+             document->saveDocument([&](const platform::Error& error) { saved = !error.isSet(); });
+             ASSERT_TRUE(testsupport::runUntil([&] { return saved; }));
+             clock.advance(1.0);
+         }, false},
+        {"select an activity without a track", [&] { clickInList(trackless); }, false},
+    };
+    for (const Row& row : rows) {
+        row.action();
+        expectShowsTheDocument(row.step);
+        EXPECT_EQ(document->isDocumentEdited(), row.edited) << row.step;
+        if (HasFatalFailure()) break;
+    }
+    shared.setUnitOptions(units);
+    EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join(u'\n'));
+}
+
+// A search typed into the toolbar's field filters whichever display shows: tiles, list, calendar
+// and the segments outline, whose rows are the passes of the listed activities only.
+TEST_F(KesaWindowStaysCurrentTest, ASearchFiltersEveryDisplayModeTheSegmentsIncluded)
+{
+    openDocument(KesaWindowController::Tiles);
+    browsefixture::addSegmentPasses(*data(), 3, 2);
+    typeSearch(QStringLiteral("Loop 3"));
+    const ActivityPtr loop3 = activityAt(QStringLiteral("Loop 3"));
+    for (int mode : {KesaWindowController::Tiles, KesaWindowController::List, KesaWindowController::Calendar,
+                     KesaWindowController::Segments}) {
+        SCOPED_TRACE(mode);
+        data()->preferences()->setDisplayMode(mode);
+        clock.advance(1.0);
+        ASSERT_EQ(window->currentActivityDisplayController(), window->displayController(mode));
+        EXPECT_EQ(window->currentActivityCollection(), std::vector<ActivityPtr>{loop3});
+    }
+    auto* segments = static_cast<SegmentOutlineViewController*>(window->displayController(KesaWindowController::Segments));
+    ASSERT_FALSE(segments->rootNode()->items().empty());
+    for (const auto& segment : segments->rootNode()->items()) {
+        ASSERT_FALSE(segment->items().empty());
+        for (const auto& pass : segment->items()) EXPECT_EQ(pass->activity(), loop3);
+    }
+}
