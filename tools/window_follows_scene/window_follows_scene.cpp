@@ -1,0 +1,125 @@
+// The document window as a user sees it at the screen's size, saved as PNGs to look at (run by
+// hand, under Xvfb so that the real window is laid out and drawn; the map asks no server for tiles):
+//   xvfb-run -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tools/window_follows_scene out
+//   xvfb-run -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/window_follows_scene out-2x
+// It saves out-selected.png (the default layout, an activity with heart rate, cadence, power and
+// altitude selected: every chart series drawn), out-after-editor.png (the map after the track
+// editor trimmed the activity and closed) and out-after-delete.png (the window once the selected
+// activity was deleted). Settings go to a scratch folder that is removed again.
+#include "BRFramework/map/settings/BRMapPreferences.h"
+#include "BRFramework/widgets/BRMapView.h"
+#include "platform/foundation/files/UserDefaults.h"
+#include "src/app/panes/TrackEditorViewController.h"
+#include "src/app/window/KesaWindowController.h"
+#include "src/core/settings/AppPreferences.h"
+#include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/store/KesaData.h"
+#include "src/core/store/StoreArchiveClasses.h"
+#include "src/core/units/Units.h"
+#include "tests/support/TrackSamples.h"
+#include "tools/ToolUsage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cmath>
+
+namespace {
+
+// An hour's ride at one sample a second along a wavering line east, with every sensor.
+ActivityPtr ride(double day)
+{
+    std::vector<testsupport::Sample> samples;
+    double east = 0;
+    for (int i = 0; i < 3600; ++i) {
+        testsupport::Sample s{.t = double(i)};
+        const double speed = 7.0 + 1.5 * std::sin(i / 240.0);
+        east += speed;
+        s.east = east;
+        s.north = 900 * std::sin(i / 700.0);
+        s.altitude = 420 + 60 * std::sin(i / 500.0);
+        s.distance = east;
+        s.speed = speed;
+        s.heartrate = int64_t(142 + 18 * std::sin(i / 400.0) + 4 * std::sin(i / 37.0));
+        s.cadence = int64_t(86 + 8 * std::sin(i / 150.0));
+        s.power = int64_t(210 + 60 * std::sin(i / 90.0));
+        s.temperature = 18 + 3 * std::sin(i / 1200.0);
+        s.split = i > 0 && i % 600 == 0;
+        samples.push_back(s);
+    }
+    ActivityPtr activity = testsupport::activityOfSamples(samples, 8.0e8 + 86400.0 * day);
+    activity->setActivityTypeId(QStringLiteral("Cycling"));
+    activity->setLocation(QStringLiteral("Valley ride %1").arg(int(day) + 1));
+    return activity;
+}
+
+// Lets the window work for the given time (background track decoding, animations, paints).
+void settle(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+bool save(QWidget* window, const QString& path)
+{
+    const bool saved = window->grab().save(path);
+    qInfo("window_follows_scene: %s %s", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tools::answerUsage(argc, argv, "[OUTPUT_PREFIX]  (window by default)");
+    tools::keepMapTilesOffline();
+    QApplication app(argc, argv);
+    core_store::registerArchiveClasses();
+    const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("window");
+    QTemporaryDir scratch;
+    platform::UserDefaults defaults(scratch.filePath(QStringLiteral("defaults.json")), 0);
+    AppPreferences preferences(defaults);
+    preferences.setUnitOptions(kUnitOptionsAllMetric);
+    AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric); // display units are read there
+
+    auto data = std::make_shared<KesaData>();
+    data->addActivitiesNotUndoable({ride(0), ride(1), ride(2)});
+    data->preferences()->setDisplayMode(KesaWindowController::List);
+    KesaWindowController controller(data, [] { return true; }, &preferences);
+    controller.window();
+    controller.trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+    // The whole screen, in the screen's own points.
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    controller.window()->resize(screen);
+    controller.window()->show();
+    settle(800);
+    const ActivityPtr shown = data->activities()[1];
+    controller.setCurrentActivitySelection({shown});
+    controller.activitySelectionChanged({shown}); // a selection set from outside the view is not reported by it
+    settle(1500);
+    bool ok = save(controller.window(), prefix + QStringLiteral("-selected.png"));
+
+    // The editor trims the ride to its first quarter and closes: the map draws the short track.
+    controller.showActivityTrackData();
+    settle(1500);
+    TrackEditorViewController* editor = controller.trackEditorController();
+    const QModelIndex quarter = editor->model()->index(900, 0);
+    editor->outlineView()->selectionModel()->select(quarter, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    editor->trimAfter();
+    settle(500);
+    controller.closeTrackEditor();
+    settle(1500);
+    ok = save(controller.window(), prefix + QStringLiteral("-after-editor.png")) && ok;
+
+    controller.deleteActivities({shown});
+    settle(1500);
+    ok = save(controller.window(), prefix + QStringLiteral("-after-delete.png")) && ok;
+    return ok ? 0 : 1;
+}
