@@ -86,8 +86,6 @@ void KesaWindowController::switchDisplayImmediately(ActivityCollectionBaseViewCo
     target->activateView(true, filterPredicate(), activityValues(m_selectionOrder.activities()));
     if (hadFocus) target->makeFirstResponder();
     m_currentDisplayController = target;
-    // The new view may not list all of what was selected (the segments list only activities that pass one).
-    m_selectionReconciler.arrangedObjectsChanged();
 }
 
 void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidget* orderedIn, QWidget*)
@@ -104,7 +102,6 @@ void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidg
         }
         if (m_needToSetFirstResponderAfterDisplayControllerAnimation) ordered->makeFirstResponder();
         m_currentDisplayController = ordered;
-        m_selectionReconciler.arrangedObjectsChanged();
     }
     if (m_displayUpdatePending) {
         m_displayUpdatePending = false;

@@ -77,7 +77,7 @@ class Locale;
 // of that list are decoded in parallel on the shared background queue and are all loaded before
 // either pane draws. A pane never talks to another: the map's filter and selection requests come
 // here (TrackViewControllerDelegate). The view does not report what its list drops when the
-// document or the filter changes, nor what a newly shown view does not list: after each such change
+// document or the filter changes: after each such change
 // KesaSelectionReconciler hands the view's selection on at the end of the turn, so chart, map,
 // status strip and menus never show an activity the browser no longer selects. When the track
 // editor closes, chart and status strip are made again from the edited activities.

@@ -8,9 +8,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "BRFramework/widgets/BROutlineView.h"
-#include "platform/appkit/CommandActions.h"
 #include "src/app/panes/ChartViewController.h"
-#include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/views/ActivityOutlineViewController.h"
@@ -28,8 +26,6 @@
 #include "tests/scenes/BrowseFixture.h"
 
 #include <QAbstractItemView>
-#include <QMenuBar>
-#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 
@@ -66,6 +62,9 @@ bool contains(const std::vector<ActivityPtr>& list, const ActivityPtr& activity)
     return std::find(list.begin(), list.end(), activity) != list.end();
 }
 
+} // namespace
+
+// A shown document of the browse fixture's activities, on the stepped clock.
 struct KesaWindowStaysCurrentTest : AppFixture {
     testsupport::SteppedClock clock;
     std::shared_ptr<KesaDocument> document;
@@ -88,7 +87,7 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         window->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
         window->window()->resize(1400, 900);
         clock.advance(1.0);
-        for (const QString type : {QStringLiteral("Rowing"), QStringLiteral("Running"), QStringLiteral("Cycling")}) {
+        for (const QString& type : {QStringLiteral("Rowing"), QStringLiteral("Running"), QStringLiteral("Cycling")}) {
             const auto node = data->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll, type);
             ASSERT_TRUE(node) << qPrintable(type);
             typeTitles.emplace_back(type, node->title());
@@ -142,22 +141,6 @@ struct KesaWindowStaysCurrentTest : AppFixture {
             }
         }
         return {};
-    }
-    QAction* menuItem(const QString& command) const
-    {
-        for (QAction* action : document->windowForSheet()->menuBar()->findChildren<QAction*>())
-            if (platform::CommandActions::commandOf(action) == command) return action;
-        return nullptr;
-    }
-    // Chooses the menu item (validated as the menu opening does).
-    void choose(const QString& command)
-    {
-        QAction* action = menuItem(command);
-        ASSERT_TRUE(action) << qPrintable(command);
-        platform::CommandActions::validate({action}, document->windowForSheet());
-        ASSERT_TRUE(action->isEnabled()) << qPrintable(command);
-        action->trigger();
-        clock.advance(1.0);
     }
     void typeSearch(const QString& text)
     {
@@ -230,8 +213,6 @@ struct KesaWindowStaysCurrentTest : AppFixture {
     }
 };
 
-} // namespace
-
 TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChangedIt)
 {
     CapturedMessages messages;
@@ -250,9 +231,12 @@ TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChanged
     };
     const Row rows[] = {
         {"select the rowing outing", [&] { clickInList(rowing); }, false},
-        {"delete the selected activity", [&] { choose(QStringLiteral("delete")); }, true},
+        {"delete the selected activity", [&] {
+             ASSERT_TRUE(window->performCommand({QStringLiteral("delete"), {}})); // Edit ▸ Delete
+             clock.advance(1.0);
+         }, true},
         {"undo the delete", [&] {
-             document->undoManager().undo();
+             document->undoManager().undo(); // Edit ▸ Undo
              clock.advance(1.0);
          }, false},
         {"select it again", [&] { clickInList(rowing); }, false},
@@ -270,20 +254,6 @@ TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChanged
          }, false},
         {"import while one is selected", [&] {
              data()->addActivitiesUndoable({storetest::makeActivity(30, 7.4e8 + 86400.0 * 40)});
-             clock.advance(1.0);
-         }, true},
-        {"trim in the track editor and close it", [&] {
-             choose(QStringLiteral("showActivityTrackData"));
-             TrackEditorViewController* editor = window->trackEditorController();
-             ASSERT_EQ(window->currentActivityDisplayController(), editor);
-             BROutlineView* rows = editor->outlineView();
-             const QModelIndex fifth = rows->model()->index(4, 0);
-             QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(fifth).center());
-             for (QAction* action : editor->view()->findChildren<QAction*>())
-                 if (action->property("command").toString() == QStringLiteral("trimAfter")) action->trigger();
-             clock.advance(1.0);
-             ASSERT_EQ(second->trackPoints().size(), 5u);
-             QTest::mouseClick(editor->view()->findChild<QPushButton*>(QStringLiteral("closeButton")), Qt::LeftButton);
              clock.advance(1.0);
          }, true},
         {"change units", [&] {

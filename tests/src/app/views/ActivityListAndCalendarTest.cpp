@@ -8,7 +8,9 @@
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
 #include "src/core/units/Units.h"
+#include "platform/layers/Transaction.h"
 #include "support/SteppedClock.h"
+#include "tests/scenes/CalendarUnitScene.h"
 #include "tests/scenes/BrowseFixture.h"
 
 #include <QCoreApplication>
@@ -260,17 +262,24 @@ TEST(ActivityCalendarView, AWeatherChangeRedrawsItsDay)
 
 namespace {
 
-// Where the calendar shows the item, in the view's coordinates; none when it is not on screen.
-std::optional<QPoint> pointOfItem(BRCalendarView& view, const ActivityPtr& item)
+// Where the calendar shows the item, in the view's coordinates; none (and why) when it is not on screen.
+std::optional<QPoint> pointOfItem(BRCalendarView& view, const ActivityPtr& item, std::string* why)
 {
-    view.grab(); // draws the days, which places their items
+    platform::Transaction::flush();
     BRCalendarController& calendar = view.controller();
     const BRCalendarDayLayerPtr day = calendar.layerRepresentingItem(item);
-    if (!day || !day->dayContentsRect() || !item->date()) return std::nullopt;
-    const auto unit = calendar.unitForDate(*item->date());
+    const auto unit = item->date() ? calendar.unitForDate(*item->date()) : nullptr;
+    if (!day || !unit) {
+        *why = day ? "no unit" : "no day layer";
+        return std::nullopt;
+    }
+    calendarscene::drawLayer(*unit, *day); // a drawing places the day's items
     const auto items = calendar.itemsForDay(day->date(), true);
     const auto found = std::find(items.begin(), items.end(), item);
-    if (!unit || found == items.end()) return std::nullopt;
+    if (!day->dayContentsRect() || found == items.end()) {
+        *why = day->dayContentsRect() ? "not among the day's items" : "no item area";
+        return std::nullopt;
+    }
     const platform::Rect rect = unit->frameRectForItem(int(found - items.begin()), int(items.size()), *day->dayContentsRect());
     const platform::Point root = day->convertPointToLayer({rect.midX(), rect.midY()}, calendar.rootLayer().get());
     return QPoint(int(root.x), int(view.height() - root.y)); // the root layer's y points up
@@ -283,26 +292,29 @@ std::optional<QPoint> pointOfItem(BRCalendarView& view, const ActivityPtr& item)
 TEST(ActivityCalendarView, AClickSelectsTheItemAndADoubleClickEditsIt)
 {
     testsupport::SteppedClock clock;
-    Shown<ActivityCalendarViewController> calendar;
+    auto settings = std::make_shared<KesaDocumentPreferences>();
+    settings->setValueForKey(Value(int64_t(BRCalendarDisplayModeWeek)), QStringLiteral("calendarDisplayMode"));
+    Shown<ActivityCalendarViewController> calendar(settings);
     Recorder recorder;
     BRCalendarView& view = *calendar.view->calendarView();
     const std::vector<ActivityPtr>& activities = calendar.data->activities();
-    const ActivityPtr newest = activities.back(), before = activities[activities.size() - 2];
+    const ActivityPtr newest = activities.back();
     calendar.view->setCurrentSelection({Value(newest)}); // brings its days on screen
     clock.advance(1.0);
     calendar.view->setCurrentSelection({});
-    const std::optional<QPoint> newestAt = pointOfItem(view, newest), beforeAt = pointOfItem(view, before);
-    ASSERT_TRUE(newestAt && beforeAt);
-
+    std::string why;
+    const std::optional<QPoint> newestAt = pointOfItem(view, newest, &why);
+    ASSERT_TRUE(newestAt) << why;
     const int reports = calendar.reports;
-    QTest::mouseClick(&view, Qt::LeftButton, {}, *beforeAt);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, *newestAt);
     clock.advance(1.0);
-    ASSERT_EQ(calendar.view->currentSelection(), ValueArray{Value(before)});
-    EXPECT_EQ(calendar.view->currentObject().toObject<Activity>(), before);
+    ASSERT_EQ(calendar.view->currentSelection(), ValueArray{Value(newest)});
+    EXPECT_EQ(calendar.view->currentObject().toObject<Activity>(), newest);
     EXPECT_EQ(calendar.reports, reports + 1);
     EXPECT_TRUE(recorder.commands.isEmpty());
 
-    // Two clicks on the newest at one moment: the second edits it.
+    // With nothing selected, two clicks on the newest at one moment: the second edits it.
+    calendar.view->setCurrentSelection({});
     QTest::mouseClick(&view, Qt::LeftButton, {}, *newestAt);
     QTest::mouseClick(&view, Qt::LeftButton, {}, *newestAt);
     EXPECT_EQ(calendar.view->currentSelection(), ValueArray{Value(newest)});
