@@ -329,10 +329,12 @@ TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEver
             EXPECT_FALSE(item(main, command)->isEnabled()) << command.toStdString() << " in mode " << mode;
         // The browser's context menu, opened on no activity, says the same.
         const platform::PopupMenuPtr context = window.currentActivityDisplayController()->activityMenu();
-        for (const platform::PopupMenuItem& entry : context->items)
+        for (const platform::PopupMenuItem& entry : context->items) {
             if (entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Delete")) ||
-                entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Edit")))
+                entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Edit"))) {
                 EXPECT_FALSE(entry.enabled) << entry.title.toStdString() << " in mode " << mode;
+            }
+        }
     }
 }
 
