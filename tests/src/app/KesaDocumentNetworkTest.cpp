@@ -4,6 +4,7 @@
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/peer/PeerExchangeHarness.h"
 #include "support/SteppedClock.h"
+#include "support/ClickAt.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -95,7 +96,7 @@ TEST_F(KesaDocumentNetworkTest, TheProgressSheetFollowsTheExchangeAndGoesWhenThe
     ASSERT_TRUE(testsupport::runUntil([&] { return document->pairingAlert() != nullptr; }));
     QPushButton* accept = alertButton(document->pairingAlert(), QStringLiteral("Accept"));
     ASSERT_TRUE(accept);
-    accept->click();
+    testsupport::clickAt(accept);
     ASSERT_TRUE(peer.waitForType(kKNPairingAccepted));
 
     NetworkProgressSheetController* sheet = document->networkProgressSheet();
@@ -109,7 +110,7 @@ TEST_F(KesaDocumentNetworkTest, TheProgressSheetFollowsTheExchangeAndGoesWhenThe
     EXPECT_DOUBLE_EQ(double(sheet->progressIndicator()->value()) / sheet->progressIndicator()->maximum(), 0.5);
     EXPECT_EQ(sheet->subMessage()->text(), QStringLiteral("<b>Activity</b>"));
 
-    sheet->stopButton()->click();
+    testsupport::clickAt(sheet->stopButton());
     EXPECT_TRUE(document->networkProgressSheet()) << "the sheet stays until the close is reported";
     ASSERT_TRUE(testsupport::runUntil([&] { return !network.isConnected(); }));
     EXPECT_TRUE(testsupport::runUntil([&] { return document->networkProgressSheet() == nullptr; }));

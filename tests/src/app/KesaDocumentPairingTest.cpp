@@ -8,6 +8,7 @@
 #include "src/core/peer/KesaNetwork.h"
 #include "src/core/peer/KesaNetworkKeys.h"
 #include "support/SteppedClock.h"
+#include "support/ClickAt.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -122,9 +123,9 @@ TEST_F(KesaDocumentPairingTest, EachWayOfEndingTheQuestionGivesItsOneAnswer)
         QStringList answers;
         bool sheet;
     } cases[] = {
-        {"Accept", [](QMessageBox* a) { button(a, QStringLiteral("Accept"))->click(); }, {QStringLiteral("accept")}, true},
-        {"Always Accept", [](QMessageBox* a) { button(a, QStringLiteral("Always Accept"))->click(); }, {QStringLiteral("always")}, true},
-        {"Deny Pairing", [](QMessageBox* a) { button(a, QStringLiteral("Deny Pairing"))->click(); }, {QStringLiteral("deny")}, false},
+        {"Accept", [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Accept"))); }, {QStringLiteral("accept")}, true},
+        {"Always Accept", [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Always Accept"))); }, {QStringLiteral("always")}, true},
+        {"Deny Pairing", [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Deny Pairing"))); }, {QStringLiteral("deny")}, false},
         {"Escape", escape, {QStringLiteral("deny")}, false},
         {"the window closed", [](QMessageBox* a) { a->close(); }, {QStringLiteral("deny")}, false},
     };

@@ -13,6 +13,7 @@
 #include "src/app/preferences/KesaWebServiceSettingsView.h"
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "src/core/weather/KesaWeatherServiceSettings.h"
+#include "support/ClickAt.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -123,7 +124,7 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
     // A check box; a "shown" box over a hidden-group bit; a choice over a unit flag; a number.
     auto* restore = find<QCheckBox>(window, QStringLiteral("Reopen the documents that were open at quit"));
     ASSERT_TRUE(restore);
-    restore->click();
+    testsupport::clickAt(restore);
     EXPECT_EQ(preferences.restoreOpenDocuments(), restore->isChecked());
     preferences.setRestoreOpenDocuments(!preferences.restoreOpenDocuments());
     EXPECT_EQ(restore->isChecked(), preferences.restoreOpenDocuments());
@@ -131,7 +132,7 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
     auto* tags = find<QCheckBox>(prefs->tabView()->widget(3), QStringLiteral("Tag"));
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->isChecked(), !preferences.activityGroupsHiddenRootNodesTag());
-    tags->click();
+    testsupport::clickAt(tags);
     EXPECT_EQ(preferences.activityGroupsHiddenRootNodesTag(), !tags->isChecked());
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("activityGroupsHiddenRootNodes")), preferences.activityGroupsHiddenRootNodes());
 
@@ -145,7 +146,7 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
 
     auto* duration = find<QRadioButton>(prefs->outlets().sidebarBadgeMatrix, QStringLiteral("Duration"));
     ASSERT_TRUE(duration);
-    duration->click();
+    testsupport::clickAt(duration);
     EXPECT_EQ(preferences.sidebarBadgeOption(), 2u);
     preferences.setSidebarBadgeOption(1);
     EXPECT_TRUE(find<QRadioButton>(prefs->outlets().sidebarBadgeMatrix, QStringLiteral("Distance"))->isChecked());
@@ -186,7 +187,7 @@ TEST_F(KesaPreferencesWindowTest, TheTranslucentViewsColourIsChosenWithOpacityAn
     QPushButton* well = prefs->outlets().effectViewBackgroundWell;
     EXPECT_EQ(well->property("shownColor").value<QColor>(), QColor(255, 255, 255, 0)) << "transparent white by default";
 
-    well->click();
+    testsupport::clickAt(well);
     platform::ColorPanel& panel = platform::ColorPanel::shared();
     EXPECT_EQ(panel.target(), prefs.get());
     EXPECT_TRUE(panel.dialog().testOption(QColorDialog::ShowAlphaChannel));
@@ -196,7 +197,7 @@ TEST_F(KesaPreferencesWindowTest, TheTranslucentViewsColourIsChosenWithOpacityAn
     EXPECT_FALSE(defaults.objectForKey(QStringLiteral("effectViewBackgroundColor")).isNull());
     EXPECT_EQ(well->property("shownColor").value<QColor>().alpha(), 128);
 
-    prefs->outlets().effectViewBackgroundResetButton->click();
+    testsupport::clickAt(prefs->outlets().effectViewBackgroundResetButton);
     EXPECT_FALSE(preferences.effectViewBackgroundColor()) << "nothing stored";
     EXPECT_TRUE(defaults.objectForKey(QStringLiteral("effectViewBackgroundColor")).isNull());
     EXPECT_EQ(prefs->effectViewBackgroundColor().toQColor(), QColor(255, 255, 255, 0));
@@ -216,7 +217,7 @@ TEST_F(KesaPreferencesWindowTest, ForgettingThePairingsReachesEveryOpenDocument)
     const int64_t generation = preferences.peerPairingGeneration();
 
     const auto prefs = openWindow();
-    prefs->outlets().forgetPairingsButton->click();
+    testsupport::clickAt(prefs->outlets().forgetPairingsButton);
     EXPECT_TRUE(first->documentPreferences()->issuedNetworkSyncPasscodes().isEmpty());
     EXPECT_TRUE(second->documentPreferences()->issuedNetworkSyncPasscodes().isEmpty());
     EXPECT_FALSE(preferences.knownIPhoneSyncServices());

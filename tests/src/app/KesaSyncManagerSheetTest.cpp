@@ -10,6 +10,7 @@
 #include "src/app/window/KesaWindowController.h"
 #include "src/core/sync/SyncTestSupport.h"
 #include "support/SteppedClock.h"
+#include "support/ClickAt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,7 +66,7 @@ TEST(KesaSyncManagerSheet, TheActionTitleCountsTheActiveItemsAndFollowsTheirBoxe
     EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Sync All (1)"));
     KesaSyncManagerTableCellView* device = sheet->tableViewController()->cellForType(KesaSyncItemTypeLocalDevice);
     ASSERT_TRUE(device);
-    device->activeButton()->click();
+    testsupport::clickAt(device->activeButton());
     EXPECT_TRUE(s.rig.item(KesaSyncItemTypeLocalDevice)->active());
     EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Sync All (2)"));
 }
@@ -94,12 +95,12 @@ TEST(KesaSyncManagerSheet, TheCountdownClosesTheSheetAndResumesFromTheCountLeft)
     KesaSyncManagerSheetController* again = s.resultOf(activityLine(kStart + kDay, 5), QStringLiteral("countdown-2.gpx"));
     ASSERT_TRUE(again);
     clock.advance(2.0);
-    again->autoCloseButton()->click();
+    testsupport::clickAt(again->autoCloseButton());
     EXPECT_FALSE(s.rig.preferences->autoDismissSyncManagerSheet());
     clock.advance(10.0);
     EXPECT_EQ(again->autoCloseCounter(), 3);
     EXPECT_TRUE(again->isWindowVisible());
-    again->autoCloseButton()->click();
+    testsupport::clickAt(again->autoCloseButton());
     EXPECT_TRUE(s.rig.preferences->autoDismissSyncManagerSheet());
     EXPECT_EQ(again->autoCloseButton()->text(), QStringLiteral("Closes in 3 seconds"));
     clock.advance(2.0);
@@ -203,7 +204,7 @@ TEST(KesaSyncManagerSheet, CellsShowWhatEachItemNeeds)
     EXPECT_TRUE(strava->syncButton()->isVisibleTo(strava));
     EXPECT_FALSE(strava->setupButton()->isVisibleTo(strava));
     const QString reference = s.rig.item(KesaSyncItemTypeStrava)->infoReference();
-    strava->authRevokeButton()->click();
+    testsupport::clickAt(strava->authRevokeButton());
     EXPECT_FALSE(s.rig.secrets->read(reference).has_value());
     EXPECT_EQ(strava->authStatusField()->text(), QStringLiteral("Not signed in"));
     EXPECT_TRUE(strava->authStatusField()->styleSheet().contains(QStringLiteral("background")));
@@ -315,7 +316,7 @@ TEST(KesaSyncManagerSheet, TheWindowMakesTheManagerAndTheSyncCommandShowsTheShee
     auto* sheet = dynamic_cast<KesaSyncManagerSheetController*>(manager->sheetController());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(window->attachedSheet(), sheet->window());
-    sheet->closeButton()->click();
+    testsupport::clickAt(sheet->closeButton());
     testsupport::runPendingEvents();
     EXPECT_EQ(manager->sheetController(), nullptr);
     EXPECT_EQ(window->attachedSheet(), nullptr);

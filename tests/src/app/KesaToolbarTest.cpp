@@ -15,6 +15,7 @@
 #include "src/core/store/groups/ActivityGroupNode.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "support/SteppedClock.h"
+#include "support/ClickAt.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -239,7 +240,7 @@ TEST_F(KesaToolbarTest, SegmentsSendTheirCommandsAlongTheResponderChain)
         });
     KesaToolbarController& bar = toolbar(*window);
     bar.documentFeaturesSegment()->performClick(1);
-    bar.athleteToolbarButton()->click();
+    testsupport::clickAt(bar.athleteToolbarButton());
     bar.dashboardSegment()->performClick(0);
     const std::vector<std::pair<QString, int>> expected = {
         {"showDocumentFeatures", 1}, {"showAthleteDetails", 0}, {"toggleDashboard", 0}};

@@ -40,6 +40,7 @@
 #include "src/presentation/panes/TrackViewManagementController.h"
 #include "support/LocalHttpServer.h"
 #include "support/SteppedClock.h"
+#include "support/ClickAt.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -328,7 +329,7 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
     window->editEvent(event, true);
     auto* added = dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController());
     ASSERT_TRUE(added);
-    added->content().saveButton()->click();
+    testsupport::clickAt(added->content().saveButton());
     EXPECT_EQ(data->events()->items().size(), before) << "not before the popover has closed";
     settle();
     ASSERT_EQ(data->events()->items().size(), before + 1);
@@ -336,7 +337,7 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
 
     // Editing an existing event adds nothing again.
     window->editEvent(event, false);
-    dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController())->content().saveButton()->click();
+    testsupport::clickAt(dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController())->content().saveButton());
     settle();
     EXPECT_EQ(data->events()->items().size(), before + 1);
 }
@@ -394,7 +395,7 @@ TEST_F(KesaWindowPopoversTest, AMapSelectionBecomesANewSegmentNamedAfterItsCity)
     EXPECT_EQ(editor->content().segment()->name(), city);
     EXPECT_EQ(data->segments()->items().size(), 0u) << "not in the document before it is confirmed";
 
-    editor->content().doneButton()->click();
+    testsupport::clickAt(editor->content().doneButton());
     settle();
     ASSERT_EQ(data->segments()->items().size(), 1u);
     EXPECT_FALSE(window->trackViewController()->hasSelection()) << "the map's selections are removed";
@@ -482,7 +483,7 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
         EXPECT_EQ(alert->escapeButton(), alert->buttons().front()) << "Escape presses Done";
         EXPECT_EQ(alert->buttons().front()->text(), platform::localized(QStringLiteral("UI:Button:Done")));
         QPointer<QMessageBox> closing = alert;
-        alert->buttons().front()->click();
+        testsupport::clickAt(alert->buttons().front());
         QCoreApplication::sendPostedEvents(alert, QEvent::DeferredDelete);
         EXPECT_FALSE(closing) << c.name << ": released when it ends";
         EXPECT_FALSE(window->stravaNoSegmentsAlert()) << c.name;

@@ -19,6 +19,7 @@
 #include "src/core/store/KesaData.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
+#include "support/ClickAt.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -398,7 +399,7 @@ TEST_F(AthleteLogTest, EscapeBeforeTheFieldEndsEditingLeavesTheEntryAndDoneCommi
         if (escape) {
             typeKey(resting, Qt::Key_Escape);
         } else {
-            popover->container().doneButton()->click();
+            testsupport::clickAt(popover->container().doneButton());
         }
         EXPECT_TRUE(popover->controllerIsClosing());
         clock.advance(0.5);
@@ -427,7 +428,7 @@ TEST_F(AthleteLogTest, ANewEntryCopiesTheLatestDatedNowAndIsAddedBesideTodaysOnl
         EXPECT_GE(sheet.item()->date()->timeIntervalSinceReferenceDate, now - 1.0);
         EXPECT_EQ(sheet.headingLabel()->text(), QStringLiteral("New Log Entry"));
         typeText(sheet.detailsController()->fieldForKey(QStringLiteral("weight")), QStringLiteral("73"));
-        sheet.cancelButton()->click();
+        testsupport::clickAt(sheet.cancelButton());
         testsupport::SteppedClock::runQueuedWork();
         EXPECT_EQ(athlete().weightHistory().size(), 1u);
         EXPECT_EQ(athlete().currentHistoryItem()->weight(), 72.5);
@@ -436,7 +437,7 @@ TEST_F(AthleteLogTest, ANewEntryCopiesTheLatestDatedNowAndIsAddedBesideTodaysOnl
     ASSERT_TRUE(sheet.displaySheetForWindow(window));
     typeText(sheet.detailsController()->fieldForKey(QStringLiteral("weight")), QStringLiteral("73"));
     undo.beginUndoGrouping();
-    sheet.addButton()->click();
+    testsupport::clickAt(sheet.addButton());
     undo.endUndoGrouping();
     ASSERT_TRUE(testsupport::runUntil([&] { return athlete().weightHistory().size() == 2; }));
     EXPECT_EQ(athlete().currentHistoryItem(), sheet.item());

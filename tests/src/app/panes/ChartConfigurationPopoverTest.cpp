@@ -18,6 +18,7 @@
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 #include "support/TrackSamples.h"
+#include "support/ClickAt.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -121,7 +122,7 @@ TEST(ChartConfigurationPopover, TheGearRowAndTheHistoryRowsLeftOutShortenTheView
     EXPECT_FALSE(withGears->rowWidget(ChartConfigurationRow::GearChange)->isHidden());
     const int gearPitch = withGears->view()->height() - shortHeight;
     EXPECT_GT(gearPitch, 0);
-    withGears->gearChangeEventsCheckBox()->click();
+    testsupport::clickAt(withGears->gearChangeEventsCheckBox());
     EXPECT_TRUE(withGears->configurationItem()->showAnnotations());
     withGears->setShowGearChangeEventCheckBox(false);
     EXPECT_EQ(withGears->view()->height(), shortHeight);
@@ -204,7 +205,7 @@ TEST(ChartConfigurationPopover, ZonesLegendAndLinkFollowTheChartType)
                                "ChartConfigurationDistributionItemView");
     EXPECT_TRUE(heart->zonesLegendChoice(0)->isEnabled());
     EXPECT_FALSE(heart->zonesLinkButton()->isHidden());
-    heart->zonesLegendChoice(1)->click();
+    testsupport::clickAt(heart->zonesLegendChoice(1));
     EXPECT_EQ(heart->configurationItem()->legendKind(), 1);
 
     // Beside the check box: 4 points right of it.
@@ -215,7 +216,7 @@ TEST(ChartConfigurationPopover, ZonesLegendAndLinkFollowTheChartType)
     line->configureZones();
     EXPECT_EQ(requests, 0);
     line->setRequestAlternateViewControllerTarget([&] { ++requests; });
-    line->zonesLinkButton()->click();
+    testsupport::clickAt(line->zonesLinkButton());
     EXPECT_EQ(requests, 1);
     // Temperature has no zone set: no zones controls.
     const auto temperature = makePopover(popoverItem(KLTemperatureChartType), "ChartConfigurationDefaultItemView");
@@ -258,7 +259,7 @@ TEST(ChartConfigurationPopover, RemoveLetsGoOfTheWindowsDelegateThenAsksThenClos
     controller->setDelegate(&order);
     ASSERT_TRUE(controller->orderFrontWindow());
     clock.advance(0.3);
-    content->removeButton()->click();
+    testsupport::clickAt(content->removeButton());
     clock.advance(0.5);
     EXPECT_EQ(order.events, (QStringList{"out of order", "removal"})) << "the delegate let go hears no close";
     EXPECT_FALSE(order.closingAtRemoval);

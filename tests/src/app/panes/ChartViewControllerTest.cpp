@@ -12,6 +12,7 @@
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 #include "support/TrackSamples.h"
+#include "support/ClickAt.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -152,7 +153,7 @@ TEST(ChartViewController, ShowsThePlaceholderAndTheCentredAddSeriesButton)
             popup->close();
         }
     });
-    button->click();
+    testsupport::clickAt(button);
     EXPECT_TRUE(shownTitles.contains(t("CC:General")));
     EXPECT_TRUE(shownTitles.contains(t("CT:Heart Rate"))) << shownTitles.join(", ").toStdString();
     EXPECT_EQ(variable->defaultConfiguration()->chartConfiguration()->items().size(), 1u);

@@ -21,6 +21,7 @@
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
+#include "support/ClickAt.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -162,7 +163,7 @@ TEST_F(SummaryWindowTest, EachChangeRedrawsOnce)
     EXPECT_TRUE(w.statusText().endsWith(QStringLiteral(", 1 Log Entry"))) << w.statusText().toStdString();
 
     before = w.updateDisplayCount();
-    w.intervalSegments()->button(0)->click();
+    testsupport::clickAt(w.intervalSegments()->button(0));
     EXPECT_EQ(summary().activeConfigurationInterval(), 0);
     EXPECT_EQ(w.updateDisplayCount(), before + 1);
 

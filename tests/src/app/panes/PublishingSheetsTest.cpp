@@ -9,6 +9,7 @@
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
 #include "tests/scenes/PublishingFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "support/ClickAt.h"
 
 #include <QCheckBox>
 #include <QMimeData>
@@ -51,7 +52,7 @@ TEST(PublishingDataSheet, AChosenFolderIsStoredAtOnceEvenWhenCancelled)
         return chosen;
     });
     ASSERT_TRUE(sheet.displaySheetForWindow(window));
-    sheet.chooseButton()->click();
+    testsupport::clickAt(sheet.chooseButton());
     EXPECT_EQ(askedTitle, platform::localized(QStringLiteral("UI:Publish:Label:Choose a directory")));
     EXPECT_EQ(settings->URL()->path(), chosen);
     EXPECT_EQ(sheet.folderLabel()->text(), chosen);
@@ -80,7 +81,7 @@ TEST(PublishingDataSheet, AChosenFolderIsStoredAtOnceEvenWhenCancelled)
     EXPECT_EQ(settings->URL()->path(), chosen);
     EXPECT_TRUE(drop(dropped));
     EXPECT_EQ(settings->URL()->path(), dropped);
-    sheet.publishButton()->click();
+    testsupport::clickAt(sheet.publishButton());
     ASSERT_TRUE(testsupport::runUntil([&] { return delegate.dataClosed == 2; }));
     EXPECT_EQ(sheet.returnCode(), 1);
 }
@@ -128,7 +129,7 @@ TEST(PublishingGeneratorSheet, AMissingFolderIsShownAndCloseEndsTheSheet)
     EXPECT_EQ(delegate.progressClosed, 0) << "the sheet stays to show why";
     EXPECT_TRUE(sheet.reportText()->toPlainText().contains(missing));
     EXPECT_EQ(sheet.button()->text(), platform::localized(QStringLiteral("UI:Button:Close")));
-    sheet.button()->click();
+    testsupport::clickAt(sheet.button());
     ASSERT_TRUE(testsupport::runUntil([&] { return delegate.progressClosed == 1; }));
     EXPECT_FALSE(QFile::exists(missing));
 }

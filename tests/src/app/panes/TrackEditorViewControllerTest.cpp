@@ -13,6 +13,7 @@
 #include "src/core/store/KesaData.h"
 #include "support/TestSupport.h"
 #include "tests/src/core/settings/ScopedPreferredUnits.h"
+#include "support/ClickAt.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -266,7 +267,7 @@ TEST_F(TrackEditorTest, SplittingAsksFirstAndGivesTwoActivitiesSharingThePoint)
         EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
         for (QAbstractButton* button : alert->buttons())
             if ((alert->buttonRole(button) == QMessageBox::AcceptRole) == confirm) {
-                button->click();
+                testsupport::clickAt(button);
                 break;
             }
         testsupport::runPendingEvents();

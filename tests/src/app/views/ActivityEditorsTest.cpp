@@ -26,6 +26,7 @@
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
 #include "support/TestSupport.h"
+#include "support/ClickAt.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -204,7 +205,7 @@ TEST(NewActivitySheet, StartsFromWhatWasAddedLastAndCancelRemembersNothing)
     BRFixedBindingComboBox* location = first.detailsController()->locationCombo();
     location->lineEdit()->setFocus();
     QTest::keyClicks(location->lineEdit(), QStringLiteral("Harbour"));
-    first.addButton()->click();
+    testsupport::clickAt(first.addButton());
     ASSERT_TRUE(testsupport::runUntil([&] { return doc.data->countOfActivities() == 1; }));
     EXPECT_EQ(doc.data->activities().front()->location(), QStringLiteral("Harbour"));
 
@@ -213,7 +214,7 @@ TEST(NewActivitySheet, StartsFromWhatWasAddedLastAndCancelRemembersNothing)
     EXPECT_EQ(second.activity()->location(), QStringLiteral("Harbour"));
     ASSERT_TRUE(second.displaySheetForWindow(window));
     second.activity()->setLocation(QStringLiteral("Elsewhere"));
-    second.cancelButton()->click();
+    testsupport::clickAt(second.cancelButton());
     testsupport::SteppedClock::runQueuedWork();
     EXPECT_EQ(doc.data->countOfActivities(), 1);
     NewActivitySheetController third(nullptr, *doc.data);
@@ -259,7 +260,7 @@ TEST(ActivityOptionsPopover, EstimatedPowerAndOneUndoForDifferingStopDetection)
     ActivityOptionsViewController options(doc.activities, *doc.data);
     QCheckBox* stops = options.checkBoxForKey(QStringLiteral("usesStopDetection"));
     EXPECT_EQ(stops->checkState(), Qt::PartiallyChecked);
-    stops->click();
+    testsupport::clickAt(stops);
     EXPECT_TRUE(doc.activities[0]->usesStopDetection());
     EXPECT_TRUE(doc.activities[1]->usesStopDetection());
     EXPECT_EQ(doc.undo.undoActionName(), platform::localized(QStringLiteral("UNDO:Change Stop Detection")));
@@ -274,7 +275,7 @@ TEST(EventPopover, OnlyTheSaveButtonOfANewEventAsksToAddIt)
     EventDetailsViewController confirmed(*doc.data, event, true);
     EXPECT_EQ(confirmed.saveButton()->text(), platform::localized(QStringLiteral("UI-EVENTS:Add Event")));
     EXPECT_FALSE(confirmed.wantsEventAdded());
-    confirmed.saveButton()->click();
+    testsupport::clickAt(confirmed.saveButton());
     EXPECT_TRUE(confirmed.wantsEventAdded());
 
     EventDetailsViewController escaped(*doc.data, event, true);
@@ -282,7 +283,7 @@ TEST(EventPopover, OnlyTheSaveButtonOfANewEventAsksToAddIt)
     EXPECT_FALSE(escaped.wantsEventAdded());
     EventDetailsViewController existing(*doc.data, event, false);
     EXPECT_EQ(existing.saveButton()->text(), platform::localized(QStringLiteral("UI-EVENTS:Done")));
-    existing.saveButton()->click();
+    testsupport::clickAt(existing.saveButton());
     EXPECT_FALSE(existing.wantsEventAdded());
 
     EventDetailsWindowController window(*doc.data, event, true, nullptr, QRectF());

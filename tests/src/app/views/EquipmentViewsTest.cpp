@@ -24,6 +24,7 @@
 #include "src/presentation/browsing/EquipmentWindowRules.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
+#include "support/ClickAt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,7 +180,7 @@ TEST(KesaEquipmentWindow, DeleteRemovesTheItemAndItsReferencesInOneUndoStep)
     controller.deleteEquipment(doc.items[0]);
     ASSERT_NE(controller.deleteAlert(), nullptr);
     for (QAbstractButton* button : controller.deleteAlert()->buttons())
-        if (button->text() == "Delete") button->click();
+        if (button->text() == "Delete") testsupport::clickAt(button);
     testsupport::SteppedClock::runQueuedWork();
     EXPECT_EQ(doc.data->equipment()->findEquipmentWithId(id), nullptr);
     EXPECT_TRUE(doc.data->activitiesUsingEquipment(id).empty());
@@ -485,7 +486,7 @@ TEST(EquipmentDetails, EveryFieldWritesEachEditedItemAndUndoes)
     auto* autoAssign = qobject_cast<QCheckBox*>(details.fieldForKey("autoAssign"));
     ASSERT_NE(autoAssign, nullptr);
     doc.undo.beginUndoGrouping();
-    autoAssign->click();
+    testsupport::clickAt(autoAssign);
     doc.undo.endUndoGrouping();
     EXPECT_TRUE(doc.items[1]->isAutoAssign());
     auto* notes = qobject_cast<QPlainTextEdit*>(details.fieldForKey("notes"));
@@ -534,7 +535,7 @@ TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
         NewEquipmentSheetController sheet(nullptr, *doc.data);
         EXPECT_EQ(sheet.equipment()->activityTypeId(), "Biking");
         ASSERT_TRUE(sheet.displaySheetForWindow(window));
-        sheet.cancelButton()->click();
+        testsupport::clickAt(sheet.cancelButton());
         testsupport::SteppedClock::runQueuedWork();
         EXPECT_TRUE(doc.data->equipment()->items().empty());
         EXPECT_TRUE(doc.preferences->lastNewObjectInfo().isNull());
@@ -543,7 +544,7 @@ TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
         NewEquipmentSheetController sheet(nullptr, *doc.data);
         sheet.equipment()->setActivityTypeId(QStringLiteral("Running"));
         ASSERT_TRUE(sheet.displaySheetForWindow(window));
-        sheet.addButton()->click();
+        testsupport::clickAt(sheet.addButton());
         ASSERT_TRUE(testsupport::runUntil([&] { return doc.data->equipment()->items().size() == 1; }));
     }
     NewEquipmentSheetController next(nullptr, *doc.data);

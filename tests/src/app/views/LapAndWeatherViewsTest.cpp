@@ -19,6 +19,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
+#include "support/ClickAt.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -242,7 +243,7 @@ TEST(LapPopovers, SwitchingFormReopensTheOtherFormLaterAndAltInvertsOnce)
         auto* grid = dynamic_cast<ActivityLapsWindowController*>(presenter.current().get());
         ASSERT_TRUE(grid);
         clock.advance(1.0);
-        grid->content().switchButton()->click();
+        testsupport::clickAt(grid->content().switchButton());
         EXPECT_TRUE(preferences.showActivityLapDetailsWindow());
         for (int step = 0; step < 1000 && window.closed.empty(); ++step) clock.advance(0.001); // the close animation
         ASSERT_EQ(window.closed.size(), 1u);
@@ -331,7 +332,7 @@ TEST_F(WeatherPopoverTest, WithoutLocationOrServiceNothingIsSentAndManualEntryFi
         EXPECT_FALSE(content.manualButton()->isHidden());
         EXPECT_TRUE(content.refetchButton()->isHidden());
         EXPECT_EQ(content.notSetUpLabel()->isHidden(), configured);
-        content.manualButton()->click();
+        testsupport::clickAt(content.manualButton());
         EXPECT_EQ(doc.activity->weatherData()->condition(), QStringLiteral("clear"));
         EXPECT_EQ(doc.activity->weatherData()->windDirection(), QStringLiteral("NONE"));
         EXPECT_TRUE(content.manualButton()->isHidden());
@@ -421,7 +422,7 @@ TEST_F(WeatherPopoverTest, TheMapPointFormIsReadOnlyAndAFailureKeepsTheFetchAgai
 
     // Fetched again, now answered: the read-only form shows the condition in its field.
     server.status = 200;
-    content.refetchButton()->click();
+    testsupport::clickAt(content.refetchButton());
     ASSERT_TRUE(testsupport::runUntil([&] { return !content.model()->fetchingData(); }));
     EXPECT_EQ(data.conditionField()->text(), data.weatherData()->localizedCondition());
     EXPECT_TRUE(content.refetchButton()->isHidden());

@@ -11,6 +11,7 @@
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
+#include "support/ClickAt.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -76,7 +77,7 @@ TEST(ZonesView, HeartRateOptionsShowOnlyForHeartRateSetsAndConvert)
     EXPECT_FALSE(zones.optionMatrix()->isHidden());
     EXPECT_EQ(zones.optionButtons()->checkedId(), 0);
     const double first = s.heartRate->items()[0]->maxValue();
-    zones.optionButtons()->button(2)->click();
+    testsupport::clickAt(zones.optionButtons()->button(2));
     EXPECT_EQ(s.heartRate->zonesOptions(), KesaHeartrateZonesOptionBpm);
     EXPECT_EQ(s.heartRate->items()[0]->maxValue(), std::round(first * 190.0));
     EXPECT_EQ(zones.valueRangesView()->controller().ranges().front()->maxValue(), s.heartRate->items()[0]->maxValue());
