@@ -26,10 +26,13 @@ const platform::TimingFunction kOverlayPageCurve(0.2, 0.8, 0.5, 0.95);
 constexpr double kOverlayFadeDuration = 0.15;
 constexpr double kOverlayPageSlideDuration = 0.35;
 
-// Calls back when the watched widget changes size.
+// Calls back when the watched widget changes size, for as long as the follower lives. It belongs to
+// `owner` (whose lifetime bounds the callback's captures), never to the watched widget, which
+// outlives the panel: the window's split view stays after the panel is gone.
 class OverlayResizeFollower : public QObject {
 public:
-    OverlayResizeFollower(QObject* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    OverlayResizeFollower(QObject* owner, QObject* watched, std::function<void()> resized)
+        : QObject(owner), m_resized(std::move(resized))
     {
         watched->installEventFilter(this);
     }
@@ -99,6 +102,8 @@ void KesaEmptyDocumentOverlayController::loadView()
     m_privacyLabel->setObjectName(QStringLiteral("privacyLabel"));
     m_privacyLabel->setGeometry(120, 312, 290, 46);
     m_privacyLabel->setWordWrap(true);
+    // The note shares the buttons' row: it lies beneath them, so clicks on a button reach it.
+    m_privacyLabel->lower();
     QObject::connect(m_stepButton, &QPushButton::clicked, m_stepButton, [this] { nextStep(); });
     QObject::connect(m_cloudButton, &QPushButton::clicked, m_cloudButton, [this] { nextStepUsingCloudSync(); });
     QObject::connect(m_demoButton, &QPushButton::clicked, m_demoButton, [this] { nextStepUsingDemoActivities(); });
@@ -161,7 +166,7 @@ void KesaEmptyDocumentOverlayController::showInContainer(QWidget* container, QWi
     m_panel->setBlurView(blur);
     m_panel->setGeometry(frameInOverlay(overlayView).translated(overlayView->width(), 0));
     // Centred whatever the window's size, as the panel's margins all stretch.
-    new OverlayResizeFollower(overlayView, [this, overlay = QPointer<QWidget>(overlayView)] {
+    new OverlayResizeFollower(m_panel, overlayView, [this, overlay = QPointer<QWidget>(overlayView)] {
         if (!m_panel || !overlay) return;
         m_panel->setGeometry(frameInOverlay(overlay).translated(int(std::lround(m_offsetFactor * overlay->width())), 0));
     });

@@ -66,4 +66,6 @@ void KesaWidgetMotion::setOpacity(QWidget* widget, double opacity)
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);
+    // What cannot be seen cannot be clicked: the mouse reaches what lies beneath it.
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, opacity <= 0.0);
 }

@@ -14,7 +14,8 @@
 // One group of widget moves and fades that run together over a duration on the interface clock
 // (platform::Clock, which tests step), paced by a timing curve; the completion runs once when the
 // group has arrived or was stopped. A widget's frames are in its parent's coordinates; fading uses
-// an opacity effect on the widget (opacity() reads 1 without one). A widget deleted meanwhile is
+// an opacity effect on the widget (opacity() reads 1 without one); a widget faded out entirely
+// lets the mouse through to what lies beneath it. A widget deleted meanwhile is
 // skipped.
 //
 // Create with start(); a running group keeps itself alive. Main thread only.

@@ -14,6 +14,7 @@
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/sync/KesaSyncManager.h"
+#include "support/ClickAt.h"
 #include "support/SteppedClock.h"
 
 #include <QApplication>
@@ -114,6 +115,9 @@ TEST_F(KesaEmptyDocumentOverlayTest, ThePanelSlidesInAfterOneSecondAndStaysCentr
 TEST_F(KesaEmptyDocumentOverlayTest, TheStepButtonWalksThroughThePages)
 {
     settle();
+    // Buttons not shown on a page take no click: the welcome page's empty row is only the panel.
+    EXPECT_NE(testsupport::widgetOnTopOf(overlay->cloudButton()), overlay->cloudButton());
+    EXPECT_NE(testsupport::widgetOnTopOf(overlay->demoButton()), overlay->demoButton());
     const struct {
         int64_t page;
         QString step;
@@ -129,7 +133,7 @@ TEST_F(KesaEmptyDocumentOverlayTest, TheStepButtonWalksThroughThePages)
             overlay->athleteController().athleteNameField()->setText(QStringLiteral("Ana"));
             overlay->athleteController().athleteNameField()->setModified(true);
         }
-        overlay->stepButton()->click();
+        testsupport::clickAt(overlay->stepButton());
         EXPECT_EQ(overlay->currentViewControllerIndex(), p.page);
         clock.advance(0.1);
         EXPECT_LT(KesaWidgetMotion::opacity(overlay->stepButton()), 1.0) << p.page; // group A fades the buttons
@@ -148,9 +152,10 @@ TEST_F(KesaEmptyDocumentOverlayTest, TheStepButtonWalksThroughThePages)
     }
     EXPECT_EQ(data->athlete()->name(), QStringLiteral("Ana"));
 
-    overlay->stepButton()->click();
-    overlay->cloudButton()->click();
-    overlay->demoButton()->click();
+    // The sync page's three buttons, pressed where they are (the privacy note shares their row).
+    testsupport::clickAt(overlay->stepButton());
+    testsupport::clickAt(overlay->cloudButton());
+    testsupport::clickAt(overlay->demoButton());
     settle();
     EXPECT_EQ(host.commands, (QStringList{QStringLiteral("syncAll"), QStringLiteral("syncUsingManager"), QStringLiteral("makeAndImportDemoActivities")}));
     EXPECT_EQ(overlay->currentViewControllerIndex(), 2);
@@ -197,12 +202,17 @@ TEST_F(KesaEmptyDocumentOverlayTest, ImportsMoveToProgressBackToSyncAndToDone)
 
 TEST_F(KesaEmptyDocumentOverlayTest, GoingAwayMidwayLeavesNothingRunning)
 {
-    overlay->stepButton()->click();
+    settle();
+    testsupport::clickAt(overlay->stepButton());
     platform::NotificationCenter::defaultCenter().post(kKesaSyncManagerCompletedEmptySyncNotificationName, data.get());
     overlay->removeFromContainerWithOverlay(host.overlay, {});
     clock.advance(0.1);
     overlay.reset();
     clock.advance(3.0); // nothing scheduled runs into the controller
+    // The overlay view stays with the window: resizing it reaches nothing of the panel's.
+    host.overlay->resize(1400, 600);
+    host.window.showMaximized();
+    testsupport::runPendingEvents();
     SUCCEED();
 }
 
@@ -248,4 +258,12 @@ TEST_F(KesaEmptyDocumentOverlayTest, TheMainWindowShowsThePanelUntilTheFirstCont
     EXPECT_TRUE(window->emptyDocumentOverlay());
     clock.advance(1.0);
     EXPECT_FALSE(window->emptyDocumentOverlay());
+    testsupport::runPendingEvents(); // the panel's controller is released after the event that let it go
+
+    // The window's panes stay: resizing and maximising reach nothing of the panel's.
+    window->window()->show();
+    window->window()->resize(1400, 900);
+    window->window()->showMaximized();
+    testsupport::runPendingEvents();
+    SUCCEED();
 }
