@@ -150,6 +150,11 @@ void DocumentController::removeDocument(Document& document)
     if (m_documents.empty() && lastDocumentClosedHandler()) lastDocumentClosedHandler()();
 }
 
+void DocumentController::windowOfNoDocumentClosed()
+{
+    if (m_documents.empty() && m_opening.isEmpty() && lastDocumentClosedHandler()) lastDocumentClosedHandler()();
+}
+
 void DocumentController::openDocumentWithContentsOfPath(const QString& path, bool display, OpenCompletion completion)
 {
     reopenDocumentForPath(path, path, display, std::move(completion));
@@ -519,10 +524,7 @@ void DocumentController::presentError(const Error& error, Document* document)
     if (error.text.isEmpty()) BR_LOG("Unexplained error shown to the user: %s", qPrintable(error.description()));
     box->setText(error.text.isEmpty() ? QApplication::translate("DocumentController", "The operation could not be completed.")
                                       : error.text);
-    if (!document)
-        QObject::connect(box, &QDialog::finished, box, [this] {
-            if (m_documents.empty() && m_opening.isEmpty() && lastDocumentClosedHandler()) lastDocumentClosedHandler()();
-        });
+    if (!document) QObject::connect(box, &QDialog::finished, box, [this] { windowOfNoDocumentClosed(); });
     box->open();
 }
 

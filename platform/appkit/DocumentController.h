@@ -75,6 +75,10 @@ public:
     void removeDocument(Document& document) override;
     // Runs when the last open document has gone (set by the application object while it lives).
     static std::function<void()>& lastDocumentClosedHandler();
+    // A window of no document (an alert, a question) has closed: when no document is open or
+    // opening, that counts as the last window closing (lastDocumentClosedHandler), so a program
+    // started for a file it did not open does not stay on without a window.
+    void windowOfNoDocumentClosed();
 
     using OpenCompletion = std::function<void(const DocumentPtr& document, bool alreadyOpen, const Error& error)>;
     // Opens the file: the document of its type reads it, is added and, with display, makes and shows

@@ -110,6 +110,7 @@ void KesaDocumentController::openDocumentWithContentsOfPath(const QString& path,
             if (!readOnly) {
                 completion(nullptr, false, platform::Error(QString::fromLatin1(platform::kCocoaErrorDomain), platform::kUserCancelledError,
                                                            QStringLiteral("Cancelled")));
+                windowOfNoDocumentClosed();
                 return;
             }
             m_readOnlyOpenings << absolute;

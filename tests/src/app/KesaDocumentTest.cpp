@@ -312,7 +312,12 @@ TEST_F(KesaDocumentTest, ASecondOpenerIsToldInWordsAndMayOpenTheDocumentReadOnly
 
     platform::Error error;
     controller->openReadOnly = false;
+    // Declined with no document open, no window is left: the program ends as after its last document.
+    int windowsGone = 0;
+    platform::DocumentController::lastDocumentClosedHandler() = [&] { ++windowsGone; };
     EXPECT_FALSE(open(package, true, &error));
+    platform::DocumentController::lastDocumentClosedHandler() = nullptr;
+    EXPECT_EQ(windowsGone, 1);
     ASSERT_EQ(controller->readOnlyOffers.size(), 1u);
     EXPECT_EQ(controller->readOnlyOffers.front().text,
               QStringLiteral("The document \"shared.kesalog4\" is open in another program, which may save it at any moment. It can be "
