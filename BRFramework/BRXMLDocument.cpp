@@ -33,6 +33,7 @@ bool BRXMLDocument::report(bool parsed, int status, const char* description, std
                            platform::Error* error)
 {
     parsed_ = parsed;
+    errorOffset_ = parsed_ ? -1 : offset;
     if (parsed_) return true;
     document_->reset();
     buffer_.clear();

@@ -41,6 +41,8 @@ public:
 
     // The first top-level element, or null.
     BRXMLElement rootElement() const;
+    // Where in the bytes the parser stopped when they did not parse (-1 when they did).
+    std::ptrdiff_t errorOffset() const { return errorOffset_; }
     // The first top-level element of a parsed fragment, whose next siblings are the fragment's
     // further top-level elements; null for anything else.
     BRXMLElement firstFragmentElement() const;
@@ -57,4 +59,5 @@ private:
     QByteArray buffer_; // the bytes parsed in place (their text lives in them)
     bool parsed_ = false;
     bool fragment_ = false;
+    std::ptrdiff_t errorOffset_ = -1;
 };

@@ -5,7 +5,10 @@
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/import/KesaImportResult.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -109,18 +112,54 @@ void KLVImportResultView::resizeEvent(QResizeEvent*)
 KesaSyncManagerResultViewController::KesaSyncManagerResultViewController(std::shared_ptr<const KesaImportResult> result, QWidget* parent)
     : QWidget(parent)
 {
+    m_refused = new QPlainTextEdit(this);
+    m_refused->setObjectName(QStringLiteral("refusedFiles"));
+    m_refused->setReadOnly(true);
+    m_refused->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setImportResult(std::move(result));
+}
+
+QStringList KesaSyncManagerResultViewController::refusedFileLines(const KesaImportResult& result)
+{
+    QStringList lines;
+    const auto add = [&lines](const QStringList& paths, const QStringList& reasons) {
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString reason = i < reasons.size() ? reasons[i] : QString();
+            const QString name = QFileInfo(paths[i]).fileName();
+            lines << (reason.isEmpty() ? name : name + QStringLiteral(": ") + reason);
+        }
+    };
+    add(result.urlsWithUnknownFormat(), result.unknownFormatReasons());
+    add(result.urlsWithOpenErrors(), result.openErrorReasons());
+    return lines;
 }
 
 void KesaSyncManagerResultViewController::setImportResult(std::shared_ptr<const KesaImportResult> result)
 {
+    const QStringList refused = result ? refusedFileLines(*result) : QStringList();
     delete m_view;
     m_view = new KLVImportResultView(std::move(result), this);
-    m_view->setGeometry(rect().isEmpty() ? QRect(0, 0, 200, 100) : rect());
     m_view->show();
+    m_refused->setPlainText(refused.join(QLatin1Char('\n')));
+    m_refused->setVisible(!refused.isEmpty());
+    layOut();
 }
 
 void KesaSyncManagerResultViewController::resizeEvent(QResizeEvent*)
 {
-    if (m_view) m_view->setGeometry(rect());
+    layOut();
+}
+
+// The counters take the page; with refused files, a list of up to five lines below them.
+void KesaSyncManagerResultViewController::layOut()
+{
+    const QRect page = rect().isEmpty() ? QRect(0, 0, 200, 100) : rect();
+    if (m_refused->isHidden()) {
+        m_view->setGeometry(page);
+        return;
+    }
+    const int lines = std::min<int>(5, std::max(1, m_refused->document()->blockCount()));
+    const int listHeight = std::min(page.height() / 2, m_refused->fontMetrics().lineSpacing() * lines + 12);
+    m_view->setGeometry(page.x(), page.y(), page.width(), page.height() - listHeight - 8);
+    m_refused->setGeometry(page.x() + 12, page.bottom() + 1 - listHeight, page.width() - 24, listHeight);
 }

@@ -7,6 +7,7 @@
 
 class KesaImportResult;
 class QLabel;
+class QPlainTextEdit;
 
 // One counter of an import's result: a big bold number (below 1: "--" in the label colour) over
 // its label. Transparent; lays its two fields out again at every resize.
@@ -44,17 +45,24 @@ private:
     KLVImportResultItemView* m_items[4];
 };
 
-// The result page of the sync-manager sheet: a KLVImportResultView of the run's result.
+// The result page of the sync-manager sheet: a KLVImportResultView of the run's result and, when
+// files were refused, below it the list of them, each by name with why it was refused.
 class KesaSyncManagerResultViewController : public QWidget {
 public:
     explicit KesaSyncManagerResultViewController(std::shared_ptr<const KesaImportResult> result, QWidget* parent = nullptr);
     // Shows another result (a sheet shows one result page for its life).
     void setImportResult(std::shared_ptr<const KesaImportResult> result);
     KLVImportResultView* resultView() const { return m_view; }
+    // The refused files, one a line ("name: reason"); hidden when none was refused.
+    QPlainTextEdit* refusedFilesView() const { return m_refused; }
+    // The lines of that list for a result.
+    static QStringList refusedFileLines(const KesaImportResult& result);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layOut();
     KLVImportResultView* m_view = nullptr;
+    QPlainTextEdit* m_refused = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "src/core/import/KesaDataImport.h"
 
 #include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QFile>
@@ -83,7 +84,9 @@ bool KesaDataImport::importFromURL(const QString& path)
             return true;
         }
     }
-    m_importResult.addUnknownFormatURL(path, m_refusal);
+    // A file no reader knows says so in plain words; one a reader knew but refused, why.
+    m_importResult.addUnknownFormatURL(path, m_refusal.isEmpty() ? platform::localized(QStringLiteral("Import:Not a file this program reads"))
+                                                                 : m_refusal);
     m_importResult.setDataInUnknownFormat(true);
     return false;
 }

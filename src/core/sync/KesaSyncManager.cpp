@@ -297,12 +297,18 @@ void KesaSyncManager::endSyncAfterError(bool afterError)
 
 void KesaSyncManager::presentImportResults()
 {
-    if (m_suppressUI) return;
+    // Files the run refused are always told: while an empty window's panel stands in for the sheet
+    // it shows progress, never which files were refused, so the result page comes all the same.
+    const bool refused = !m_globalImportResult->urlsWithUnknownFormat().isEmpty() || !m_globalImportResult->urlsWithOpenErrors().isEmpty();
+    const bool suppressed = m_suppressUI;
+    if (suppressed && (!refused || m_detached)) return;
     if (m_syncStopped.load() && m_globalImportResult->isEmpty()) {
         if (m_sheet) m_sheet->dismissSheet();
         return;
     }
+    m_suppressUI = false;
     showSyncManagerWithPage(KesaSyncManagerSheetPageResult, QString());
+    m_suppressUI = suppressed;
     if (m_sheet) m_sheet->showResult(m_globalImportResult);
 }
 

@@ -1,5 +1,7 @@
 #include "src/core/import/xml/KesaXMLImport.h"
 
+#include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/values/Log.h"
 #include "src/core/import/xml/KesaExerciseXMLReader.h"
 #include "src/core/import/xml/KesaFitlogReader.h"
@@ -178,6 +180,14 @@ constexpr KesaXMLImport::RootEntry kXMLRootReaders[] = {
     {"Samples", readWatchSamples},
 };
 
+// Whether the bytes begin as XML does: '<' after an optional UTF-8 byte order mark and blanks.
+bool looksLikeXML(const QByteArray& data)
+{
+    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\n' || data[i] == '\r')) ++i;
+    return i < data.size() && data[i] == '<';
+}
+
 } // namespace
 
 bool KesaXMLImport::dispatch(KesaImportSink& sink, const BRXMLDocument& document, bool usingFixRoot,
@@ -288,7 +298,14 @@ bool KesaXMLImport::importXMLData(KesaImportSink& sink, const QByteArray& data, 
     const BRXMLDocument document = usingFixRoot ? BRXMLDocument::initWithOwnedData(std::move(rerooted), &error)
                                                 : BRXMLDocument::initWithData(data, &error);
     if (!document.rootElement()) {
+        // Bytes that are no XML at all (JSON, text) are another reader's: not this one's to refuse.
+        if (!looksLikeXML(data)) return false;
+        // Damaged XML: refused with the byte where it breaks, counted in the file as read.
+        std::ptrdiff_t offset = document.errorOffset();
+        if (usingFixRoot && offset > *rangeOfXMLHeaderInData(data)) offset -= qsizetype(kFixRootElementName.size()) + 2;
         platform::logText(QStringLiteral("Error in XML document: %1").arg(error.description()));
+        sink.noteRefusal(platform::format(platform::localized(QStringLiteral("XML:The file is damaged at byte %lld.")),
+                                          (long long)std::max<std::ptrdiff_t>(offset, 0)));
         return false;
     }
     return importXMLDocument(sink, document, usingFixRoot);

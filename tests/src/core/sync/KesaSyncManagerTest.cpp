@@ -170,6 +170,29 @@ TEST(KesaSyncManager, TheRunsOutcomeChoosesItsNotification)
     }
 }
 
+// While an empty window's panel stands in for the sheet, a run that refused files still shows its
+// result page (the panel never names them); one that refused nothing shows no sheet.
+TEST(KesaSyncManager, RefusedFilesAreShownAlsoWhileThePanelStandsInForTheSheet)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool sheet;
+    } cases[] = {{"refused", "garbage\n", true}, {"taken", activityLine(kStart, 5), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncRig rig;
+        rig.manager->setSuppressUI(true);
+        rig.manager->importFromURLs({writeTestFile(QStringLiteral("panel-%1.gpx").arg(QLatin1String(c.name)), c.bytes)}, std::nullopt);
+        ASSERT_TRUE(rig.waitForEnd());
+        EXPECT_TRUE(rig.manager->suppressUI());
+        ASSERT_EQ(bool(rig.sheet()), c.sheet);
+        if (!c.sheet) continue;
+        EXPECT_EQ(rig.sheet()->page, KesaSyncManagerSheetPageResult);
+        EXPECT_EQ(rig.sheet()->result, rig.manager->globalImportResult());
+    }
+}
+
 TEST(KesaSyncManager, AMapMyFitnessDownloadCountsNothingAndTheRunEnds)
 {
     SyncRig rig;

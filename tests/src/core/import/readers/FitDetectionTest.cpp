@@ -60,7 +60,7 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
          QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2), 2},
         {"cut.fit", cut, true,
          QStringLiteral("The file is cut short: it ends after %1 of %2 bytes.").arg(cut.size()).arg(good.size()), 2},
-        {"settings.fit", settings, false, {}},
+        {"settings.fit", settings, false, QStringLiteral("not a file this program reads")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,5 +118,30 @@ TEST(FitDetection, EachFileStartsWithoutAnUnfinishedActivity)
         EXPECT_EQ(collector.importFromData(c.bytes), c.recognised);
         ASSERT_EQ(collector.activities().size(), c.recognised ? 1u : 0u);
         if (c.recognised) { EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), c.points); }
+    }
+}
+
+// Whatever reader a refused file reaches, the result says why in plain words: a file no reader
+// knows, and XML that breaks off with the byte where it does; the XML reader names no parser error
+// for bytes that are not XML at all.
+TEST(FileDetection, RefusedFilesSayWhyInPlainWords)
+{
+    const QByteArray gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkseg>";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"activities.json", "{\"activities\": [1, 2, 3]}", QStringLiteral("not a file this program reads")},
+        {"notes.txt", "Ran to the lake and back.", QStringLiteral("not a file this program reads")},
+        {"broken.gpx", gpx, QStringLiteral("damaged at byte %1").arg(gpx.indexOf("</trkseg>") + 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KesaDataImport collector;
+        collector.setReaderRegistry(makeBuiltInImportReaderRegistry());
+        const QString path = writeFile(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_FALSE(collector.importFromURL(path));
+        EXPECT_EQ(collector.importResult().filesWithUnknownFormatDescription(), path + QStringLiteral(": ") + c.reason);
     }
 }
