@@ -23,14 +23,37 @@ namespace {
 
 QString reasonText(const char* key) { return platform::localized(QString::fromLatin1(key)); }
 
+// The permissions a new file of the user's gets: read and write for all, less the process's umask
+// (read from /proc, as umask(2) would change it for every thread while it is asked).
+QFile::Permissions newFilePermissions()
+{
+    static const QFile::Permissions permissions = [] {
+        uint mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+                if (line.startsWith("Umask:")) mask = line.mid(6).trimmed().toUInt(nullptr, 8);
+        const uint mode = 0666u & ~mask;
+        const std::pair<uint, QFile::Permissions> bits[] = {
+            {0400, QFile::ReadOwner | QFile::ReadUser}, {0200, QFile::WriteOwner | QFile::WriteUser},
+            {0040, QFile::ReadGroup}, {0020, QFile::WriteGroup}, {0004, QFile::ReadOther}, {0002, QFile::WriteOther}};
+        QFile::Permissions result;
+        for (const auto& [bit, permissions] : bits)
+            if (mode & bit) result |= permissions;
+        return result;
+    }();
+    return permissions;
+}
+
 // Writes bytes as the file's whole new content: written aside in the same folder, then renamed over
 // the old name. rename(2) replaces a link planted at the name instead of writing through it (which
-// QSaveFile would do: it follows links to their target).
+// QSaveFile would do: it follows links to their target). The file is the user's like any other they
+// make: the temporary file's private mode gives way to the umask's before the rename.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* reason)
 {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     file.setAutoRemove(true);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() || !file.setPermissions(newFilePermissions())) {
         *reason = file.errorString();
         return false;
     }

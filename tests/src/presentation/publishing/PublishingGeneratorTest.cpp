@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -183,4 +184,23 @@ TEST(PublishingGenerator, AStyleSheetKeptIsNoFailure)
     KesaPublishingGenerator::concludeOutput(generator.conclusionForFolder(folders.pages, source), failures);
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(readFile(folders.pages + "/kesalog_activity.css"), readFile(source));
+}
+
+// Pages and pictures are the user's files like any other they make: the mode the umask gives a new
+// file (not the private one of the file written aside before the rename).
+TEST(PublishingGenerator, WrittenFilesHaveTheModeTheUmaskGives)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mappane::TypedDocument document;
+    const ActivityPtr run = publishingtest::fixtureRun(document, 60);
+    Folders folders;
+    Publisher publisher(folders);
+    ASSERT_TRUE(publisher.publish(run, folders.pages).empty());
+    const QString b = base(*run);
+    for (const QString& name : {b + ".html", b + "_activity.png", b + "_chart.png"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(folders.pages + "/" + name).constData(), &info), 0) << qPrintable(name);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << qPrintable(name);
+    }
 }
