@@ -6,12 +6,14 @@
 #include "BRFramework/chart/settings/BRChartPreferences.h"
 #include "BRFramework/widgets/BRChartView.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
+#include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaResources.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/units/DistanceValueTransformer.h"
+#include "src/core/units/Units.h"
 #include "src/core/units/WeightValueTransformer.h"
 #include "src/presentation/panes/AthleteDetailsPresentation.h"
 #include "src/presentation/panes/ChartViewManagementController.h"
@@ -165,22 +167,17 @@ QWidget* AthleteDetailsViewController::buildView(bool mini)
     auto* grid = new QGridLayout;
     grid->setContentsMargins(16, 0, 16, 0);
     grid->setHorizontalSpacing(8);
-    const struct {
-        const char* title;
-        const char* field;
-    } rows[] = {{"Size", "sizeField"},
-                {"Weight", "weightField"},
-                {"Resting Heart Rate", "restingHeartrateField"},
-                {"Maximum Heart Rate", "maximumHeartrateField"},
-                {"VO2max", "vo2maxField"}};
+    // Each title names its field's unit (set with the values), and each field has a row of its
+    // own, so that a title with its unit and a value with its unit both fit.
     int row = 0;
-    for (const auto& r : rows) {
-        QLabel* title = makeAthleteLabel(platform::localized(QString::fromLatin1(r.title)), view);
-        if (QLatin1String(r.field) == QLatin1String("weightField")) title->setObjectName(QStringLiteral("weightTitleLabel"));
-        grid->addWidget(title, row / 2, (row % 2) * 2);
-        grid->addWidget(makeAthleteField(r.field, view), row / 2, (row % 2) * 2 + 1);
+    for (const char* field : {"sizeField", "weightField", "restingHeartrateField", "maximumHeartrateField", "vo2maxField"}) {
+        QLabel* title = makeAthleteLabel(QString(), view);
+        title->setObjectName(QString::fromLatin1(field) + QStringLiteral("Title"));
+        grid->addWidget(title, row, 0);
+        grid->addWidget(makeAthleteField(field, view), row, 1);
         ++row;
     }
+    grid->setColumnStretch(1, 1);
     column->addLayout(grid);
 
     if (!mini) {
@@ -204,9 +201,9 @@ QWidget* AthleteDetailsViewController::buildView(bool mini)
         buttons->addStretch(1);
         buttons->addWidget(done);
         column->addLayout(buttons);
-        view->resize(440, 520);
+        view->resize(440, 580);
     } else {
-        view->resize(400, 230);
+        view->resize(400, 270);
     }
     return view;
 }
@@ -227,7 +224,7 @@ void AthleteDetailsViewController::connectView()
     m_restingField = root->findChild<QLineEdit*>(QStringLiteral("restingHeartrateField"));
     m_maximumField = root->findChild<QLineEdit*>(QStringLiteral("maximumHeartrateField"));
     m_vo2Field = root->findChild<QLineEdit*>(QStringLiteral("vo2maxField"));
-    m_weightTitle = root->findChild<QLabel*>(QStringLiteral("weightTitleLabel"));
+    m_weightTitle = root->findChild<QLabel*>(QStringLiteral("weightFieldTitle"));
     m_imageView = root->findChild<BRBorderedImageView*>(QStringLiteral("athleteImageView"));
     m_doneButton = root->findChild<QPushButton*>(QStringLiteral("doneButton"));
 
@@ -286,6 +283,7 @@ void AthleteDetailsViewController::connectView()
 
     updateAthleteImage();
     updateHeadingLabel();
+    updateFieldTitles();
     if (m_chart && (!m_athlete || m_athlete->weightHistory().empty())) {
         // Shorter by the chart's part, which stays away while the popover is open.
         const int chartPart = m_chart->minimumHeight() + m_chartDescription->sizeHint().height() + 8;
@@ -455,8 +453,30 @@ void AthleteDetailsViewController::observeValueForKeyPath(const QString&, platfo
     else if (context == kAthleteDetailsNameContext) updateHeadingLabel();
     else if (context == kAthleteDetailsUnitOptionsContext) {
         if (m_athlete) updateInterface();
-        if (m_weightTitle) m_weightTitle->setText(weightColumnTitle());
+        updateFieldTitles();
     }
+}
+
+QString AthleteDetailsViewController::fieldTitle(const QLineEdit* field) const
+{
+    const int64_t options = m_preferences->unitOptions();
+    const auto titled = [](const char* format, const QString& unit) {
+        return platform::format(platform::localized(QString::fromLatin1(format)), unit);
+    };
+    const QString bpm = units::localizedOrKey("UNIT:bpm");
+    if (field == m_sizeField) return titled("Size (%@)", units::unitName(UnitName::BodySize, options));
+    if (field == m_weightField) return weightColumnTitle();
+    if (field == m_restingField) return titled("Resting Heart Rate (%@)", bpm);
+    if (field == m_maximumField) return titled("Maximum Heart Rate (%@)", bpm);
+    if (field == m_vo2Field) return titled("VO2max (%@)", units::localizedOrKey("UNIT:ml/kg/min"));
+    return QString();
+}
+
+void AthleteDetailsViewController::updateFieldTitles()
+{
+    for (QLineEdit* field : {m_sizeField.data(), m_weightField.data(), m_restingField.data(), m_maximumField.data(), m_vo2Field.data()})
+        if (auto* title = field ? view()->findChild<QLabel*>(field->objectName() + QStringLiteral("Title")) : nullptr)
+            title->setText(fieldTitle(field));
 }
 
 void AthleteDetailsViewController::updateInterface()
@@ -469,7 +489,7 @@ void AthleteDetailsViewController::updateInterface()
 // The fields show the athlete's values again, except one being typed in.
 void AthleteDetailsViewController::refreshFields()
 {
-    if (m_weightTitle) m_weightTitle->setText(weightColumnTitle());
+    updateFieldTitles();
     for (const Field& field : m_fields)
         if (!field.edit->isModified() || !field.edit->hasFocus()) {
             field.edit->setText(field.read());

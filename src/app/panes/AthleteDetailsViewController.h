@@ -81,6 +81,8 @@ public:
     std::optional<double> currentVO2max() const;
     void setCurrentVO2max(std::optional<double> value);
     QString weightColumnTitle() const;
+    // A field's title with its unit in the current unit options ("Size (cm)", "Weight (lbs)").
+    QString fieldTitle(const QLineEdit* field) const;
 
     // ---- editing ----
     void prepareEditing();
@@ -104,6 +106,7 @@ public:
     void updateAthleteImage();
     void updateTopContainerViewColor();
     void updateHeadingLabel();
+    void updateFieldTitles();
     void disableUpdating() { m_updateDisabled = true; }
     void enableUpdating(bool update);
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // A fake account: the picture it gives (null: none).
@@ -138,6 +139,48 @@ TEST_F(AthleteDetailsTest, AUnitSwitchRedrawsAndReformats)
     EXPECT_TRUE(details->weightField()->text().contains(QStringLiteral("lbs"))) << qPrintable(details->weightField()->text());
     EXPECT_EQ(details->weightTitleLabel()->text(), details->weightColumnTitle());
     EXPECT_NE(details->weightColumnTitle(), QStringLiteral("Weight (kg)"));
+}
+
+// The welcome panel's athlete page: every field titled with its unit, a size typed read in that
+// unit, and values shown whole in their fields.
+TEST_F(AthleteDetailsTest, TheMiniFormNamesEachUnitAndReadsSizesInIt)
+{
+    const struct {
+        int64_t units;
+        const char* size;
+        double metres;
+        const char* weight;
+        QStringList titles;
+    } cases[] = {
+        {kUnitOptionsAllMetric, "166", 1.66, "60",
+         {"Size (cm)", "Weight (kg)", "Resting Heart Rate (bpm)", "Maximum Heart Rate (bpm)", "VO2max (ml/kg/min)"}},
+        {0, "5' 6\"", 1.6764, "132", {"Size (ft/in)", "Weight (lbs)", "Resting Heart Rate (bpm)", "Maximum Heart Rate (bpm)", "VO2max (ml/kg/min)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.units);
+        app.setUnitOptions(c.units);
+        const auto mini = open(AthleteDetailsViewController::kMiniDetailsForm);
+        QWidget* page = mini->view();
+        page->show();
+        QStringList titles;
+        for (QLineEdit* field : {mini->sizeField(), mini->weightField(), mini->restingHeartrateField(), mini->maximumHeartrateField(),
+                                 mini->vo2maxField()})
+            titles << page->findChild<QLabel*>(field->objectName() + QStringLiteral("Title"))->text();
+        EXPECT_EQ(titles, c.titles);
+        for (const auto& [field, text] : {std::pair{mini->sizeField(), c.size}, std::pair{mini->weightField(), c.weight}}) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromUtf8(text));
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        ASSERT_TRUE(athlete().size());
+        EXPECT_NEAR(*athlete().size(), c.metres, 1e-3);
+        for (QLineEdit* field : {mini->sizeField(), mini->weightField()}) {
+            const int room = field->contentsRect().width() - 8; // the frame's and the text's margins
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), room) << qPrintable(field->text());
+        }
+        page->hide();
+    }
 }
 
 TEST_F(AthleteDetailsTest, PictureCommandsAndTheTopColour)
