@@ -116,8 +116,11 @@ void Document::updateChangeCount(Change change)
 
 void Document::changeCountChanged()
 {
+    // Only the windows titled with the document's name carry the edited mark; a window titled on its
+    // own (a summary, the equipment, the upgrade) has no place for it.
     for (auto& controller : m_windowControllers)
-        if (controller->isWindowLoaded()) controller->window()->setWindowModified(isDocumentEdited());
+        if (controller->isWindowLoaded() && controller->window()->windowTitle().contains(QLatin1String("[*]")))
+            controller->window()->setWindowModified(isDocumentEdited());
 }
 
 DocumentHost* Document::documentController() const

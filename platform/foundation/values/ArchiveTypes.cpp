@@ -3,6 +3,7 @@
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
+#include "platform/foundation/values/PropertyTable.h"
 
 #include <QUrl>
 #include <QUuid>
@@ -228,6 +229,15 @@ AttributedString::AttributedString(QString string, ValueDictionary attributes, b
     : m_string(std::move(string)), m_mutable(isMutable)
 {
     m_runs.push_back(Run{m_string.size(), std::move(attributes)});
+}
+
+const PropertyTable& AttributedString::propertyTable() const
+{
+    static const PropertyTable table = PropertyTable(Object::staticPropertyTable())
+                                           .computed<AttributedString>(QStringLiteral("string"), [](const AttributedString& s) {
+                                               return Value(s.m_string);
+                                           });
+    return table;
 }
 
 bool AttributedString::setRuns(std::vector<Run> runs)

@@ -113,6 +113,8 @@ public:
 
     const char* className() const override { return m_mutable ? "NSMutableAttributedString" : "NSAttributedString"; }
     const QString& string() const { return m_string; }
+    // Key-value access reads the text as "string" (a search over notes compares it).
+    const PropertyTable& propertyTable() const override;
     const std::vector<Run>& runs() const { return m_runs; }
     // Replaces the runs; their lengths must add up to the length of the text.
     bool setRuns(std::vector<Run> runs);

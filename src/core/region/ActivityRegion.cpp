@@ -2,6 +2,7 @@
 // its start and end for activities without a track.
 #include "src/core/region/ActivityRegion.h"
 
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QDateTime>
@@ -98,9 +99,10 @@ void ActivityRegion::updateRegionInformation(Activity& activity, bool force, std
         division = index->divisionContainingCoordinate(mapCoordinateOf(*endLocation), candidates, &infoIndex);
     if (!division && !track.empty()) {
         const std::optional<platform::Date> date = activity.date();
-        platform::logText(QStringLiteral("Region information update for activity %1 (%2) unsuccessful using "
-                                         "start/end location, now using track coordinates")
-                              .arg(activity.uniqueId(), date ? QDateTime::fromSecsSinceEpoch(qint64(date->timeIntervalSince1970()), Qt::UTC).toString(Qt::ISODate) : QString()));
+        // The usual way for a loop that starts and ends outside every division's outline: a note, no fault.
+        BR_DEBUG_LOG("Region information update for activity %s (%s) unsuccessful using start/end location, now using track coordinates",
+                     qPrintable(activity.uniqueId()),
+                     date ? qPrintable(QDateTime::fromSecsSinceEpoch(qint64(date->timeIntervalSince1970()), Qt::UTC).toString(Qt::ISODate)) : "");
         division = mapCountryDivisionUsingTrack(track, *index, candidates, &infoIndex);
     }
     if (!division || infoIndex >= candidates.size()) return;

@@ -1,5 +1,6 @@
 #include "src/core/import/device/KesaDeviceSync.h"
 
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 #include "src/core/import/KesaDataImport.h"
 
@@ -69,16 +70,17 @@ bool KesaDeviceSync::readDataFromDeviceUsingFilesystem(bool local)
 std::optional<QByteArray> KesaDeviceSync::readDataFromDeviceUsingGPSBabel()
 {
     if (m_options.dontSyncUsingLegacyMethod) {
-        BR_LOG("Legacy sync support is disabled");
+        BR_DEBUG_LOG("Legacy sync support is disabled");
         return std::nullopt;
     }
-    BR_LOG("Will try to sync with Garmin USB Devices.");
+    // Probing for devices that are usually absent: notes for whoever studies a sync, not faults.
+    BR_DEBUG_LOG("Will try to sync with Garmin USB Devices.");
     if (auto data = runGPSBabel(KesaGPSBabel::GPSBabelForGarminAccessCommandLineArguments()))
         return data;
-    BR_LOG("Will try to sync with WinTec WBT201.");
+    BR_DEBUG_LOG("Will try to sync with WinTec WBT201.");
     const auto device = m_gpsBabel.winTecDevicePath(m_options.GRaysDeviceName);
     if (!device) {
-        BR_LOG("No WinTec WBT201 found with device name: \"%s\"", qPrintable(m_options.GRaysDeviceName));
+        BR_DEBUG_LOG("No WinTec WBT201 found with device name: \"%s\"", qPrintable(m_options.GRaysDeviceName));
         return std::nullopt;
     }
     return runGPSBabel(KesaGPSBabel::GPSBabelForWinRaysCommandLineArguments(*device));

@@ -1,5 +1,6 @@
 #include "src/core/import/device/KesaGPSBabel.h"
 
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QDeadlineTimer>
@@ -45,7 +46,8 @@ std::optional<QByteArray> KesaGPSBabel::readDataFromDeviceUsingGPSBabelWithArgum
 {
     const QString launchPath = gpsBabelLaunchPath();
     if (launchPath.isEmpty()) {
-        BR_LOG("Failed to start %s", qPrintable(QStringLiteral("gpsbabel")));
+        // No converter installed: the result says the device could not be read; nothing went wrong.
+        BR_DEBUG_LOG("No %s to start", "gpsbabel");
         m_outcome = Outcome::NotFound;
         return std::nullopt;
     }
@@ -80,11 +82,12 @@ std::optional<QByteArray> KesaGPSBabel::readDataFromDeviceUsingGPSBabelWithArgum
     }
     output += process.readAllStandardOutput();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        BR_LOG("gpsBabel failed.");
+        // Usually no device of its kind is attached: the result says so.
+        BR_DEBUG_LOG("gpsBabel failed.");
         m_outcome = Outcome::Failed;
         return std::nullopt;
     }
-    BR_LOG("gpsBabel succeeded.");
+    BR_DEBUG_LOG("gpsBabel succeeded.");
     m_outcome = Outcome::Succeeded;
     return output;
 }

@@ -2,6 +2,8 @@
 
 #include "src/core/model/Activity.h"
 #include "src/core/units/Units.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,21 @@ TEST(SearchFilter, TextFieldsContainOrDifferWithoutRegardToCase)
     // Any operator other than "=" on a text field means "not equal".
     EXPECT_EQ(comparison(search.predicateForSearchFilter(QStringLiteral("loc>park"))).predicateOperatorType(),
               Op::NotEqualTo);
+}
+
+// Free text finds words in the notes (a text with attribute runs), quietly: the search runs at
+// every key typed over every activity.
+TEST(SearchFilter, FreeTextFindsTheNotesWithoutALogLine)
+{
+    const auto search = producer(kMetric);
+    ActivityPtr noted = Activity::activity(), plain = Activity::activity();
+    noted->setNotes(platform::Value(std::static_pointer_cast<platform::Object>(
+        std::make_shared<platform::AttributedString>(QStringLiteral("Ran to the Lake and back")))));
+    const PredicatePtr lake = search.predicateForSearchFilter(QStringLiteral("lake"));
+    testsupport::LogCapture log;
+    EXPECT_TRUE(lake->evaluateWithObject(platform::Value(std::static_pointer_cast<platform::Object>(noted))));
+    EXPECT_FALSE(lake->evaluateWithObject(platform::Value(std::static_pointer_cast<platform::Object>(plain))));
+    EXPECT_TRUE(log.lines.isEmpty()) << qPrintable(log.lines.join(QLatin1Char('\n')));
 }
 
 TEST(SearchFilter, ComponentsSplitAtTheFirstSeparatorOnly)
