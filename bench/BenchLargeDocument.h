@@ -34,7 +34,7 @@ inline TrackPointVector smallTrack(double start)
 }
 
 // Activity i of the large document: a small track starting i days after a fixed date, 10,000 + i
-// metres in an hour, its track flags worked out.
+// metres in an hour, its track flags, extents and start and end places worked out.
 inline ActivityPtr dailyActivity(int i)
 {
     const double start = 600000000.0 + i * 86400.0;
@@ -43,6 +43,9 @@ inline ActivityPtr dailyActivity(int i)
     activity->setDistance(10000.0 + i);
     activity->setDuration(3600.0);
     activity->updateTrackFlags();
+    // As an import leaves it: the track's extents and its start and end places stored (a tile
+    // draws its track from them).
+    activity->recalculateExtentsAndStartEndLocation();
     return activity;
 }
 
