@@ -8,12 +8,22 @@
 namespace testsupport {
 namespace {
 
-QString describe(const QWidget* widget)
+QString describeOne(const QWidget* widget)
 {
-    if (!widget) return QStringLiteral("nothing");
     QString name = QString::fromLatin1(widget->metaObject()->className());
     if (!widget->objectName().isEmpty()) name += QStringLiteral(" \"%1\"").arg(widget->objectName());
     return name;
+}
+
+// The widget's class and name, and those of its parents up to its window ("QWidget in QFrame
+// \"panel\" in MainWindow").
+QString describe(const QWidget* widget)
+{
+    if (!widget) return QStringLiteral("nothing");
+    QString text = describeOne(widget);
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+        text += QStringLiteral(" in ") + describeOne(parent);
+    return text;
 }
 
 QPoint centreInWindow(const QWidget* widget)

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QWindow>
 #include <QPrinter>
 
 using namespace apptest;
@@ -59,6 +60,8 @@ TEST_F(KesaDocumentPrintingTest, TheDialogOffersCopiesAndPrintToFileOnlyOnTheDoc
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->parentWidget(), document->windowForSheet());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(dialog->windowHandle() && document->windowForSheet()->windowHandle());
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), document->windowForSheet()->windowHandle());
     EXPECT_EQ(dialog->options(), QAbstractPrintDialog::PrintDialogOptions(QAbstractPrintDialog::PrintToFile));
     for (auto option : {QAbstractPrintDialog::PrintPageRange, QAbstractPrintDialog::PrintSelection, QAbstractPrintDialog::PrintCurrentPage,
                         QAbstractPrintDialog::PrintCollateCopies, QAbstractPrintDialog::PrintShowPageSize})
@@ -78,6 +81,9 @@ TEST_F(KesaDocumentPrintingTest, TheDialogOffersCopiesAndPrintToFileOnlyOnTheDoc
     QPrintPreviewDialog* preview = document->printPreviewDialog();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->windowModality(), Qt::WindowModal);
+    // The window manager keeps it over the document's window: that window is its transient parent.
+    ASSERT_TRUE(preview->windowHandle() && document->windowForSheet()->windowHandle());
+    EXPECT_EQ(preview->windowHandle()->transientParent(), document->windowForSheet()->windowHandle());
     preview->reject();
     EXPECT_TRUE(testsupport::runUntil([&] { return !document->printPreviewDialog(); }));
     document->close();

@@ -70,6 +70,8 @@ struct KesaEmptyDocumentOverlayTest : ::testing::Test {
     }
     // Lets a page change run through its four groups.
     void settle() { clock.advance(1.0); }
+    // Lets the panel slide in to where its buttons can be pressed.
+    void slideIn() { clock.advance(KesaEmptyDocumentOverlayController::kSlideDelay + KesaEmptyDocumentOverlayController::kSlideDuration + 0.05); }
     bool shown(QWidget* widget) { return widget && !widget->isHidden() && KesaWidgetMotion::opacity(widget) > 0.99; }
     QString stepTitle() { return overlay->stepButton()->text(); }
 };
@@ -114,7 +116,7 @@ TEST_F(KesaEmptyDocumentOverlayTest, ThePanelSlidesInAfterOneSecondAndStaysCentr
 // committed when it leaves and focused when it comes, the step on the sync page sending syncAll.
 TEST_F(KesaEmptyDocumentOverlayTest, TheStepButtonWalksThroughThePages)
 {
-    settle();
+    slideIn();
     // Buttons not shown on a page take no click: the welcome page's empty row is only the panel.
     EXPECT_NE(testsupport::widgetOnTopOf(overlay->cloudButton()), overlay->cloudButton());
     EXPECT_NE(testsupport::widgetOnTopOf(overlay->demoButton()), overlay->demoButton());
@@ -202,7 +204,7 @@ TEST_F(KesaEmptyDocumentOverlayTest, ImportsMoveToProgressBackToSyncAndToDone)
 
 TEST_F(KesaEmptyDocumentOverlayTest, GoingAwayMidwayLeavesNothingRunning)
 {
-    settle();
+    slideIn();
     testsupport::clickAt(overlay->stepButton());
     platform::NotificationCenter::defaultCenter().post(kKesaSyncManagerCompletedEmptySyncNotificationName, data.get());
     overlay->removeFromContainerWithOverlay(host.overlay, {});

@@ -124,7 +124,7 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
     // A check box; a "shown" box over a hidden-group bit; a choice over a unit flag; a number.
     auto* restore = find<QCheckBox>(window, QStringLiteral("Reopen the documents that were open at quit"));
     ASSERT_TRUE(restore);
-    testsupport::clickAt(restore);
+    restore->click();
     EXPECT_EQ(preferences.restoreOpenDocuments(), restore->isChecked());
     preferences.setRestoreOpenDocuments(!preferences.restoreOpenDocuments());
     EXPECT_EQ(restore->isChecked(), preferences.restoreOpenDocuments());
@@ -132,7 +132,7 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
     auto* tags = find<QCheckBox>(prefs->tabView()->widget(3), QStringLiteral("Tag"));
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->isChecked(), !preferences.activityGroupsHiddenRootNodesTag());
-    testsupport::clickAt(tags);
+    tags->click();
     EXPECT_EQ(preferences.activityGroupsHiddenRootNodesTag(), !tags->isChecked());
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("activityGroupsHiddenRootNodes")), preferences.activityGroupsHiddenRootNodes());
 
@@ -146,7 +146,7 @@ TEST_F(KesaPreferencesWindowTest, ControlsWriteTheirSettingAtOnceAndFollowOutsid
 
     auto* duration = find<QRadioButton>(prefs->outlets().sidebarBadgeMatrix, QStringLiteral("Duration"));
     ASSERT_TRUE(duration);
-    testsupport::clickAt(duration);
+    duration->click();
     EXPECT_EQ(preferences.sidebarBadgeOption(), 2u);
     preferences.setSidebarBadgeOption(1);
     EXPECT_TRUE(find<QRadioButton>(prefs->outlets().sidebarBadgeMatrix, QStringLiteral("Distance"))->isChecked());
@@ -217,7 +217,7 @@ TEST_F(KesaPreferencesWindowTest, ForgettingThePairingsReachesEveryOpenDocument)
     const int64_t generation = preferences.peerPairingGeneration();
 
     const auto prefs = openWindow();
-    testsupport::clickAt(prefs->outlets().forgetPairingsButton);
+    prefs->outlets().forgetPairingsButton->click();
     EXPECT_TRUE(first->documentPreferences()->issuedNetworkSyncPasscodes().isEmpty());
     EXPECT_TRUE(second->documentPreferences()->issuedNetworkSyncPasscodes().isEmpty());
     EXPECT_FALSE(preferences.knownIPhoneSyncServices());

@@ -329,7 +329,7 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
     window->editEvent(event, true);
     auto* added = dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController());
     ASSERT_TRUE(added);
-    testsupport::clickAt(added->content().saveButton());
+    added->content().saveButton()->click();
     EXPECT_EQ(data->events()->items().size(), before) << "not before the popover has closed";
     settle();
     ASSERT_EQ(data->events()->items().size(), before + 1);
@@ -337,7 +337,7 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
 
     // Editing an existing event adds nothing again.
     window->editEvent(event, false);
-    testsupport::clickAt(dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController())->content().saveButton());
+    dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController())->content().saveButton()->click();
     settle();
     EXPECT_EQ(data->events()->items().size(), before + 1);
 }
@@ -395,7 +395,7 @@ TEST_F(KesaWindowPopoversTest, AMapSelectionBecomesANewSegmentNamedAfterItsCity)
     EXPECT_EQ(editor->content().segment()->name(), city);
     EXPECT_EQ(data->segments()->items().size(), 0u) << "not in the document before it is confirmed";
 
-    testsupport::clickAt(editor->content().doneButton());
+    editor->content().doneButton()->click();
     settle();
     ASSERT_EQ(data->segments()->items().size(), 1u);
     EXPECT_FALSE(window->trackViewController()->hasSelection()) << "the map's selections are removed";

@@ -122,6 +122,7 @@ TEST(ChartConfigurationPopover, TheGearRowAndTheHistoryRowsLeftOutShortenTheView
     EXPECT_FALSE(withGears->rowWidget(ChartConfigurationRow::GearChange)->isHidden());
     const int gearPitch = withGears->view()->height() - shortHeight;
     EXPECT_GT(gearPitch, 0);
+    withGears->gearChangeEventsCheckBox()->window()->show();
     testsupport::clickAt(withGears->gearChangeEventsCheckBox());
     EXPECT_TRUE(withGears->configurationItem()->showAnnotations());
     withGears->setShowGearChangeEventCheckBox(false);
@@ -205,6 +206,7 @@ TEST(ChartConfigurationPopover, ZonesLegendAndLinkFollowTheChartType)
                                "ChartConfigurationDistributionItemView");
     EXPECT_TRUE(heart->zonesLegendChoice(0)->isEnabled());
     EXPECT_FALSE(heart->zonesLinkButton()->isHidden());
+    heart->zonesLegendChoice(1)->window()->show();
     testsupport::clickAt(heart->zonesLegendChoice(1));
     EXPECT_EQ(heart->configurationItem()->legendKind(), 1);
 
@@ -216,6 +218,7 @@ TEST(ChartConfigurationPopover, ZonesLegendAndLinkFollowTheChartType)
     line->configureZones();
     EXPECT_EQ(requests, 0);
     line->setRequestAlternateViewControllerTarget([&] { ++requests; });
+    line->zonesLinkButton()->window()->show();
     testsupport::clickAt(line->zonesLinkButton());
     EXPECT_EQ(requests, 1);
     // Temperature has no zone set: no zones controls.
@@ -259,6 +262,7 @@ TEST(ChartConfigurationPopover, RemoveLetsGoOfTheWindowsDelegateThenAsksThenClos
     controller->setDelegate(&order);
     ASSERT_TRUE(controller->orderFrontWindow());
     clock.advance(0.3);
+    content->removeButton()->window()->show();
     testsupport::clickAt(content->removeButton());
     clock.advance(0.5);
     EXPECT_EQ(order.events, (QStringList{"out of order", "removal"})) << "the delegate let go hears no close";

@@ -205,6 +205,7 @@ TEST(NewActivitySheet, StartsFromWhatWasAddedLastAndCancelRemembersNothing)
     BRFixedBindingComboBox* location = first.detailsController()->locationCombo();
     location->lineEdit()->setFocus();
     QTest::keyClicks(location->lineEdit(), QStringLiteral("Harbour"));
+    first.addButton()->window()->show();
     testsupport::clickAt(first.addButton());
     ASSERT_TRUE(testsupport::runUntil([&] { return doc.data->countOfActivities() == 1; }));
     EXPECT_EQ(doc.data->activities().front()->location(), QStringLiteral("Harbour"));
@@ -214,6 +215,7 @@ TEST(NewActivitySheet, StartsFromWhatWasAddedLastAndCancelRemembersNothing)
     EXPECT_EQ(second.activity()->location(), QStringLiteral("Harbour"));
     ASSERT_TRUE(second.displaySheetForWindow(window));
     second.activity()->setLocation(QStringLiteral("Elsewhere"));
+    second.cancelButton()->window()->show();
     testsupport::clickAt(second.cancelButton());
     testsupport::SteppedClock::runQueuedWork();
     EXPECT_EQ(doc.data->countOfActivities(), 1);
@@ -260,7 +262,7 @@ TEST(ActivityOptionsPopover, EstimatedPowerAndOneUndoForDifferingStopDetection)
     ActivityOptionsViewController options(doc.activities, *doc.data);
     QCheckBox* stops = options.checkBoxForKey(QStringLiteral("usesStopDetection"));
     EXPECT_EQ(stops->checkState(), Qt::PartiallyChecked);
-    testsupport::clickAt(stops);
+    stops->click();
     EXPECT_TRUE(doc.activities[0]->usesStopDetection());
     EXPECT_TRUE(doc.activities[1]->usesStopDetection());
     EXPECT_EQ(doc.undo.undoActionName(), platform::localized(QStringLiteral("UNDO:Change Stop Detection")));
@@ -275,6 +277,7 @@ TEST(EventPopover, OnlyTheSaveButtonOfANewEventAsksToAddIt)
     EventDetailsViewController confirmed(*doc.data, event, true);
     EXPECT_EQ(confirmed.saveButton()->text(), platform::localized(QStringLiteral("UI-EVENTS:Add Event")));
     EXPECT_FALSE(confirmed.wantsEventAdded());
+    confirmed.saveButton()->window()->show();
     testsupport::clickAt(confirmed.saveButton());
     EXPECT_TRUE(confirmed.wantsEventAdded());
 
@@ -283,6 +286,7 @@ TEST(EventPopover, OnlyTheSaveButtonOfANewEventAsksToAddIt)
     EXPECT_FALSE(escaped.wantsEventAdded());
     EventDetailsViewController existing(*doc.data, event, false);
     EXPECT_EQ(existing.saveButton()->text(), platform::localized(QStringLiteral("UI-EVENTS:Done")));
+    existing.saveButton()->window()->show();
     testsupport::clickAt(existing.saveButton());
     EXPECT_FALSE(existing.wantsEventAdded());
 

@@ -486,6 +486,7 @@ TEST(EquipmentDetails, EveryFieldWritesEachEditedItemAndUndoes)
     auto* autoAssign = qobject_cast<QCheckBox*>(details.fieldForKey("autoAssign"));
     ASSERT_NE(autoAssign, nullptr);
     doc.undo.beginUndoGrouping();
+    autoAssign->window()->show();
     testsupport::clickAt(autoAssign);
     doc.undo.endUndoGrouping();
     EXPECT_TRUE(doc.items[1]->isAutoAssign());
@@ -535,6 +536,7 @@ TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
         NewEquipmentSheetController sheet(nullptr, *doc.data);
         EXPECT_EQ(sheet.equipment()->activityTypeId(), "Biking");
         ASSERT_TRUE(sheet.displaySheetForWindow(window));
+        sheet.cancelButton()->window()->show();
         testsupport::clickAt(sheet.cancelButton());
         testsupport::SteppedClock::runQueuedWork();
         EXPECT_TRUE(doc.data->equipment()->items().empty());
@@ -544,6 +546,7 @@ TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
         NewEquipmentSheetController sheet(nullptr, *doc.data);
         sheet.equipment()->setActivityTypeId(QStringLiteral("Running"));
         ASSERT_TRUE(sheet.displaySheetForWindow(window));
+        sheet.addButton()->window()->show();
         testsupport::clickAt(sheet.addButton());
         ASSERT_TRUE(testsupport::runUntil([&] { return doc.data->equipment()->items().size() == 1; }));
     }

@@ -243,6 +243,7 @@ TEST(LapPopovers, SwitchingFormReopensTheOtherFormLaterAndAltInvertsOnce)
         auto* grid = dynamic_cast<ActivityLapsWindowController*>(presenter.current().get());
         ASSERT_TRUE(grid);
         clock.advance(1.0);
+        grid->content().switchButton()->window()->show();
         testsupport::clickAt(grid->content().switchButton());
         EXPECT_TRUE(preferences.showActivityLapDetailsWindow());
         for (int step = 0; step < 1000 && window.closed.empty(); ++step) clock.advance(0.001); // the close animation
@@ -332,6 +333,7 @@ TEST_F(WeatherPopoverTest, WithoutLocationOrServiceNothingIsSentAndManualEntryFi
         EXPECT_FALSE(content.manualButton()->isHidden());
         EXPECT_TRUE(content.refetchButton()->isHidden());
         EXPECT_EQ(content.notSetUpLabel()->isHidden(), configured);
+        content.manualButton()->window()->show();
         testsupport::clickAt(content.manualButton());
         EXPECT_EQ(doc.activity->weatherData()->condition(), QStringLiteral("clear"));
         EXPECT_EQ(doc.activity->weatherData()->windDirection(), QStringLiteral("NONE"));
@@ -422,6 +424,7 @@ TEST_F(WeatherPopoverTest, TheMapPointFormIsReadOnlyAndAFailureKeepsTheFetchAgai
 
     // Fetched again, now answered: the read-only form shows the condition in its field.
     server.status = 200;
+    content.refetchButton()->window()->show();
     testsupport::clickAt(content.refetchButton());
     ASSERT_TRUE(testsupport::runUntil([&] { return !content.model()->fetchingData(); }));
     EXPECT_EQ(data.conditionField()->text(), data.weatherData()->localizedCondition());

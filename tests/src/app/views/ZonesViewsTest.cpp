@@ -77,6 +77,7 @@ TEST(ZonesView, HeartRateOptionsShowOnlyForHeartRateSetsAndConvert)
     EXPECT_FALSE(zones.optionMatrix()->isHidden());
     EXPECT_EQ(zones.optionButtons()->checkedId(), 0);
     const double first = s.heartRate->items()[0]->maxValue();
+    zones.optionButtons()->button(2)->window()->show();
     testsupport::clickAt(zones.optionButtons()->button(2));
     EXPECT_EQ(s.heartRate->zonesOptions(), KesaHeartrateZonesOptionBpm);
     EXPECT_EQ(s.heartRate->items()[0]->maxValue(), std::round(first * 190.0));
