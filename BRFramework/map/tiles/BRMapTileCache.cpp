@@ -119,7 +119,8 @@ BRMapTileCache::~BRMapTileCache()
     m_replyContext.reset();
     for (const QPointer<QNetworkReply>& reply : m_replies) {
         if (!reply) continue; // gone with the network manager
-        reply->abort();
+        // A reply that already ended (a refused connection) takes no second ending.
+        if (!reply->isFinished()) reply->abort();
         reply->deleteLater();
     }
     m_queue->cancelAllOperations();

@@ -2,6 +2,7 @@
 
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/foundation/text/Format.h"
+#include "platform/foundation/values/DebugLog.h"
 #include "platform/foundation/values/JsonValue.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/MainQueue.h"
@@ -134,11 +135,11 @@ void BRWeatherForecastManager::setBaseURL(const QUrl& url)
 bool BRWeatherForecastManager::checkForAPIKey() const
 {
     if (!m_apiKey.isEmpty()) return true;
-    // Without a key every activity's look-up stops here: said once a run, not once an activity.
+    // Without a key every activity's look-up stops here: said once a run, not once an activity, and
+    // as a note only (a fresh installation has no key: a setting left empty, not a fault).
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        platform::logText(QStringLiteral("BRWeatherForecastManager: the API key of the weather service is not set; "
-                                         "no weather is looked up"));
+        BR_DEBUG_LOG("BRWeatherForecastManager: the API key of the weather service is not set; no weather is looked up");
     return false;
 }
 
