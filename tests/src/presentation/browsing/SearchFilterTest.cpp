@@ -5,6 +5,8 @@
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using platform::ComparisonPredicate;
@@ -232,6 +234,22 @@ TEST(SearchFilter, FieldTableFollowsTheUnitChoice)
     EXPECT_EQ(d->operators, (QStringList{">", ">=", "=", "<=", "<", "<>"}));
     EXPECT_EQ(KesaSearchFilterPredicateProducer::fieldForKey(metric, "tag")->operators, (QStringList{"=", "<>"}));
     EXPECT_EQ(KesaSearchFilterPredicateProducer::fieldForKey(metric, "nope"), nullptr);
+}
+
+TEST(SearchFilter, EveryFieldShowsItsNameAndUnitNotATextKey)
+{
+    // The builder's menus show these texts; a key without a text would come out raw ("ACT:NAME:Date").
+    const QRegularExpression keyShape(QStringLiteral("^[A-Z][A-Z0-9_-]*:"));
+    for (const int64_t options : {kMetric, kMiles}) {
+        for (const SearchQueryField& field : KesaSearchFilterPredicateProducer::availableSearchQueryFields(options)) {
+            EXPECT_FALSE(field.description().isEmpty()) << field.key.toStdString();
+            EXPECT_FALSE(keyShape.match(field.description()).hasMatch()) << field.description().toStdString();
+            EXPECT_FALSE(keyShape.match(field.unitName).hasMatch()) << field.unitName.toStdString();
+        }
+    }
+    EXPECT_EQ(KesaSearchFilterPredicateProducer::fieldForKey(
+                  KesaSearchFilterPredicateProducer::availableSearchQueryFields(kMetric), "dt")->description(),
+              QStringLiteral("Date"));
 }
 
 TEST(SearchFilter, BuilderTermJoinsTheSearchText)
