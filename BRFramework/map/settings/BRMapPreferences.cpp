@@ -115,6 +115,8 @@ void BRMapPreferences::setupMapProviders()
     const QString imagery = QStringLiteral("Imagery © DigitalGlobe, MapBox");
     const QString mapQuestCredit = QStringLiteral("Tiles Courtesy of MapQuest – Map data © OpenStreetMap contributors");
     using P = BRMapProvider;
+    // The program's own tile service knows rows 1–5 by these names, and their disk caches are folders of
+    // the same names: they stay. Menus show them under the program's name instead.
     m_mapProviders = {
         P::mapProviderWithFormat(QStringLiteral("Kesalog Terrain"), true, true, dynamicFormat, osmCredit, QString(),
                                  QStringLiteral("BRMapProvider_Terrain")),
@@ -140,6 +142,10 @@ void BRMapPreferences::setupMapProviders()
                                                 "U.S. Depart. of Agriculture, Farm Service Agency"),
                                  QStringLiteral("Partial satellite coverage."), QStringLiteral("BRMapProvider_MapQuest")),
     };
+    const char* ownKinds[] = {"Terrain", "Satellite", "Hybrid", "Outdoor", "Streets"};
+    for (size_t i = 0; i < std::size(ownKinds); ++i)
+        m_mapProviders[i]->setTitle(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                    QString::fromLatin1(ownKinds[i]));
     m_mapProvider = m_mapProviders.front();
 }
 

@@ -7,8 +7,9 @@
 class BRMapProvider;
 using BRMapProviderPtr = std::shared_ptr<BRMapProvider>;
 
-// One source of map tiles: its name (also its disk-cache folder and the name sent to the provider
-// service), how a tile's address is formed, and the attribution the map shows.
+// One source of map tiles: its name (an identifier: its disk-cache folder and the name sent to the
+// provider service), the title menus show for it (the name unless set), how a tile's address is
+// formed, and the attribution the map shows.
 //
 // An address comes either from a format string (zxyURLFormatString, which wins when set: "%ld"
 // arguments for zoom, x and y, "%@" for the subdomain first when usesSZXYFormat, the service's
@@ -48,6 +49,8 @@ public:
     bool hasTileSource() const { return !m_zxyURLFormatString.isEmpty() || !m_URLPlaceholderString.isEmpty(); }
 
     const QString& name() const { return m_name; }
+    const QString& title() const { return m_title.isEmpty() ? m_name : m_title; }
+    void setTitle(const QString& title) { m_title = title; }
     const QString& URLPlaceholderString() const { return m_URLPlaceholderString; }
     void setURLPlaceholderString(const QString& s) { m_URLPlaceholderString = s; }
     const QString& zxyURLFormatString() const { return m_zxyURLFormatString; }
@@ -73,6 +76,7 @@ public:
 
 private:
     QString m_name;
+    QString m_title;
     QString m_URLPlaceholderString;
     QString m_zxyURLFormatString;
     bool m_usesSZXYFormat = false;

@@ -212,7 +212,7 @@ void TrackConfigurationViewController::setupMapProviders()
     for (size_t i = 0; i < providers.size(); ++i) {
         if (i > 0 && providers[i - 1]->supportsRetina() && !providers[i]->supportsRetina())
             popup.insertSeparator(popup.count());
-        popup.addItem(providers[i]->name(), QVariant::fromValue<qlonglong>(qlonglong(i)));
+        popup.addItem(providers[i]->title(), QVariant::fromValue<qlonglong>(qlonglong(i)));
         if (providers[i] == m_mapPreferences->mapProvider()) selected = popup.count() - 1;
     }
     popup.setCurrentIndex(selected >= 0 ? selected : (popup.count() > 0 ? 0 : -1));

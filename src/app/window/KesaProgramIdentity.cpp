@@ -2,6 +2,7 @@
 
 #include "BRFramework/widgets/BRAboutWindowController.h"
 #include "platform/foundation/text/Resources.h"
+#include "src/core/export/KesaExportNames.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,7 +16,7 @@ QString kesaProgramVersion()
 
 void installKesaProgramIdentity()
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Training Log"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kKesaProductName));
     QCoreApplication::setApplicationVersion(kesaProgramVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("training-log"));
     QApplication::setWindowIcon(QIcon(platform::resourcePath(QString::fromLatin1(kKesaProgramIconResource))));

@@ -16,7 +16,7 @@ void KesaGPXTrackWriter::writeOpening(const std::vector<ActivityPtr>&)
     line(R"(<?xml version="1.0" encoding="UTF-8" ?>)");
     line("<gpx xmlns=\"" + QByteArray(kGPXNamespace) + "\" ");
     line(4, "version=\"1.1\" ");
-    line(4, "creator=\"" + escaped(QStringLiteral("%1 - %2").arg(kKesaProductName, kKesaProductWebAddress)) + "\" ");
+    line(4, "creator=\"" + escaped(QString::fromLatin1(kKesaProductName)) + "\" ");
     line(4, "xmlns:xsi=\"" + QByteArray(kXMLSchemaInstanceNamespace) + "\" ");
     line(4, "xmlns:gpxdata=\"" + QByteArray(kGPXDataNamespace) + "\" ");
     line(4, "xsi:schemaLocation=\"" + QByteArray(kGPXNamespace) + ' ' + kGPXSchema + ' ' + kGPXDataNamespace + ' '

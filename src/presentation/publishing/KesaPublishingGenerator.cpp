@@ -104,7 +104,8 @@ QString KesaPublishingGenerator::defaultMapLibraryFolder() { return QStringLiter
 
 QString KesaPublishingGenerator::styleSheetResourcePath()
 {
-    const QString path = platform::resourcePath(QStringLiteral("web/kesalog_activity.css"));
+    const QString path =
+        platform::resourcePath(QStringLiteral("web/") + QString::fromLatin1(KesaPublishingPage::kStyleSheetName));
     return QFileInfo::exists(path) ? path : QString();
 }
 

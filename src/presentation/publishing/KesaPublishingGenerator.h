@@ -42,7 +42,7 @@ struct KesaPublishingJob {
 // when there is one. writeOutput (any thread) encodes the images as PNG and writes them and the page
 // (UTF-8); each file is replaced whole (written aside, then renamed), so a link planted in the
 // folder is replaced, never followed. Once per run, concludeOutput copies the style sheet
-// "kesalog_activity.css" (when pages and the style sheet are asked for; one already there is kept
+// "training-log-activity.css" (when pages and the style sheet are asked for; one already there is kept
 // unless overwriteCSSFile, and keeping it is no failure) and, when a page shows a map, the map
 // library's script and style sheet (replaced every run).
 //

@@ -1,6 +1,7 @@
 #include "src/presentation/publishing/KesaPublishingPage.h"
 
 #include "platform/foundation/text/Format.h"
+#include "src/core/export/KesaExportNames.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/charts/KesaDataMetrics.h"
 #include "src/core/model/Activity.h"
@@ -108,7 +109,7 @@ void writeHead(PublishingXMLWriter& page, const KesaPublishingPage::Content& con
     page.emptyTag("meta", {{"http-equiv", QStringLiteral("Content-Style-Type")}, {"content", QStringLiteral("text/css")}});
     page.newline();
     page.indent(2);
-    page.emptyTag("meta", {{"name", QStringLiteral("GENERATOR")}, {"content", QStringLiteral("Kesalog")}});
+    page.emptyTag("meta", {{"name", QStringLiteral("GENERATOR")}, {"content", QString::fromLatin1(kKesaProductName)}});
     page.newline();
     page.indent(2);
     page.element("title", content.title);

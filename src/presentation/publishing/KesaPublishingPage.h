@@ -13,7 +13,7 @@ class KesaDocumentPublishingPreferences;
 // The web page of one published activity, in two steps: what it shows (Content, taken from the
 // activity on the main thread, where the model lives) and its text (xhtml, on any thread).
 //
-// The page is XHTML 1.0 Strict in UTF-8: the head with the style sheet "kesalog_activity.css";
+// The page is XHTML 1.0 Strict in UTF-8: the head with the style sheet "training-log-activity.css";
 // when the activity's track has coordinates and the settings add the map, the map library's style
 // sheet and script (copied beside the pages) and a script of fixed code and numbers that draws the
 // track as two polylines, "border" (#78a120, 6) under "track" (#beff33, 4), over tiles whose
@@ -24,7 +24,7 @@ class KesaDocumentPublishingPreferences;
 // (PublishingXMLWriter); numbers in the script are printed with "%.16g" in the C locale.
 class KesaPublishingPage {
 public:
-    static constexpr const char* kStyleSheetName = "kesalog_activity.css";
+    static constexpr const char* kStyleSheetName = "training-log-activity.css";
     static constexpr const char* kMapScriptName = "leaflet.js";
     static constexpr const char* kMapStyleSheetName = "leaflet.css";
     // The tiles when the settings name none (or one that is not https), and their attribution.

@@ -5,6 +5,7 @@
 #include "BRFramework/map/tiles/BRMapTileCache.h"
 #include "MapTestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using platform::TextAlignment;
@@ -51,6 +52,10 @@ TEST(BRMapPreferencesTest, RowsWithoutTheirServerAreNotOfferedAndDrawTheOpenStre
     EXPECT_EQ(preferences->effectiveMapProvider()->name(), "OpenCycleMap");
     preferences->setCurrentMapProviderByIndex(0); // the observed change rebuilds the map's cache
     EXPECT_EQ(map->cache()->mapProvider()->name(), "Kesalog Terrain");
+    // The name stays the identifier the tile service and the disk cache know; menus show the program's name.
+    EXPECT_EQ(preferences->mapProviders()[0]->title(), QCoreApplication::applicationName() + " Terrain");
+    for (const auto& provider : preferences->mapProviders())
+        EXPECT_FALSE(provider->title().contains("Kesalog")) << provider->title().toStdString();
     EXPECT_EQ(preferences->mapProviders()[5]->staticTileURLString(3, 5, 2), "https://cycle.example.org/cycle/3/5/2.png");
     EXPECT_EQ(preferences->mapProviders()[8]->staticTileURLString(3, 5, 2),
               "https://quest.example.org/tiles/1.0.0/sat/3/5/2.png");

@@ -110,7 +110,7 @@ TEST(PublishingGeneratorSheet, ShowingStartsTheRunThatEndsTheSheet)
     EXPECT_EQ(sheet.progressIndicator()->value(), 3);
     EXPECT_EQ(sheet.currentlyPublishedActivityName(), QStringLiteral("Loop 2"));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files).size(), 3);
-    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/kesalog_activity.css")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/training-log-activity.css")));
 }
 
 TEST(PublishingGeneratorSheet, AMissingFolderIsShownAndCloseEndsTheSheet)

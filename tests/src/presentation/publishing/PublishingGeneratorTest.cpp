@@ -63,7 +63,7 @@ TEST(PublishingGenerator, FilesByTheOptions)
     mappane::TypedDocument document;
     const ActivityPtr run = publishingtest::fixtureRun(document, 60);
     const QString b = base(*run);
-    const QStringList styleSheets{QStringLiteral("kesalog_activity.css"), QStringLiteral("leaflet.css"), QStringLiteral("leaflet.js")};
+    const QStringList styleSheets{QStringLiteral("training-log-activity.css"), QStringLiteral("leaflet.css"), QStringLiteral("leaflet.js")};
     const struct {
         const char* name;
         void (*set)(KesaDocumentPublishingPreferences&);
@@ -76,7 +76,7 @@ TEST(PublishingGenerator, FilesByTheOptions)
         {"no style sheet", [](KesaDocumentPublishingPreferences& s) { s.setCreateCSSFile(false); },
          {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "leaflet.css", "leaflet.js"}},
         {"no map: no map library", [](KesaDocumentPublishingPreferences& s) { s.setAddTrack(false); },
-         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "kesalog_activity.css"}},
+         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "training-log-activity.css"}},
         {"no tiles", [](KesaDocumentPublishingPreferences& s) { s.setCreateActivityIcon(false), s.setCreateLapIcons(false); },
          QStringList{b + ".html", b + "_chart.png"} + styleSheets},
         {"chart 0 × 0: no chart", [](KesaDocumentPublishingPreferences& s) { s.setChartSizeX(0), s.setChartSizeY(0); },
@@ -133,7 +133,7 @@ TEST(PublishingGenerator, SameSecondActivitiesAndUnsafeNames)
     EXPECT_TRUE(publisher.publish(first, folders.pages).empty());
     EXPECT_TRUE(publisher.publish(second, folders.pages).empty());
     const QString b = base(*first) + QStringLiteral("_.._.._etc_x");
-    EXPECT_EQ(folders.files(), (QStringList{b + "-2.html", b + ".html", "kesalog_activity.css", "leaflet.css", "leaflet.js"}));
+    EXPECT_EQ(folders.files(), (QStringList{b + "-2.html", b + ".html", "training-log-activity.css", "leaflet.css", "leaflet.js"}));
     EXPECT_FALSE(QFile::exists(folders.root + "/etc"));
 
     const ActivityPtr undated = publishingtest::fixtureRun(document, 20);
@@ -171,7 +171,7 @@ TEST(PublishingGenerator, FailuresAreReportedAndLinksReplacedNotFollowed)
 TEST(PublishingGenerator, AStyleSheetKeptIsNoFailure)
 {
     Folders folders;
-    testsupport::writeFile(folders.pages + "/kesalog_activity.css", "/* mine */");
+    testsupport::writeFile(folders.pages + "/training-log-activity.css", "/* mine */");
     auto preferences = publishingtest::settingsForFolder(folders.pages);
     KesaPublishingGenerator generator(preferences, nullptr, nullptr);
     const QString source = KesaPublishingGenerator::styleSheetResourcePath();
@@ -179,11 +179,11 @@ TEST(PublishingGenerator, AStyleSheetKeptIsNoFailure)
     std::vector<KesaPublishingFailure> failures;
     KesaPublishingGenerator::concludeOutput(generator.conclusionForFolder(folders.pages, source), failures);
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(readFile(folders.pages + "/kesalog_activity.css"), QByteArray("/* mine */"));
+    EXPECT_EQ(readFile(folders.pages + "/training-log-activity.css"), QByteArray("/* mine */"));
     preferences->publishingPreferences()->setOverwriteCSSFile(true);
     KesaPublishingGenerator::concludeOutput(generator.conclusionForFolder(folders.pages, source), failures);
     EXPECT_TRUE(failures.empty());
-    EXPECT_EQ(readFile(folders.pages + "/kesalog_activity.css"), readFile(source));
+    EXPECT_EQ(readFile(folders.pages + "/training-log-activity.css"), readFile(source));
 }
 
 // Pages and pictures are the user's files like any other they make: the mode the umask gives a new

@@ -86,7 +86,7 @@ TEST(PublishingRun, CancellingAfterTheFirstOfFiveKeepsWhatWasTaken)
     EXPECT_EQ(run.delegate.names, (QStringList{"Loop 1", "Loop 2"})) << "the second was under way when the first was written";
     EXPECT_EQ(pagesIn(folder).size(), 2);
     EXPECT_EQ(run.delegate.report.published, 2);
-    EXPECT_TRUE(QFile::exists(folder + "/kesalog_activity.css")) << "the style sheet is still copied";
+    EXPECT_TRUE(QFile::exists(folder + "/training-log-activity.css")) << "the style sheet is still copied";
     EXPECT_TRUE(run.delegate.report.failures.empty());
     EXPECT_EQ(run.delegate.finished, 1);
 }
@@ -114,7 +114,7 @@ TEST(PublishingRun, EmptyListMissingFolderAndUnwritableFile)
         ASSERT_TRUE(empty.toTheEnd());
         EXPECT_EQ(empty.delegate.report.published, 0);
         EXPECT_TRUE(empty.delegate.names.isEmpty());
-        EXPECT_TRUE(QFile::exists(folder + "/kesalog_activity.css"));
+        EXPECT_TRUE(QFile::exists(folder + "/training-log-activity.css"));
     }
     {
         const QString missing = testsupport::temporaryFolder() + "/gone";
