@@ -105,6 +105,14 @@ QString formatInteger(const Specifier& specifier, const Value& value)
     return pad(specifier, sign, digits, specifier.precision < 0);
 }
 
+bool isAllZeros(const QString& digits)
+{
+    for (const QChar c : digits) {
+        if (c.isDigit() && c != u'0') return false;
+    }
+    return true;
+}
+
 QString formatFloating(const Specifier& specifier, double v, FormatFlavour flavour)
 {
     const char c = char(specifier.conversion.unicode());
@@ -136,6 +144,8 @@ QString formatFloating(const Specifier& specifier, double v, FormatFlavour flavo
     if (flavour == FormatFlavour::Localized) {
         const QString separator = decimalSeparator(flavour);
         if (separator != QStringLiteral(".")) body.replace(u'.', separator);
+        // A reader sees "-0 ft" as a fault: a small negative value that rounds to nothing has no sign.
+        if (sign == u'-' && style == std::chars_format::fixed && isAllZeros(body)) sign.clear();
     }
     return pad(specifier, sign, body, true);
 }

@@ -107,6 +107,11 @@ TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
             << c.format;
     }
     EXPECT_EQ(format("%2$.2f / %1$@", "x", 3.14159), QStringLiteral("3,14 / x"));
+    // A shown value that rounds to nothing has no sign; the C flavour writes what printf writes.
+    EXPECT_EQ(format("%.0f ft", -0.4), QStringLiteral("0 ft"));
+    EXPECT_EQ(format("%.1f", -0.04), QStringLiteral("0,0"));
+    EXPECT_EQ(format("%.1f", -0.06), QStringLiteral("-0,1"));
+    EXPECT_EQ(formatC("%.0f", -0.4), QStringLiteral("-0"));
     if (!germanNumeric) GTEST_SKIP() << "no German C locale installed; a leak of LC_NUMERIC was not checked";
 }
 
