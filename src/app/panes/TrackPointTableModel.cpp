@@ -1,12 +1,12 @@
 #include "src/app/panes/TrackPointTableModel.h"
 
 #include "platform/appkit/ArrayControllerItemModel.h"
+#include "platform/foundation/text/DateFormatter.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
 #include "src/core/units/Units.h"
 
 #include <QColor>
-#include <QDateTime>
 #include <cmath>
 
 using namespace units;
@@ -148,8 +148,14 @@ QString TrackPointTableModel::displayText(const platform::Value& stored, TrackPo
     if (stored.isNull()) return {};
     switch (unit) {
     case Unit::Time: {
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(int64_t(std::llround(stored.toDate().timeIntervalSince1970() * 1000.0)));
-        return time.toString(QStringLiteral("HH:mm:ss"));
+        // The time of day as the user's locale writes it (its 12- or 24-hour clock), with seconds.
+        thread_local platform::DateFormatter clock = [] {
+            platform::DateFormatter made;
+            made.setDateStyle(platform::DateFormatter::Style::None);
+            made.setTimeStyle(platform::DateFormatter::Style::Medium);
+            return made;
+        }();
+        return clock.stringFromDate(stored.toDate());
     }
     case Unit::Duration: return durationText(stored.toDouble());
     case Unit::Flag: return {};

@@ -53,8 +53,10 @@ class DateCellTransformer final : public platform::ValueTransformer {
 public:
     explicit DateCellTransformer(CellKind kind)
     {
-        m_formatter.setDateStyle(kind == CellKind::Date ? platform::DateFormatter::Style::Short : platform::DateFormatter::Style::None);
-        m_formatter.setTimeStyle(kind == CellKind::Time ? platform::DateFormatter::Style::Short : platform::DateFormatter::Style::None);
+        // The same medium date and the locale's clock as the activity list shows.
+        using Style = platform::DateFormatter::Style;
+        m_formatter.setDateStyle(kind == CellKind::Date ? Style::Medium : Style::None);
+        m_formatter.setTimeStyle(kind == CellKind::Time ? Style::Short : Style::None);
     }
     const char* className() const override { return "AthleteLogDateCellTransformer"; }
     ValueClass transformedValueClass() const override { return ValueClass::String; }
