@@ -1,6 +1,7 @@
 #include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 
 #include "BRFramework/BRNumbers.h"
+#include "BRFramework/chart/settings/BRChartNumberFormatter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,7 +185,10 @@ double BRChartHorizontalAxis::textWidth(const QString& text) const
 double BRChartHorizontalAxis::niceStep(double value) const
 {
     if (!isPositiveFinite(value)) return value;
-    return m_series->xValueType() == BRChartValueTypeTimeInterval ? BRNiceTimeStep(value) : BRNiceStepWithQuarters(value);
+    const BRChartValueType type = m_series->xValueType();
+    return BRChartNumberFormatter::stepShowingDistinctLabels(
+        type == BRChartValueTypeTimeInterval ? BRNiceTimeStep(value) : BRNiceStepWithQuarters(value),
+        BRChartNumberFormatter::labelResolution(type));
 }
 
 void BRChartHorizontalAxis::buildAndMeasureLabelsDynamic(const platform::Rect& axisRect)

@@ -1,6 +1,7 @@
 #include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 
 #include "BRFramework/BRNumbers.h"
+#include "BRFramework/chart/settings/BRChartNumberFormatter.h"
 
 #include <cmath>
 #include <limits>
@@ -57,8 +58,11 @@ void BRChartVerticalAxis::setMinMax(const std::shared_ptr<BRChartSeries>& series
                 default: baseline = BRRoundDownToReadableValue(m); break;
                 }
             }
-            // A raised baseline only when it lies at or above 30 % of the maximum.
-            m_valueOffset = hi * 0.3 > baseline ? 0.0 : baseline;
+            // A raised baseline only when it lies at or above 30 % of the maximum, and never under bars:
+            // a bar's length is its value, and bars cut off at a raised baseline would show ratios
+            // that are not there (lines and dots are read by their height alone).
+            const bool bars = series->displayType() == BRChartDisplayTypeBar;
+            m_valueOffset = bars || hi * 0.3 > baseline ? 0.0 : baseline;
             lo = 0.0;
         }
     } else {
@@ -137,9 +141,10 @@ void BRChartVerticalAxis::buildAxisEntriesForHeight(double height, double textHe
     const double range = m_maxValue - (m_minValue + m_valueOffset);
     if (!(range > 0.0) || !std::isfinite(range)) return;
     const double rawStep = side / double(count - 1);
-    const double niceValue = m_series && m_series->yValueType() == BRChartValueTypeTimeInterval
-        ? BRNiceTimeStep(rawStep * range)
-        : BRNiceStepWithQuarters(rawStep * range);
+    const double niceValue = BRChartNumberFormatter::stepShowingDistinctLabels(
+        m_series && m_series->yValueType() == BRChartValueTypeTimeInterval ? BRNiceTimeStep(rawStep * range)
+                                                                           : BRNiceStepWithQuarters(rawStep * range),
+        m_series ? BRChartNumberFormatter::labelResolution(*m_series) : 0.0);
     const double step = niceValue / range;
     if (!(step != 0.0) || !std::isfinite(step)) return;
     // A smaller nice step still has to cover the side.

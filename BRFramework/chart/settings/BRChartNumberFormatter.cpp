@@ -57,6 +57,39 @@ QString BRChartNumberFormatter::numberText(double value, const BRChartSeries& se
     return numberText(value, series.yValueType());
 }
 
+double BRChartNumberFormatter::labelResolution(BRChartValueType valueType)
+{
+    switch (valueType) {
+    case BRChartValueTypeInteger:
+    case BRChartValueTypeTimeInterval: return 1.0;
+    case BRChartValueTypePercentage: return 0.001;
+    case BRChartValueTypeDecimal:
+    case BRChartValueTypeCustom: break;
+    }
+    return 0.1;
+}
+
+double BRChartNumberFormatter::labelResolution(const BRChartSeries& series)
+{
+    if (series.yValueType() == BRChartValueTypeCustom && series.numberTransformer()) return 0.0;
+    return labelResolution(series.yValueType());
+}
+
+double BRChartNumberFormatter::stepShowingDistinctLabels(double step, double resolution)
+{
+    if (!(resolution > 0.0) || !std::isfinite(step) || step == 0.0) return step;
+    const double sign = step < 0.0 ? -1.0 : 1.0;
+    double magnitude = std::fabs(step);
+    if (magnitude < resolution) return sign * resolution;
+    const auto isMultiple = [resolution](double value) {
+        const double multiple = value / resolution;
+        return std::fabs(multiple - std::round(multiple)) < 1e-6 * multiple;
+    };
+    for (int doubling = 0; doubling < 3 && !isMultiple(magnitude); ++doubling) magnitude *= 2.0;
+    if (!isMultiple(magnitude)) magnitude = std::ceil(std::fabs(step) / resolution - 1e-6) * resolution;
+    return sign * magnitude;
+}
+
 void BRChartNumberFormatter::setTimeIntervalTransformer(platform::ValueTransformerPtr transformer)
 {
     m_timeIntervalTransformer = std::move(transformer);

@@ -28,6 +28,16 @@ public:
     // series' y value type.
     QString numberText(double value, const BRChartSeries& series) const;
 
+    // The smallest difference of two values whose texts differ: 0.1 for the "%.1f" texts, 1 for
+    // integers and durations (whole seconds), 0.001 for percentages; 0 (unknown) for a custom type.
+    static double labelResolution(BRChartValueType valueType);
+    // The resolution of the series' texts: 0 when its own transformer writes them.
+    static double labelResolution(const BRChartSeries& series);
+    // An axis step no finer than the texts can show, so that neighbouring labels differ: a step below
+    // the resolution becomes the resolution; one that is no whole multiple of it (0.25 for "%.1f")
+    // is doubled until it is (0.5), or else rounded up to the next multiple.
+    static double stepShowingDistinctLabels(double step, double resolution);
+
     platform::ValueTransformerPtr timeIntervalTransformer() const { return m_timeIntervalTransformer; }
     void setTimeIntervalTransformer(platform::ValueTransformerPtr transformer);
 

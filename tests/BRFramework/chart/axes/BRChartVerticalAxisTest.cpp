@@ -1,6 +1,7 @@
 #include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 
 #include "BRFramework/chart/axes/AxisTestSupport.h"
+#include "BRFramework/chart/settings/BRChartNumberFormatter.h"
 #include "BRFramework/chart/series/ChartSeriesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,14 @@ std::shared_ptr<BRChartVerticalAxis> makeAxis()
     auto axis = std::make_shared<BRChartVerticalAxis>(std::make_shared<BRChartPreferences>());
     axis->setTextMeasure(charttest::FixedTextMeasure{}.function());
     return axis;
+}
+
+// A line series: the raised baseline of these examples is never given to bars.
+std::shared_ptr<BRChartSeries> lineSeries(const std::vector<double>& values)
+{
+    auto series = charttest::series(values);
+    series->setDisplayType(BRChartDisplayTypeLine);
+    return series;
 }
 
 void expectEntryValues(const BRChartAxis& axis, const std::vector<double>& expected)
@@ -108,6 +117,7 @@ TEST(BRChartVerticalAxis, RangeZeroOffsetAndEntries)
         BRChartValueType type;
         double min, max, valueOffset, zeroOffset;
         std::vector<double> entries;
+        BRChartDisplayType display = BRChartDisplayTypeLine;
     };
     const Case cases[] = {
         {"integer 95..182", {95, 182}, BRChartValueTypeInteger, 0, 191.1, 85, 0,
@@ -117,11 +127,19 @@ TEST(BRChartVerticalAxis, RangeZeroOffsetAndEntries)
          {0, 50, 100, 150, 200, 250, 300, 350}},
         {"all negative", {-30, -5}, BRChartValueTypeDecimal, -31.5, 0, 0, 1, {0, -5, -10, -15, -20, -25, -30}},
         {"empty", {}, BRChartValueTypeDecimal, 0, 0, 0, 0, {0}},
+        // Steps finer than the labels can show would repeat them ("0.0 0.1 0.1 0.2 0.2"): 0.05 becomes
+        // 0.1 for one decimal, 0.25 becomes 1 for whole numbers.
+        {"short decimal 0..0.2", {0, 0.2}, BRChartValueTypeDecimal, 0, 0.21, 0, 0, {0, 0.1, 0.2}},
+        {"small integers 0..3", {0, 3}, BRChartValueTypeInteger, 0, 3.15, 0, 0, {0, 1, 2, 3}},
+        // Bars stand on zero: the integer series above drawn as bars gets no raised baseline.
+        {"integer bars 95..182", {95, 182}, BRChartValueTypeInteger, 0, 191.1, 0, 0,
+         {0, 20, 40, 60, 80, 100, 120, 140, 160, 180}, BRChartDisplayTypeBar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto series = charttest::series(c.values);
         series->setYValueType(c.type);
+        series->setDisplayType(c.display);
         auto axis = makeAxis();
         axis->setMinMax(series, true);
         EXPECT_NEAR(axis->minValue(), c.min, 1e-9);
@@ -133,11 +151,25 @@ TEST(BRChartVerticalAxis, RangeZeroOffsetAndEntries)
         EXPECT_NEAR(axis->entries().front().yOffset, c.zeroOffset, 1e-12);
     }
     // The integer example's entries lie ten units apart in a range of 106.1.
-    auto series = charttest::series({95, 182});
+    auto series = lineSeries({95, 182});
     auto axis = makeAxis();
     axis->setMinMax(series, false);
     axis->buildAxisEntriesForHeight(200, 12);
     EXPECT_NEAR(axis->entries()[3].yOffset, 30 / 106.1, 1e-9);
+}
+
+TEST(BRChartVerticalAxis, StepsAreNoFinerThanTheLabelsShow)
+{
+    using F = BRChartNumberFormatter;
+    const struct {
+        double step, resolution, expected;
+    } cases[] = {
+        {0.05, 0.1, 0.1}, {0.25, 0.1, 0.5}, {0.5, 0.1, 0.5}, {2, 0.1, 2}, {0.25, 1, 1}, {2.5, 1, 5},
+        {-0.25, 0.1, -0.5}, {0.025, 0.001, 0.025}, {0.3, 0, 0.3}, {7.5, 1, 15},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(F::stepShowingDistinctLabels(c.step, c.resolution), c.expected, 1e-12) << c.step;
+    EXPECT_EQ(F::labelResolution(BRChartValueTypeDecimal), 0.1);
+    EXPECT_EQ(F::labelResolution(BRChartValueTypeTimeInterval), 1.0);
 }
 
 TEST(BRChartVerticalAxis, PresetBounds)
@@ -160,7 +192,7 @@ TEST(BRChartVerticalAxis, PresetBounds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto series = charttest::series(c.values);
+        auto series = lineSeries(c.values);
         series->setPresetMinAxisValue(c.presetMin);
         series->setPresetMaxAxisValue(c.presetMax);
         auto axis = makeAxis();
@@ -201,7 +233,7 @@ TEST(BRChartVerticalAxis, MovingTheZeroLineAndProjecting)
 
     // Heights: above the baseline for positive values, by the minimum for negative ones.
     auto axisWithBaseline = makeAxis();
-    axisWithBaseline->setMinMax(charttest::series({95, 182}), true);   // baseline 85 .. 191.1
+    axisWithBaseline->setMinMax(lineSeries({95, 182}), true);   // baseline 85 .. 191.1
     EXPECT_NEAR(axisWithBaseline->projectedHeight(138.05, 100), 50, 1e-9);
     EXPECT_EQ(axisWithBaseline->projectedHeight(kNaN, 100), 0.0);
     EXPECT_NEAR(axis->projectedHeight(-15.75, -50), -25, 1e-9);
