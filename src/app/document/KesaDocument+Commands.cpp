@@ -152,8 +152,7 @@ KesaSummaryWindowController* KesaDocument::showTrainingSummary()
         addWindowController(std::move(made));
         updateWindowControllerFrameNames();
     }
-    if (platform::Window* window = summary->window())
-        window->setWindowTitle(KesaSummaryWindowController::windowTitleForDocumentDisplayName(displayName()));
+    updateAuxiliaryWindowTitles();
     summary->showWindow();
     return summary;
 }
@@ -186,6 +185,7 @@ KesaEquipmentWindowController* KesaDocument::showKesaEquipment(bool addNewEquipm
         updateWindowControllerFrameNames();
     }
     equipment->showWindow();
+    updateAuxiliaryWindowTitles();
     if (addNewEquipment) equipment->addNewEquipment();
     return equipment;
 }

@@ -350,6 +350,7 @@ void KesaDocument::setFilePath(const QString& path)
 {
     Document::setFilePath(path);
     updateWindowControllerFrameNames();
+    updateAuxiliaryWindowTitles();
     BR_DEBUG_LOG("New Document URL: %s", qPrintable(path));
     if (path.isEmpty()) m_packageLock.reset();
     if (m_kesaData) {
@@ -509,6 +510,15 @@ void KesaDocument::updateWindowControllerFrameNames()
         if (controller->windowFrameAutosaveName() != name) controller->setWindowFrameAutosaveName(name);
         controller->setShouldCascadeWindows(false);
     }
+}
+
+void KesaDocument::updateAuxiliaryWindowTitles()
+{
+    const QString name = displayName();
+    if (KesaSummaryWindowController* summary = summaryWindowController(); summary && summary->window())
+        summary->window()->setWindowTitle(KesaSummaryWindowController::windowTitleForDocumentDisplayName(name));
+    if (KesaEquipmentWindowController* equipment = equipmentController(); equipment && equipment->window())
+        equipment->window()->setWindowTitle(KesaEquipmentWindowController::windowTitleForDocumentDisplayName(name));
 }
 
 // ---------------------------------------------------------------------------------------------

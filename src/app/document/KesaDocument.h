@@ -152,6 +152,9 @@ public:
     // document or another kind of window.
     static QString frameNameForWindowController(const platform::WindowController& controller, const QString& path);
     void updateWindowControllerFrameNames();
+    // The training summary's and the equipment window's titles name the document ("Mara — Equipment");
+    // set when they are shown and again when the document gets a new name.
+    void updateAuxiliaryWindowTitles();
 
     // --- Upgrade of an older document ---
     void startUpgrade();

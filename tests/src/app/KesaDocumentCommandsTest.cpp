@@ -259,6 +259,9 @@ TEST_F(KesaDocumentCommandsTest, AuxiliaryWindowsAreFoundAgainAndTheAthleteLogSw
     EXPECT_EQ(document->equipmentController(), equipment) << "no second window";
     EXPECT_TRUE(equipment->windowFrameAutosaveName().endsWith(QStringLiteral(":equipment")));
     EXPECT_EQ(equipment->currentEquipment(), bike);
+    // Both windows are titled for the document.
+    EXPECT_EQ(equipment->window()->windowTitle(), document->displayName() + QStringLiteral(" \u2014 Equipment"));
+    EXPECT_EQ(summary->window()->windowTitle(), document->displayName() + QStringLiteral(" \u2014 Training Summary"));
 }
 
 TEST_F(KesaDocumentCommandsTest, RevealIsForDocumentsWithAFile)
