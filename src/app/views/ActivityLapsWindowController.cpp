@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +43,19 @@ platform::ValueArray lapValues(const Activity& activity)
     if (activity.laps())
         for (const LapMetricsPtr& lap : *activity.laps()) values.push_back(Value(std::static_pointer_cast<platform::Object>(lap)));
     return values;
+}
+
+// Puts the mode switch at the left and Done at the right of the button row at y, each as wide as its
+// text needs (at least its usual width), and returns the row's width: `width`, or wider when the two
+// buttons would otherwise overlap.
+int placeButtonRow(QPushButton* left, int leftWidth, QPushButton* right, int y, int width)
+{
+    const int leftNeeds = std::max(leftWidth, left->sizeHint().width());
+    const int rightNeeds = std::max(90, right->sizeHint().width());
+    const int rowWidth = std::max(width, 3 * kLapMargin + leftNeeds + rightNeeds);
+    left->setGeometry(kLapMargin, y, leftNeeds, kLapButtonHeight);
+    right->setGeometry(rowWidth - kLapMargin - rightNeeds, y, rightNeeds, kLapButtonHeight);
+    return rowWidth;
 }
 
 std::vector<LapMetricsPtr> lapsOf(const Activity& activity) { return activity.laps().value_or(std::vector<LapMetricsPtr>()); }
@@ -83,13 +97,10 @@ ActivityLapsViewController::ActivityLapsViewController(std::shared_ptr<KesaDocum
     m_collectionView = new BRCollectionView(root);
     m_collectionView->setIgnoreWindowContentLayoutRect(true);
     m_collectionView->setGeometry(0, 0, int(kInitialCollectionSize.width), int(kInitialCollectionSize.height));
-    const int buttonsTop = int(kInitialCollectionSize.height) + kLapMargin;
     m_switch = new QPushButton(lapText("UI:Laps:Button:Show Details"), root);
-    m_switch->setGeometry(kLapMargin, buttonsTop, 130, kLapButtonHeight);
     m_done = new QPushButton(lapText("UI:Button:Done"), root);
     m_done->setDefault(true);
-    m_done->setGeometry(int(kInitialCollectionSize.width) - kLapMargin - 90, buttonsTop, 90, kLapButtonHeight);
-    root->resize(int(kInitialCollectionSize.width), buttonsTop + kLapButtonHeight + kLapMargin);
+    layoutUnderGrid();
     QObject::connect(m_done, &QPushButton::clicked, root, [this] { doneEdit(); });
     QObject::connect(m_switch, &QPushButton::clicked, root, [this] { switchDisplayMode(); });
 
@@ -134,11 +145,17 @@ void ActivityLapsViewController::adjustViewSize()
     const int dw = int(std::lround(resize->widthChange));
     const int dh = int(std::lround(resize->heightChange));
     m_collectionView->resize(current.width() + dw, current.height() + dh);
-    QWidget* root = view();
-    root->resize(root->width() + dw, root->height() + dh);
-    // The buttons stay under the grid; Done keeps to the right edge.
-    m_done->move(m_done->x() + dw, m_done->y() + dh);
-    m_switch->move(m_switch->x(), m_switch->y() + dh);
+    layoutUnderGrid();
+}
+
+void ActivityLapsViewController::layoutUnderGrid()
+{
+    // The buttons stay under the grid, Done at the right edge; a grid of one narrow column is
+    // centred over a row that is wider than it, so that neither button covers the other's text.
+    const int buttonsTop = m_collectionView->height() + kLapMargin;
+    const int width = placeButtonRow(m_switch, 130, m_done, buttonsTop, m_collectionView->width());
+    m_collectionView->move((width - m_collectionView->width()) / 2, 0);
+    view()->resize(width, buttonsTop + kLapButtonHeight + kLapMargin);
 }
 
 LapMetricsPtr ActivityLapsViewController::currentSelection() const
@@ -286,11 +303,10 @@ ActivityLapDetailsViewController::ActivityLapDetailsViewController(KesaData& dat
     m_tabs->addTab(buildPartDetails(), QString());
     const int buttonsTop = 40 + 190 + kLapMargin;
     m_switch = new QPushButton(lapText("UI:Laps:Button:Show Tiles"), root);
-    m_switch->setGeometry(kLapMargin, buttonsTop, 110, kLapButtonHeight);
     m_done = new QPushButton(lapText("UI:Button:Done"), root);
     m_done->setDefault(true);
-    m_done->setGeometry(kDetailsWidth - kLapMargin - 90, buttonsTop, 90, kLapButtonHeight);
-    root->resize(kDetailsWidth, buttonsTop + kLapButtonHeight + kLapMargin);
+    root->resize(placeButtonRow(m_switch, 110, m_done, buttonsTop, kDetailsWidth),
+                 buttonsTop + kLapButtonHeight + kLapMargin);
     QObject::connect(m_done, &QPushButton::clicked, root, [this] { doneEdit(); });
     QObject::connect(m_switch, &QPushButton::clicked, root, [this] { switchDisplayMode(); });
 

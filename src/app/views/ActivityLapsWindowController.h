@@ -104,6 +104,7 @@ public:
 
 private:
     void adjustViewSize();
+    void layoutUnderGrid();
     template <class F> void withItem(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
 
     std::shared_ptr<KesaDocumentPreferences> m_preferences;
