@@ -137,9 +137,12 @@ void WeatherDataViewController::buildView()
     for (const LocalizedNameMapPtr& direction : AppPreferences::sharedPreferences().windDirections())
         m_windDirection->addItem(direction->localizedName());
 
+    // The message takes the modifier's row under the conditions: a record without any weather has no
+    // modifier to show, and every value row stays free for typing one in.
     m_message = new QLabel(m_message_text, v);
-    m_message->setGeometry(8, int(std::trunc((kDataHeight - 20) / 2.0)), kDataWidth - 16, 20);
+    m_message->setGeometry(m_modifier->geometry());
     m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
     m_message->setAutoFillBackground(true);
 
     applyEditability();

@@ -20,6 +20,7 @@
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 #include "support/ClickAt.h"
+#include "support/TextFit.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -113,8 +114,10 @@ TEST(LapsGrid, SizeSelectionAndUnitChanges)
         const int width = c.columns * 180 + (c.columns - 1) + 12 + 16;
         const int height = c.rows * 98 + (c.rows - 1) + 8;
         EXPECT_EQ(laps.collectionView()->size(), QSize(width, height));
-        EXPECT_EQ(laps.view()->width(), initial.width() + (width - initial.width()));
+        // One narrow column gets a wider popover: the row of buttons under it needs the room.
+        EXPECT_EQ(laps.view()->width(), c.columns == 1 ? laps.doneButton()->geometry().right() + 9 : width);
         EXPECT_EQ(laps.doneButton()->geometry().right(), laps.view()->width() - 9) << "Done moved with the width";
+        EXPECT_EQ(testsupport::unreadableTexts(*laps.view()), QStringList());
         EXPECT_EQ(laps.doneButton()->y(), laps.collectionView()->height() + 8);
         // The first lap is selected at opening and told to the window; a click on another tells it too.
         ASSERT_EQ(host.selectedLaps.size(), 1u);
@@ -330,6 +333,7 @@ TEST_F(WeatherPopoverTest, WithoutLocationOrServiceNothingIsSentAndManualEntryFi
         EXPECT_FALSE(content.model()->fetchingData());
         EXPECT_FALSE(data.messageLabel()->isHidden());
         EXPECT_EQ(data.messageLabel()->text(), QStringLiteral("No weather data recorded."));
+        EXPECT_EQ(testsupport::unreadableTexts(*data.view()), QStringList()) << "the message lies over no row";
         EXPECT_FALSE(content.manualButton()->isHidden());
         EXPECT_TRUE(content.refetchButton()->isHidden());
         EXPECT_EQ(content.notSetUpLabel()->isHidden(), configured);
