@@ -1,5 +1,6 @@
 #include "platform/appkit/DocumentController.h"
 
+#include "platform/appkit/FilePanels.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
@@ -438,6 +439,7 @@ QFileDialog* DocumentController::makeOpenPanel(std::function<void(const QStringL
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    fitFileDialog(*dialog);
     dialog->setDirectory(panelFolder());
     const QString description = m_types.empty() ? QString() : PackageIconProvider::describe(m_types.front());
     dialog->setNameFilter(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
@@ -464,6 +466,7 @@ QFileDialog* DocumentController::makeSavePanel(Document& document, SaveOperation
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
+    fitFileDialog(*dialog);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setDirectory(document.filePath().isEmpty() ? panelFolder() : QFileInfo(document.filePath()).absolutePath());
     if (!extension.isEmpty()) {

@@ -2,6 +2,7 @@
 // auxiliary windows (training summary, athlete log, equipment), the sheets (new activity,
 // publishing settings and run, duplicate) and joining or merging the selected activities.
 #include "BRFramework/BRImages.h"
+#include "platform/appkit/FilePanels.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/text/TextTable.h"
@@ -106,6 +107,7 @@ void KesaDocument::selectAthletePictureFile()
     panel->setOption(QFileDialog::DontUseNativeDialog);
     panel->setWindowModality(Qt::WindowModal);
     panel->setFileMode(QFileDialog::ExistingFile);
+    platform::fitFileDialog(*panel);
     panel->setNameFilter(imageFileFilter());
     m_pictureFilePanel = panel;
     QObject::connect(panel, &QFileDialog::filesSelected, panel, [this](const QStringList& files) {

@@ -1,5 +1,6 @@
 #include "src/app/document/KesaExportPanel.h"
 
+#include "platform/appkit/FilePanels.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/presentation/commands/KesaExportFormatMenu.h"
 
@@ -22,6 +23,7 @@ KesaExportPanel::KesaExportPanel(QWidget* window, int64_t storedFormatIndex) : Q
     setWindowModality(Qt::WindowModal);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
+    platform::fitFileDialog(*this);
     setLabelText(QFileDialog::Accept, text("Export"));
     setLabelText(QFileDialog::FileType, text("Format:"));
     const QStringList& keys = KesaExportFormatMenu::titleKeys();

@@ -1,5 +1,7 @@
 #include "src/app/window/KesaImportPanel.h"
 
+#include "platform/appkit/FilePanels.h"
+
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@ KesaImportPanel::KesaImportPanel(QWidget* window, const QString& title, const QS
     setWindowModality(Qt::WindowModal);
     setFileMode(allowsMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);
+    platform::fitFileDialog(*this);
     setLabelText(QFileDialog::Accept, button);
     QStringList patterns;
     QStringList sorted(extensions.begin(), extensions.end());

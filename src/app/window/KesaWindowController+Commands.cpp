@@ -1,6 +1,7 @@
 // The window's commands as the menus, the toolbar and the context menus send them, the one
 // validation of their items, the equipment submenu and sharing.
 #include "platform/appkit/CommandActions.h"
+#include "platform/appkit/FilePanels.h"
 #include "platform/appkit/ResponderChain.h"
 #include "platform/input/PopupMenu.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
@@ -357,6 +358,7 @@ void KesaWindowController::shareSavingPictures()
     panel->setWindowModality(Qt::WindowModal);
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly);
+    platform::fitFileDialog(*panel);
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
     m_picturesPanel = panel;
     std::weak_ptr<int> alive = m_alive;
