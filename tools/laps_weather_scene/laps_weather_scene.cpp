@@ -4,7 +4,8 @@
 //   xvfb-run -s "-screen 0 2800x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/laps_weather_scene laps-2x
 // writes PREFIX-laps-grid.png (five laps, the third selected), PREFIX-lap-details.png (a strength
 // activity's part rows, the group row only), PREFIX-weather-activity.png (an activity's recorded
-// weather, editable) and PREFIX-weather-point.png (a map point's weather, read-only). No weather
+// weather, editable), PREFIX-weather-empty.png (an activity without any weather: the message and
+// the rows to type it in) and PREFIX-weather-point.png (a map point's weather, read-only). No weather
 // service is asked: the records are filled here.
 #include "BRFramework/widgets/BRCollectionView.h"
 #include "src/app/views/ActivityLapsWindowController.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
 {
     tools::answerUsage(argc, argv,
                        "[PREFIX]  (laps by default: PREFIX-laps-grid.png, PREFIX-lap-details.png, PREFIX-lap-details-values.png, "
-                       "PREFIX-weather-activity.png, PREFIX-weather-point.png)");
+                       "PREFIX-weather-activity.png, PREFIX-weather-empty.png, PREFIX-weather-point.png)");
     QApplication app(argc, argv);
     core_store::registerArchiveClasses();
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("laps");
@@ -88,6 +89,11 @@ int main(int argc, char** argv)
         weather->setWindAngle(225);
         WeatherDetailsWindowController activityWeather(*data, run, nullptr, QRectF());
         save(app, activityWeather.content().view(), prefix + QStringLiteral("-weather-activity.png"));
+    }
+    {
+        const ActivityPtr run = lapsfixture::activityWithLaps(*data, 1);
+        WeatherDetailsWindowController emptyWeather(*data, run, nullptr, QRectF());
+        save(app, emptyWeather.content().view(), prefix + QStringLiteral("-weather-empty.png"));
     }
     {
         const auto point = BRMapCoordinate::mapCoordinateWithLatitude(46.95, 7.45, 0);

@@ -674,8 +674,20 @@ void CollectionItemController::drawPrimaryIconFlap(GraphicsContext& context, con
 void CollectionItemController::drawBottomFeatureLine(GraphicsContext& context, Rect line)
 {
     line.size.height -= 4;
+    // The buttons' texts ("No Checks", "2 Checks") are read whole; on a tile too narrow for them and
+    // the stars, the stars give way (the rating stays in the details and the sidebar's groups).
+    double buttonsWidth = 0;
+    if (displaysButtons()) {
+        for (int button : {3, 4}) {
+            const QString text = textForButton(button);
+            if (text.isEmpty()) continue;
+            buttonsWidth += std::ceil(platform::sizeWithAttributes(text, textAttributes(kLaps)).width + 10) + 4;
+        }
+    }
     if (!m_condensedMode) {
-        const Rect stars = drawRatings(context, line);
+        const bool starsFit = line.width() >= buttonsWidth + 5 * starSize() + 4;
+        const Rect stars = starsFit ? drawRatings(context, line) : Rect();
+        if (!starsFit && m_state) m_state->ratingsRect = Rect();
         if (!stars.isEmpty()) line.size.width -= stars.width() + 4;
     }
     if (displaysButtons()) {
