@@ -55,6 +55,11 @@ void ActivityGroups::removeEquipment(const platform::Object& item)
 void ActivityGroups::internalObserveEquipment(const platform::Object* item)
 {
     observeAll(item);
+    // The first section of an equipment sidebar lists equipment, not activities: its heading says so.
+    if (const ActivityGroupNodePtr root = m_groups->findNodeOfType(ActivityGroupTypeAll)) {
+        const QString heading = KesaMakeActivityGroupTypeTitle(ActivityGroupTypeEquipment);
+        if (root->title() != heading) root->setTitle(heading);
+    }
     if (!item) return;
     for (const EquipmentKind& kind : kEquipmentKinds)
         if (!kind.hiddenBit || isRootNodeVisible(kind.hiddenBit))

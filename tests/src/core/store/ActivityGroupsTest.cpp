@@ -487,6 +487,9 @@ TEST(ActivityGroups, EquipmentTreeFollowsItemChanges)
     auto mileage = [&](const char* key) { return tree->groups()->findNodeOfType(ActivityGroupTypeMileage, QString::fromLatin1(key)); };
     auto usage = [&](const char* key) { return tree->groups()->findNodeOfType(ActivityGroupTypeUsage, QString::fromLatin1(key)); };
     const EquipmentPtr roller = doc.items["Roller"];
+    // The equipment sidebar's first heading names what it lists; the activity tree's stays.
+    EXPECT_EQ(tree->groups()->findNodeOfType(ActivityGroupTypeAll)->title(), QStringLiteral("Equipment"));
+    EXPECT_EQ(doc.data->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll)->title(), QStringLiteral("Activities"));
     ASSERT_TRUE(mileage("KM-100000-200000"));
     roller->setDistance(250000.0);
     EXPECT_EQ(mileage("KM-100000-200000"), nullptr);
