@@ -144,7 +144,7 @@ void BRChartVerticalAxis::buildAxisEntriesForHeight(double height, double textHe
     const double niceValue = BRChartNumberFormatter::stepShowingDistinctLabels(
         m_series && m_series->yValueType() == BRChartValueTypeTimeInterval ? BRNiceTimeStep(rawStep * range)
                                                                            : BRNiceStepWithQuarters(rawStep * range),
-        m_series ? BRChartNumberFormatter::labelResolution(*m_series) : 0.0);
+        labelResolution());
     const double step = niceValue / range;
     if (!(step != 0.0) || !std::isfinite(step)) return;
     // A smaller nice step still has to cover the side.
@@ -219,6 +219,13 @@ platform::Size BRChartVerticalAxis::verticalAxisUnitLabelSize() const
 bool BRChartVerticalAxis::isPieSeries() const
 {
     return m_series && m_series->displayType() == BRChartDisplayTypePie;
+}
+
+double BRChartVerticalAxis::labelResolution() const
+{
+    // Integer axes keep their fine steps: drawsEntry leaves out the entries between whole numbers.
+    if (!m_series || m_series->yValueType() == BRChartValueTypeInteger) return 0.0;
+    return BRChartNumberFormatter::labelResolution(*m_series);
 }
 
 bool BRChartVerticalAxis::drawsEntry(const BRChartAxisEntry& entry) const

@@ -109,6 +109,8 @@ public:
 private:
     void buildAxisEntriesPartWithStep(int64_t count, double stepSize, double direction, double range);
     bool isPieSeries() const;
+    // The smallest step whose labels differ (0: any step), see BRChartNumberFormatter::labelResolution.
+    double labelResolution() const;
     // Entries drawn with labels, ticks and grid lines (integer series skip fractional ones).
     bool drawsEntry(const BRChartAxisEntry& entry) const;
 

@@ -127,10 +127,9 @@ TEST(BRChartVerticalAxis, RangeZeroOffsetAndEntries)
          {0, 50, 100, 150, 200, 250, 300, 350}},
         {"all negative", {-30, -5}, BRChartValueTypeDecimal, -31.5, 0, 0, 1, {0, -5, -10, -15, -20, -25, -30}},
         {"empty", {}, BRChartValueTypeDecimal, 0, 0, 0, 0, {0}},
-        // Steps finer than the labels can show would repeat them ("0.0 0.1 0.1 0.2 0.2"): 0.05 becomes
-        // 0.1 for one decimal, 0.25 becomes 1 for whole numbers.
+        // Steps finer than the labels can show would repeat them ("0.0 0.1 0.1 0.2 0.2"): 0.025 becomes
+        // 0.1 for one decimal (integer axes leave out the entries between whole numbers instead).
         {"short decimal 0..0.2", {0, 0.2}, BRChartValueTypeDecimal, 0, 0.21, 0, 0, {0, 0.1, 0.2}},
-        {"small integers 0..3", {0, 3}, BRChartValueTypeInteger, 0, 3.15, 0, 0, {0, 1, 2, 3}},
         // Bars stand on zero: the integer series above drawn as bars gets no raised baseline.
         {"integer bars 95..182", {95, 182}, BRChartValueTypeInteger, 0, 191.1, 0, 0,
          {0, 20, 40, 60, 80, 100, 120, 140, 160, 180}, BRChartDisplayTypeBar},

@@ -133,7 +133,7 @@ TEST(PublishingGenerator, SameSecondActivitiesAndUnsafeNames)
     EXPECT_TRUE(publisher.publish(first, folders.pages).empty());
     EXPECT_TRUE(publisher.publish(second, folders.pages).empty());
     const QString b = base(*first) + QStringLiteral("_.._.._etc_x");
-    EXPECT_EQ(folders.files(), (QStringList{b + "-2.html", b + ".html", "training-log-activity.css", "leaflet.css", "leaflet.js"}));
+    EXPECT_EQ(folders.files(), (QStringList{b + "-2.html", b + ".html", "leaflet.css", "leaflet.js", "training-log-activity.css"}));
     EXPECT_FALSE(QFile::exists(folders.root + "/etc"));
 
     const ActivityPtr undated = publishingtest::fixtureRun(document, 20);
