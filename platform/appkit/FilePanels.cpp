@@ -8,7 +8,7 @@ namespace platform {
 
 void fitFileDialog(QFileDialog& dialog)
 {
-    dialog.resize(dialog.size().expandedTo(QSize(760, 460)));
+    dialog.resize(dialog.size().expandedTo(QSize(880, 520)));
     auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!details) return;
     QHeaderView* header = details->header();

@@ -125,10 +125,11 @@ void WeatherDataViewController::buildView()
     weatherLabel(QStringLiteral("%"), v, {194, 110, 30, 22});
     weatherLabel(weatherText("UI:Weather:Label:Wind"), v, {kWeatherMargin, 136, 100, 22});
     m_windSpeed = weatherNumberField(v, {120, 136, 70, 22});
-    m_speedUnit = weatherLabel(QString(), v, {194, 136, 50, 22});
+    // Units end before the wind direction pop-up beside them.
+    m_speedUnit = weatherLabel(QString(), v, {194, 136, 40, 22});
     weatherLabel(weatherText("UI:Weather:Label:Gusts"), v, {kWeatherMargin, 160, 100, 22});
     m_windGust = weatherNumberField(v, {120, 160, 70, 22});
-    m_gustUnit = weatherLabel(QString(), v, {194, 160, 50, 22});
+    m_gustUnit = weatherLabel(QString(), v, {194, 160, 40, 22});
     m_windAngle = new BRAngleSliderView(v);
     m_windAngle->setGeometry(kDataWidth - kWeatherMargin - 56, 70, 56, 56);
     m_windDirection = new QComboBox(v);

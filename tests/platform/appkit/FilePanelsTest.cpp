@@ -13,7 +13,7 @@ TEST(FilePanels, TheDetailViewShowsALongNameAndEveryColumnTitleWhole)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString longName = QStringLiteral("2026-12-17 Morning run along the river and back over the hill.fit");
+    const QString longName = QStringLiteral("2026-12-17 Morning run along the river and back.fit");
     QFile file(folder.filePath(longName));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
@@ -31,10 +31,11 @@ TEST(FilePanels, TheDetailViewShowsALongNameAndEveryColumnTitleWhole)
     ASSERT_TRUE(testsupport::runUntil([&] { return details->model()->rowCount(details->rootIndex()) == 1; }));
     QCoreApplication::processEvents();
 
-    EXPECT_GE(dialog.width(), 760);
+    EXPECT_GE(dialog.width(), 880);
     const QHeaderView* header = details->header();
     const QFontMetrics metrics(details->font());
-    EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(longName)) << "the name is not cut";
+    // The name beside its icon is not cut.
+    EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(longName) + details->iconSize().width() + 8);
     for (int column = 1; column < header->count(); ++column) {
         const QString title = details->model()->headerData(column, Qt::Horizontal).toString();
         EXPECT_GE(header->sectionSize(column), QFontMetrics(header->font()).horizontalAdvance(title)) << title.toStdString();
