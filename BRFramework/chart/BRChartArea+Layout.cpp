@@ -77,8 +77,10 @@ std::vector<double> BRChartArea::subareaExtents(const std::vector<double>& weigh
         changed = false;
         double free = usable, weight = 0.0;
         for (size_t i = 0; i < n; ++i) {
-            if (held[i]) free -= floor;
-            else weight += weightOf(i);
+            if (held[i])
+                free -= floor;
+            else
+                weight += weightOf(i);
         }
         for (size_t i = 0; i < n; ++i) {
             if (held[i]) continue;

@@ -12,7 +12,8 @@ namespace testsupport {
 // its children (another widget covers it, it is hidden, or its window is not shown) the running
 // test fails naming the widget that would get the click, and nothing is pressed. Returns whether it
 // pressed. Main thread only.
-bool clickAt(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+bool clickAt(QWidget* widget, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The widget that a click at the centre of `widget` reaches in its window (null when its window is
 // not shown).

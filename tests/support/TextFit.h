@@ -59,7 +59,8 @@ inline QStringList unreadableTexts(const QWidget& root)
         if (!textfit::isShownText(widget)) continue;
         const int needs = textfit::neededWidth(widget);
         if (needs > widget->width())
-            found << QStringLiteral("%1 needs %2 px, has %3").arg(textfit::name(widget)).arg(needs).arg(widget->width());
+            found
+                << QStringLiteral("%1 needs %2 px, has %3").arg(textfit::name(widget)).arg(needs).arg(widget->width());
         if (const auto* label = qobject_cast<const QLabel*>(widget); label && label->wordWrap()) {
             const int height = label->heightForWidth(label->contentsRect().width());
             if (height > label->contentsRect().height())
@@ -72,8 +73,8 @@ inline QStringList unreadableTexts(const QWidget& root)
             const auto* other = qobject_cast<const QWidget*>(sibling);
             if (!other || other == widget || !(textfit::isShownText(other) || textfit::isInput(other))) continue;
             if (widget->geometry().intersects(other->geometry()))
-                found << QStringLiteral("%1 overlaps %2").arg(textfit::name(widget),
-                                                              QString::fromLatin1(other->metaObject()->className()));
+                found << QStringLiteral("%1 overlaps %2")
+                             .arg(textfit::name(widget), QString::fromLatin1(other->metaObject()->className()));
         }
     }
     return found;

@@ -1,7 +1,8 @@
 // Opens the laps and weather popovers on fixture activities and saves each as a PNG to look at
 // (run by hand). Under Xvfb, at 1x and 2x:
 //   xvfb-run -s "-screen 0 1400x1000x24" env QT_QPA_PLATFORM=xcb build/tools/laps_weather_scene laps-1x
-//   xvfb-run -s "-screen 0 2800x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/laps_weather_scene laps-2x
+//   xvfb-run -s "-screen 0 2800x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/laps_weather_scene
+//   laps-2x
 // writes PREFIX-laps-grid.png (five laps, the third selected), PREFIX-lap-details.png (a strength
 // activity's part rows, the group row only), PREFIX-weather-activity.png (an activity's recorded
 // weather, editable), PREFIX-weather-empty.png (an activity without any weather: the message and
@@ -45,9 +46,10 @@ struct NoWindow : ActivityLapsHost {
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv,
-                       "[PREFIX]  (laps by default: PREFIX-laps-grid.png, PREFIX-lap-details.png, PREFIX-lap-details-values.png, "
-                       "PREFIX-weather-activity.png, PREFIX-weather-empty.png, PREFIX-weather-point.png)");
+    tools::answerUsage(
+        argc, argv,
+        "[PREFIX]  (laps by default: PREFIX-laps-grid.png, PREFIX-lap-details.png, PREFIX-lap-details-values.png, "
+        "PREFIX-weather-activity.png, PREFIX-weather-empty.png, PREFIX-weather-point.png)");
     QApplication app(argc, argv);
     core_store::registerArchiveClasses();
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("laps");

@@ -1,7 +1,8 @@
 // The document window as a user sees it at the screen's size, saved as PNGs to look at (run by
 // hand, under Xvfb so that the real window is laid out and drawn; the map asks no server for tiles):
 //   xvfb-run -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tools/window_follows_scene out
-//   xvfb-run -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/window_follows_scene out-2x
+//   xvfb-run -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/window_follows_scene
+//   out-2x
 // It saves out-selected.png (the default layout, an activity with heart rate, cadence, power and
 // altitude selected: every chart series drawn), out-after-editor.png (the map after the track
 // editor trimmed the activity and closed) and out-after-delete.png (the window once the selected
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
     auto data = std::make_shared<KesaData>();
     data->addActivitiesNotUndoable({ride(0), ride(1), ride(2)});
     data->preferences()->setDisplayMode(KesaWindowController::List);
-    KesaWindowController controller(data, [] { return true; }, &preferences);
+    KesaWindowController controller(
+        data, [] { return true; }, &preferences);
     controller.window();
     controller.trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
     // The whole screen, in the screen's own points.
@@ -111,7 +113,8 @@ int main(int argc, char** argv)
     settle(1500);
     TrackEditorViewController* editor = controller.trackEditorController();
     const QModelIndex quarter = editor->model()->index(900, 0);
-    editor->outlineView()->selectionModel()->select(quarter, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    editor->outlineView()->selectionModel()->select(quarter,
+                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     editor->trimAfter();
     settle(500);
     controller.closeTrackEditor();

@@ -10,9 +10,9 @@
 // The value axis of one series. Layout drives it in this order: setMinMax(series, normalize) turns
 // the series' range into the shown range (rounded, padded, preset bounds, possibly a raised
 // baseline, never for bars unless a preset minimum asks for one), measureSpaceReserve()
-// (resetSpaceReserve() for a pie), the area's alignment of zero lines (adjustMinMaxForNewZeroOffset / adjustZeroOffsetToUnifiedMinValue), then
-// buildLabelsForMaximumSize(), after which width() holds the room the axis needs. The data drawer
-// then reads zeroOffset() and projectedHeight() and stores the zero line's geometry here.
+// (resetSpaceReserve() for a pie), the area's alignment of zero lines (adjustMinMaxForNewZeroOffset /
+// adjustZeroOffsetToUnifiedMinValue), then buildLabelsForMaximumSize(), after which width() holds the room the axis
+// needs. The data drawer then reads zeroOffset() and projectedHeight() and stores the zero line's geometry here.
 //
 // A value v lies at the fraction (v - (minValue + valueOffset)) / (maxValue - (minValue +
 // valueOffset)) of the axis height. With a raised baseline minValue is 0 and valueOffset the value

@@ -233,10 +233,10 @@ AttributedString::AttributedString(QString string, ValueDictionary attributes, b
 
 const PropertyTable& AttributedString::propertyTable() const
 {
-    static const PropertyTable table = PropertyTable(Object::staticPropertyTable())
-                                           .computed<AttributedString>(QStringLiteral("string"), [](const AttributedString& s) {
-                                               return Value(s.m_string);
-                                           });
+    static const PropertyTable table =
+        PropertyTable(Object::staticPropertyTable())
+            .computed<AttributedString>(QStringLiteral("string"),
+                                        [](const AttributedString& s) { return Value(s.m_string); });
     return table;
 }
 

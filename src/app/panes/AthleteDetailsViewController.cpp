@@ -170,7 +170,8 @@ QWidget* AthleteDetailsViewController::buildView(bool mini)
     // Each title names its field's unit (set with the values), and each field has a row of its
     // own, so that a title with its unit and a value with its unit both fit.
     int row = 0;
-    for (const char* field : {"sizeField", "weightField", "restingHeartrateField", "maximumHeartrateField", "vo2maxField"}) {
+    for (const char* field :
+         {"sizeField", "weightField", "restingHeartrateField", "maximumHeartrateField", "vo2maxField"}) {
         QLabel* title = makeAthleteLabel(QString(), view);
         title->setObjectName(QString::fromLatin1(field) + QStringLiteral("Title"));
         grid->addWidget(title, row, 0);
@@ -474,7 +475,8 @@ QString AthleteDetailsViewController::fieldTitle(const QLineEdit* field) const
 
 void AthleteDetailsViewController::updateFieldTitles()
 {
-    for (QLineEdit* field : {m_sizeField.data(), m_weightField.data(), m_restingField.data(), m_maximumField.data(), m_vo2Field.data()})
+    for (QLineEdit* field :
+         {m_sizeField.data(), m_weightField.data(), m_restingField.data(), m_maximumField.data(), m_vo2Field.data()})
         if (auto* title = field ? view()->findChild<QLabel*>(field->objectName() + QStringLiteral("Title")) : nullptr)
             title->setText(fieldTitle(field));
 }

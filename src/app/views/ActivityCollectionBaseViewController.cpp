@@ -29,7 +29,7 @@ ActivityCollectionBaseViewController::ActivityCollectionBaseViewController(std::
 ActivityCollectionBaseViewController::~ActivityCollectionBaseViewController() { m_observations.removeAll(); }
 
 std::vector<int> ActivityCollectionBaseViewController::indexesOfObjects(const platform::ValueArray& arranged,
-                                                                       const platform::ValueArray& selection)
+                                                                        const platform::ValueArray& selection)
 {
     std::unordered_set<const void*> wanted;
     for (const platform::Value& value : selection)

@@ -142,7 +142,8 @@ protected:
     // Stores the outline's column setup, except while the outline restores it.
     // The positions in arranged of the objects in selection, ascending; one pass over each list, so
     // that selecting a thousand activities among ten thousand stays quick.
-    static std::vector<int> indexesOfObjects(const platform::ValueArray& arranged, const platform::ValueArray& selection);
+    static std::vector<int> indexesOfObjects(const platform::ValueArray& arranged,
+                                             const platform::ValueArray& selection);
     static void storeColumnSetup(const BROutlineView* outline, platform::Observable& preferences, const ListSetupKeys& keys);
 
 private:

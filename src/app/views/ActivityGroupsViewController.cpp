@@ -833,7 +833,8 @@ void ActivityGroupsViewController::observeValueForKeyPath(const QString&, platfo
         // The sidebar keeps the small row style whatever the setting says.
     } else if (context == kEditingTrackDataContext) {
         setTreeViewDisabled(m_preferences->editingTrackData());
-    } else if (context == kSidebarBadgeOptionContext || (context == kMetricUnitsForDistanceContext && m_appPreferences.sidebarBadgeOption() == 1) ||
+    } else if (context == kSidebarBadgeOptionContext ||
+               (context == kMetricUnitsForDistanceContext && m_appPreferences.sidebarBadgeOption() == 1) ||
                (context == kDhmsUnitsContext && m_appPreferences.sidebarBadgeOption() == 2)) {
         if (m_outline) m_outline->viewport()->update();
     }

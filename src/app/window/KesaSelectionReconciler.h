@@ -19,7 +19,8 @@
 class KesaSelectionReconciler {
 public:
     using Selection = std::vector<ActivityPtr>;
-    KesaSelectionReconciler(std::function<Selection()> viewSelection, std::function<void(const Selection&)> selectionChanged);
+    KesaSelectionReconciler(std::function<Selection()> viewSelection,
+                            std::function<void(const Selection&)> selectionChanged);
 
     void arrangedObjectsChanged() { m_pending.schedule(); }
     // Runs a pending reconciliation now; true when one was pending.

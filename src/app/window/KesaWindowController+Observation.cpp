@@ -121,8 +121,9 @@ void KesaWindowController::addNotificationObservers()
     add(kKesaDocumentVariableConfigurationDidApplyChangesWithSideEffectsNotificationName, configuration,
         [this](const platform::Notification&) { scheduleZonesDistributionTaskWithChangesInZones(nullptr); });
     if (const void* undo = m_data->undoManager())
-        for (const QString& name : {platform::kUndoManagerDidCloseUndoGroupNotification, platform::kUndoManagerDidUndoChangeNotification,
-                                    platform::kUndoManagerDidRedoChangeNotification})
+        for (const QString& name :
+             {platform::kUndoManagerDidCloseUndoGroupNotification, platform::kUndoManagerDidUndoChangeNotification,
+              platform::kUndoManagerDidRedoChangeNotification})
             add(name, undo, [this](const platform::Notification&) { m_statusRefresh.schedule(); });
 }
 

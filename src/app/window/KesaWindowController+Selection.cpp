@@ -211,7 +211,8 @@ void KesaWindowController::selectionDidChange(const std::vector<ActivityPtr>& se
 void KesaWindowController::selectedActivitiesDidChange()
 {
     updateChartAndTrackForActivities(
-        KesaSelectionOrder::handedOn(m_selectionOrder.activities(), m_appPreferences->maximumNumberOfActivitiesInChartAndTrack()),
+        KesaSelectionOrder::handedOn(m_selectionOrder.activities(),
+                                     m_appPreferences->maximumNumberOfActivitiesInChartAndTrack()),
         true, false);
     updateStatusAnimated(false);
 }

@@ -584,8 +584,9 @@ private:
 
     KesaSelectionOrder m_selectionOrder;
     // Hands the view's selection on after its arranged objects changed (declared after the order).
-    KesaSelectionReconciler m_selectionReconciler{[this] { return currentActivitySelection(); },
-                                                  [this](const std::vector<ActivityPtr>& s) { activitySelectionChanged(s); }};
+    KesaSelectionReconciler m_selectionReconciler{
+        [this] { return currentActivitySelection(); },
+        [this](const std::vector<ActivityPtr>& s) { activitySelectionChanged(s); }};
     bool m_needToSetFirstResponderAfterDisplayControllerAnimation = false;
     bool m_trackViewCurrentlyDisplayingLap = false;
     uint64_t m_selectionChanges = 0; // counts the selection changes handed to autoToggleChart

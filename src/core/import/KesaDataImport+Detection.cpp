@@ -85,8 +85,9 @@ bool KesaDataImport::importFromURL(const QString& path)
         }
     }
     // A file no reader knows says so in plain words; one a reader knew but refused, why.
-    m_importResult.addUnknownFormatURL(path, m_refusal.isEmpty() ? platform::localized(QStringLiteral("Import:Not a file this program reads"))
-                                                                 : m_refusal);
+    m_importResult.addUnknownFormatURL(
+        path,
+        m_refusal.isEmpty() ? platform::localized(QStringLiteral("Import:Not a file this program reads")) : m_refusal);
     m_importResult.setDataInUnknownFormat(true);
     return false;
 }

@@ -100,9 +100,12 @@ void ActivityRegion::updateRegionInformation(Activity& activity, bool force, std
     if (!division && !track.empty()) {
         const std::optional<platform::Date> date = activity.date();
         // The usual way for a loop that starts and ends outside every division's outline: a note, no fault.
-        BR_DEBUG_LOG("Region information update for activity %s (%s) unsuccessful using start/end location, now using track coordinates",
+        BR_DEBUG_LOG("Region information update for activity %s (%s) unsuccessful using start/end location, now using "
+                     "track coordinates",
                      qPrintable(activity.uniqueId()),
-                     date ? qPrintable(QDateTime::fromSecsSinceEpoch(qint64(date->timeIntervalSince1970()), Qt::UTC).toString(Qt::ISODate)) : "");
+                     date ? qPrintable(QDateTime::fromSecsSinceEpoch(qint64(date->timeIntervalSince1970()), Qt::UTC)
+                                           .toString(Qt::ISODate))
+                          : "");
         division = mapCountryDivisionUsingTrack(track, *index, candidates, &infoIndex);
     }
     if (!division || infoIndex >= candidates.size()) return;

@@ -213,8 +213,10 @@ void KesaData::registerRestoringEdge(bool start)
     m_undoManager->registerUndo(this, [this, start] {
         registerRestoringEdge(start);
         if (!m_undoManager->isUndoing()) return;
-        if (start) m_restoringActivities = true;
-        else finishRestoringActivities();
+        if (start)
+            m_restoringActivities = true;
+        else
+            finishRestoringActivities();
     });
 }
 

@@ -299,7 +299,8 @@ void KesaSyncManager::presentImportResults()
 {
     // Files the run refused are always told: while an empty window's panel stands in for the sheet
     // it shows progress, never which files were refused, so the result page comes all the same.
-    const bool refused = !m_globalImportResult->urlsWithUnknownFormat().isEmpty() || !m_globalImportResult->urlsWithOpenErrors().isEmpty();
+    const bool refused = !m_globalImportResult->urlsWithUnknownFormat().isEmpty() ||
+                         !m_globalImportResult->urlsWithOpenErrors().isEmpty();
     const bool suppressed = m_suppressUI;
     if (suppressed && (!refused || m_detached)) return;
     if (m_syncStopped.load() && m_globalImportResult->isEmpty()) {

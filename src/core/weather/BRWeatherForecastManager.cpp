@@ -139,7 +139,8 @@ bool BRWeatherForecastManager::checkForAPIKey() const
     // as a note only (a fresh installation has no key: a setting left empty, not a fault).
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        BR_DEBUG_LOG("BRWeatherForecastManager: the API key of the weather service is not set; no weather is looked up");
+        BR_DEBUG_LOG(
+            "BRWeatherForecastManager: the API key of the weather service is not set; no weather is looked up");
     return false;
 }
 

@@ -34,9 +34,12 @@ QFile::Permissions newFilePermissions()
             for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
                 if (line.startsWith("Umask:")) mask = line.mid(6).trimmed().toUInt(nullptr, 8);
         const uint mode = 0666u & ~mask;
-        const std::pair<uint, QFile::Permissions> bits[] = {
-            {0400, QFile::ReadOwner | QFile::ReadUser}, {0200, QFile::WriteOwner | QFile::WriteUser},
-            {0040, QFile::ReadGroup}, {0020, QFile::WriteGroup}, {0004, QFile::ReadOther}, {0002, QFile::WriteOther}};
+        const std::pair<uint, QFile::Permissions> bits[] = {{0400, QFile::ReadOwner | QFile::ReadUser},
+                                                            {0200, QFile::WriteOwner | QFile::WriteUser},
+                                                            {0040, QFile::ReadGroup},
+                                                            {0020, QFile::WriteGroup},
+                                                            {0004, QFile::ReadOther},
+                                                            {0002, QFile::WriteOther}};
         QFile::Permissions result;
         for (const auto& [bit, permissions] : bits)
             if (mode & bit) result |= permissions;
@@ -53,7 +56,8 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* reason)
 {
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     file.setAutoRemove(true);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() || !file.setPermissions(newFilePermissions())) {
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.setPermissions(newFilePermissions())) {
         *reason = file.errorString();
         return false;
     }

@@ -38,6 +38,7 @@ TEST(FilePanels, TheDetailViewShowsALongNameAndEveryColumnTitleWhole)
     EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(longName) + details->iconSize().width() + 8);
     for (int column = 1; column < header->count(); ++column) {
         const QString title = details->model()->headerData(column, Qt::Horizontal).toString();
-        EXPECT_GE(header->sectionSize(column), QFontMetrics(header->font()).horizontalAdvance(title)) << title.toStdString();
+        EXPECT_GE(header->sectionSize(column), QFontMetrics(header->font()).horizontalAdvance(title))
+            << title.toStdString();
     }
 }

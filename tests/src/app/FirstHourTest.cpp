@@ -61,8 +61,8 @@ struct FirstHourTest : AppFixture {
         // The offscreen platform's own notes (it moves no windows) are no program's fault.
         // Nor is the tests' tile address, a closed port: a map that asked before its loading was
         // turned off says that it failed.
-        const QStringList faults =
-            log.lines.filter(QRegularExpression(QStringLiteral("^(?!This plugin does not support|BRMap: Failed to load tile)")));
+        const QStringList faults = log.lines.filter(
+            QRegularExpression(QStringLiteral("^(?!This plugin does not support|BRMap: Failed to load tile)")));
         EXPECT_EQ(faults.size(), 0) << qPrintable(faults.join(QStringLiteral("|\n|")));
     }
     // Lets a slide or page change run its course.
@@ -74,7 +74,8 @@ struct FirstHourTest : AppFixture {
         const QString folder = qEnvironmentVariable("FIRST_HOUR_PICTURES");
         if (folder.isEmpty()) return;
         testsupport::runPendingEvents();
-        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + QString::fromLatin1(name) +
+                                                             QStringLiteral(".png"));
     }
     // Continue; the athlete's name typed; Continue: the sync page, the name the athlete's.
     void walkToTheSyncPage()
@@ -150,5 +151,6 @@ TEST_F(FirstHourTest, WebServicesAndDemoActivitiesFromTheSyncPage)
     EXPECT_FALSE(sheet() && sheet()->isWindowVisible());
 
     ASSERT_TRUE(testsupport::clickAt(overlay->demoButton()));
-    ASSERT_TRUE(testsupport::runUntil([&] { return document->kesaData()->countOfActivities() > 0 && !window->syncManager()->isRunning(); }));
+    ASSERT_TRUE(testsupport::runUntil(
+        [&] { return document->kesaData()->countOfActivities() > 0 && !window->syncManager()->isRunning(); }));
 }

@@ -123,9 +123,18 @@ TEST_F(KesaDocumentPairingTest, EachWayOfEndingTheQuestionGivesItsOneAnswer)
         QStringList answers;
         bool sheet;
     } cases[] = {
-        {"Accept", [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Accept"))); }, {QStringLiteral("accept")}, true},
-        {"Always Accept", [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Always Accept"))); }, {QStringLiteral("always")}, true},
-        {"Deny Pairing", [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Deny Pairing"))); }, {QStringLiteral("deny")}, false},
+        {"Accept",
+         [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Accept"))); },
+         {QStringLiteral("accept")},
+         true},
+        {"Always Accept",
+         [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Always Accept"))); },
+         {QStringLiteral("always")},
+         true},
+        {"Deny Pairing",
+         [](QMessageBox* a) { testsupport::clickAt(button(a, QStringLiteral("Deny Pairing"))); },
+         {QStringLiteral("deny")},
+         false},
         {"Escape", escape, {QStringLiteral("deny")}, false},
         {"the window closed", [](QMessageBox* a) { a->close(); }, {QStringLiteral("deny")}, false},
     };

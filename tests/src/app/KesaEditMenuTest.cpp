@@ -325,7 +325,8 @@ TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEver
         QList<QAction*> actions;
         for (QMenu* menu : main.menuBar()->findChildren<QMenu*>()) actions += menu->actions();
         platform::CommandActions::validate(actions, &main);
-        for (const QString& command : {N::deleteSelection, N::editCurrentActivity, N::exportActivity, N::showCurrentActivityWeather})
+        for (const QString& command :
+             {N::deleteSelection, N::editCurrentActivity, N::exportActivity, N::showCurrentActivityWeather})
             EXPECT_FALSE(item(main, command)->isEnabled()) << command.toStdString() << " in mode " << mode;
         // The browser's context menu, opened on no activity, says the same.
         const platform::PopupMenuPtr context = window.currentActivityDisplayController()->activityMenu();
@@ -347,7 +348,8 @@ TEST_F(KesaEditMenuTest, TheActivityMenusEditZonesItemOpensTheZonesEditor)
     QMainWindow& main = *document->windowForSheet();
     QMenu* activityMenu = nullptr;
     for (QAction* action : main.menuBar()->actions())
-        if (action->menu() && action->text().remove(QLatin1Char('&')) == QStringLiteral("Activity")) activityMenu = action->menu();
+        if (action->menu() && action->text().remove(QLatin1Char('&')) == QStringLiteral("Activity"))
+            activityMenu = action->menu();
     ASSERT_TRUE(activityMenu);
     activityMenu->popup(main.mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(testsupport::runUntil([&] { return activityMenu->isVisible(); }));

@@ -71,7 +71,11 @@ struct KesaEmptyDocumentOverlayTest : ::testing::Test {
     // Lets a page change run through its four groups.
     void settle() { clock.advance(1.0); }
     // Lets the panel slide in to where its buttons can be pressed.
-    void slideIn() { clock.advance(KesaEmptyDocumentOverlayController::kSlideDelay + KesaEmptyDocumentOverlayController::kSlideDuration + 0.05); }
+    void slideIn()
+    {
+        clock.advance(KesaEmptyDocumentOverlayController::kSlideDelay +
+                      KesaEmptyDocumentOverlayController::kSlideDuration + 0.05);
+    }
     bool shown(QWidget* widget) { return widget && !widget->isHidden() && KesaWidgetMotion::opacity(widget) > 0.99; }
     QString stepTitle() { return overlay->stepButton()->text(); }
 };

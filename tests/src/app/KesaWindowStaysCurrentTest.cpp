@@ -36,9 +36,8 @@ namespace {
 // Qt's messages while a test runs: the key-value layer reports unknown or read-only keys there.
 struct CapturedMessages {
     static inline QStringList lines;
-    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        lines << text;
-    });
+    QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; });
     CapturedMessages() { lines.clear(); }
     ~CapturedMessages() { qInstallMessageHandler(previous); }
     QStringList keyErrors() const
@@ -50,7 +49,8 @@ struct CapturedMessages {
     }
 };
 
-template <class T> bool sameSet(std::vector<T> a, std::vector<T> b)
+template <class T>
+bool sameSet(std::vector<T> a, std::vector<T> b)
 {
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
@@ -107,7 +107,8 @@ struct KesaWindowStaysCurrentTest : AppFixture {
     {
         auto* list = static_cast<ActivityOutlineViewController*>(window->displayController(KesaWindowController::List));
         const platform::ValueArray& rows = list->contentController().arrangedObjects();
-        const auto at = std::find_if(rows.begin(), rows.end(), [&](const platform::Value& v) { return v.toObject() == activity; });
+        const auto at =
+            std::find_if(rows.begin(), rows.end(), [&](const platform::Value& v) { return v.toObject() == activity; });
         ASSERT_NE(at, rows.end());
         BROutlineView* outline = list->outlineView();
         const QModelIndex index = list->model()->index(int(at - rows.begin()), 0);
@@ -174,7 +175,8 @@ struct KesaWindowStaysCurrentTest : AppFixture {
             KesaSelectionOrder::handedOn(selection, preferences.maximumNumberOfActivitiesInChartAndTrack());
         const auto& chart = *window->chartViewController()->chartManager();
         EXPECT_TRUE(sameSet(chart.currentActivities(), handed));
-        const bool chartable = std::any_of(handed.begin(), handed.end(), [](const ActivityPtr& a) { return a->hasTrackFlag(TrackFlagCoordinates); });
+        const bool chartable = std::any_of(handed.begin(), handed.end(),
+                                           [](const ActivityPtr& a) { return a->hasTrackFlag(TrackFlagCoordinates); });
         EXPECT_EQ(!chart.chart()->data().empty(), chartable);
 
         // Map: one line per handed-on activity with coordinates, drawn from its track as it is now,
@@ -188,7 +190,8 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         for (const ActivityPtr& activity : mapped) {
             const auto* info = map.infoForActivity(activity.get());
             ASSERT_TRUE(info);
-            EXPECT_EQ(info->track->size(), TrackViewManagementController::convertedTrackFromActivityTrack(*activity)->size())
+            EXPECT_EQ(info->track->size(),
+                      TrackViewManagementController::convertedTrackFromActivityTrack(*activity)->size())
                 << "the line is the track as it is now";
             EXPECT_EQ(info->track, info->trackController->track());
         }
@@ -196,15 +199,14 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         // Status strip: the summary of what the window lists and selects now.
         const KesaDataStatusSummaries summaries(*data());
         const auto verbosity = data()->preferences()->statusMessageVerbosity();
-        EXPECT_EQ(window->statusText(), selection.size() < 2
-                                            ? summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)
-                                            : summaries.activityStatusMessageWithActivities(selection, verbosity));
+        EXPECT_EQ(window->statusText(),
+                  selection.size() < 2 ? summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)
+                                       : summaries.activityStatusMessageWithActivities(selection, verbosity));
 
         // Sidebar: a row for each kind of activity the document holds, and none for another.
         for (const auto& [type, title] : typeTitles) {
-            const bool held = std::any_of(activities.begin(), activities.end(), [&](const ActivityPtr& a) {
-                return a->activityTypeId() == type;
-            });
+            const bool held = std::any_of(activities.begin(), activities.end(),
+                                          [&](const ActivityPtr& a) { return a->activityTypeId() == type; });
             EXPECT_EQ(sidebarRow(title).isValid(), held) << qPrintable(title);
         }
 
@@ -231,36 +233,51 @@ TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChanged
     };
     const Row rows[] = {
         {"select the rowing outing", [&] { clickInList(rowing); }, false},
-        {"delete the selected activity", [&] {
+        {"delete the selected activity",
+         [&] {
              ASSERT_TRUE(window->performCommand({QStringLiteral("delete"), {}})); // Edit ▸ Delete
              clock.advance(1.0);
-         }, true},
-        {"undo the delete", [&] {
+         },
+         true},
+        {"undo the delete",
+         [&] {
              document->undoManager().undo(); // Edit ▸ Undo
              clock.advance(1.0);
-         }, false},
+         },
+         false},
         {"select it again", [&] { clickInList(rowing); }, false},
         {"filter it out by a search", [&] { typeSearch(QStringLiteral("Loop 2")); }, false},
-        {"clear the search and select it", [&] {
+        {"clear the search and select it",
+         [&] {
              typeSearch(QString());
              clickInList(rowing);
-         }, false},
-        {"filter it out by a sidebar group", [&] {
+         },
+         false},
+        {"filter it out by a sidebar group",
+         [&] {
              ASSERT_TRUE(clickSidebarRow(typeTitles[2].second)); // cycling: the rowing outing leaves
-         }, false},
-        {"back to all and select the second", [&] {
+         },
+         false},
+        {"back to all and select the second",
+         [&] {
              ASSERT_TRUE(clickSidebarRow(platform::localized(QStringLiteral("GRP:All"))));
              clickInList(second);
-         }, false},
-        {"import while one is selected", [&] {
+         },
+         false},
+        {"import while one is selected",
+         [&] {
              data()->addActivitiesUndoable({storetest::makeActivity(30, 7.4e8 + 86400.0 * 40)});
              clock.advance(1.0);
-         }, true},
-        {"change units", [&] {
+         },
+         true},
+        {"change units",
+         [&] {
              shared.setUnitOptions(units == kUnitOptionsAllMetric ? 0 : kUnitOptionsAllMetric);
              clock.advance(1.0);
-         }, true},
-        {"receive an activity by peer exchange", [&] {
+         },
+         true},
+        {"receive an activity by peer exchange",
+         [&] {
              // The exchange stores what came and saves at once, in one turn.
              ActivityPtr received = storetest::makeActivity(25, 7.4e8 + 86400.0 * 50);
              bool saved = false;
@@ -268,7 +285,8 @@ TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChanged
              document->saveDocument([&](const platform::Error& error) { saved = !error.isSet(); });
              ASSERT_TRUE(testsupport::runUntil([&] { return saved; }));
              clock.advance(1.0);
-         }, false},
+         },
+         false},
         {"select an activity without a track", [&] { clickInList(trackless); }, false},
     };
     for (const Row& row : rows) {
@@ -297,7 +315,8 @@ TEST_F(KesaWindowStaysCurrentTest, ASearchFiltersEveryDisplayModeTheSegmentsIncl
         ASSERT_EQ(window->currentActivityDisplayController(), window->displayController(mode));
         EXPECT_EQ(window->currentActivityCollection(), std::vector<ActivityPtr>{loop3});
     }
-    auto* segments = static_cast<SegmentOutlineViewController*>(window->displayController(KesaWindowController::Segments));
+    auto* segments =
+        static_cast<SegmentOutlineViewController*>(window->displayController(KesaWindowController::Segments));
     ASSERT_FALSE(segments->rootNode()->items().empty());
     for (const auto& segment : segments->rootNode()->items()) {
         ASSERT_FALSE(segment->items().empty());

@@ -120,10 +120,22 @@ TEST(BRChartVerticalAxis, RangeZeroOffsetAndEntries)
         BRChartDisplayType display = BRChartDisplayTypeLine;
     };
     const Case cases[] = {
-        {"integer 95..182", {95, 182}, BRChartValueTypeInteger, 0, 191.1, 85, 0,
+        {"integer 95..182",
+         {95, 182},
+         BRChartValueTypeInteger,
+         0,
+         191.1,
+         85,
+         0,
          {85, 95, 105, 115, 125, 135, 145, 155, 165, 175, 185}},
         {"decimal 2.1..14.8", {2.1, 14.8}, BRChartValueTypeDecimal, 0, 15.54, 0, 0, {0, 2, 4, 6, 8, 10, 12, 14}},
-        {"negative and positive", {-12, 340}, BRChartValueTypeDecimal, -12.6, 357, 0, 12.6 / 369.6,
+        {"negative and positive",
+         {-12, 340},
+         BRChartValueTypeDecimal,
+         -12.6,
+         357,
+         0,
+         12.6 / 369.6,
          {0, 50, 100, 150, 200, 250, 300, 350}},
         {"all negative", {-30, -5}, BRChartValueTypeDecimal, -31.5, 0, 0, 1, {0, -5, -10, -15, -20, -25, -30}},
         {"empty", {}, BRChartValueTypeDecimal, 0, 0, 0, 0, {0}},
@@ -131,8 +143,15 @@ TEST(BRChartVerticalAxis, RangeZeroOffsetAndEntries)
         // 0.1 for one decimal (integer axes leave out the entries between whole numbers instead).
         {"short decimal 0..0.2", {0, 0.2}, BRChartValueTypeDecimal, 0, 0.21, 0, 0, {0, 0.1, 0.2}},
         // Bars stand on zero: the integer series above drawn as bars gets no raised baseline.
-        {"integer bars 95..182", {95, 182}, BRChartValueTypeInteger, 0, 191.1, 0, 0,
-         {0, 20, 40, 60, 80, 100, 120, 140, 160, 180}, BRChartDisplayTypeBar},
+        {"integer bars 95..182",
+         {95, 182},
+         BRChartValueTypeInteger,
+         0,
+         191.1,
+         0,
+         0,
+         {0, 20, 40, 60, 80, 100, 120, 140, 160, 180},
+         BRChartDisplayTypeBar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,10 +182,11 @@ TEST(BRChartVerticalAxis, StepsAreNoFinerThanTheLabelsShow)
     const struct {
         double step, resolution, expected;
     } cases[] = {
-        {0.05, 0.1, 0.1}, {0.25, 0.1, 0.5}, {0.5, 0.1, 0.5}, {2, 0.1, 2}, {0.25, 1, 1}, {2.5, 1, 5},
-        {-0.25, 0.1, -0.5}, {0.025, 0.001, 0.025}, {0.3, 0, 0.3}, {7.5, 1, 15},
+        {0.05, 0.1, 0.1}, {0.25, 0.1, 0.5},   {0.5, 0.1, 0.5},       {2, 0.1, 2},   {0.25, 1, 1},
+        {2.5, 1, 5},      {-0.25, 0.1, -0.5}, {0.025, 0.001, 0.025}, {0.3, 0, 0.3}, {7.5, 1, 15},
     };
-    for (const auto& c : cases) EXPECT_NEAR(F::stepShowingDistinctLabels(c.step, c.resolution), c.expected, 1e-12) << c.step;
+    for (const auto& c : cases)
+        EXPECT_NEAR(F::stepShowingDistinctLabels(c.step, c.resolution), c.expected, 1e-12) << c.step;
     EXPECT_EQ(F::labelResolution(BRChartValueTypeDecimal), 0.1);
     EXPECT_EQ(F::labelResolution(BRChartValueTypeTimeInterval), 1.0);
 }
@@ -232,7 +252,7 @@ TEST(BRChartVerticalAxis, MovingTheZeroLineAndProjecting)
 
     // Heights: above the baseline for positive values, by the minimum for negative ones.
     auto axisWithBaseline = makeAxis();
-    axisWithBaseline->setMinMax(lineSeries({95, 182}), true);   // baseline 85 .. 191.1
+    axisWithBaseline->setMinMax(lineSeries({95, 182}), true); // baseline 85 .. 191.1
     EXPECT_NEAR(axisWithBaseline->projectedHeight(138.05, 100), 50, 1e-9);
     EXPECT_EQ(axisWithBaseline->projectedHeight(kNaN, 100), 0.0);
     EXPECT_NEAR(axis->projectedHeight(-15.75, -50), -25, 1e-9);

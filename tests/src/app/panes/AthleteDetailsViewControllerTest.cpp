@@ -152,9 +152,17 @@ TEST_F(AthleteDetailsTest, TheMiniFormNamesEachUnitAndReadsSizesInIt)
         const char* weight;
         QStringList titles;
     } cases[] = {
-        {kUnitOptionsAllMetric, "166", 1.66, "60",
+        {kUnitOptionsAllMetric,
+         "166",
+         1.66,
+         "60",
          {"Size (cm)", "Weight (kg)", "Resting Heart Rate (bpm)", "Maximum Heart Rate (bpm)", "VO2max (ml/kg/min)"}},
-        {0, "5' 6\"", 1.6764, "132", {"Size (ft/in)", "Weight (lbs)", "Resting Heart Rate (bpm)", "Maximum Heart Rate (bpm)", "VO2max (ml/kg/min)"}},
+        {0,
+         "5' 6\"",
+         1.6764,
+         "132",
+         {"Size (ft/in)", "Weight (lbs)", "Resting Heart Rate (bpm)", "Maximum Heart Rate (bpm)",
+          "VO2max (ml/kg/min)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.units);
@@ -163,11 +171,12 @@ TEST_F(AthleteDetailsTest, TheMiniFormNamesEachUnitAndReadsSizesInIt)
         QWidget* page = mini->view();
         page->show();
         QStringList titles;
-        for (QLineEdit* field : {mini->sizeField(), mini->weightField(), mini->restingHeartrateField(), mini->maximumHeartrateField(),
-                                 mini->vo2maxField()})
+        for (QLineEdit* field : {mini->sizeField(), mini->weightField(), mini->restingHeartrateField(),
+                                 mini->maximumHeartrateField(), mini->vo2maxField()})
             titles << page->findChild<QLabel*>(field->objectName() + QStringLiteral("Title"))->text();
         EXPECT_EQ(titles, c.titles);
-        for (const auto& [field, text] : {std::pair{mini->sizeField(), c.size}, std::pair{mini->weightField(), c.weight}}) {
+        for (const auto& [field, text] :
+             {std::pair{mini->sizeField(), c.size}, std::pair{mini->weightField(), c.weight}}) {
             field->setFocus();
             field->selectAll();
             QTest::keyClicks(field, QString::fromUtf8(text));

@@ -280,7 +280,8 @@ std::optional<QPoint> pointOfItem(BRCalendarView& view, const ActivityPtr& item,
         *why = day->dayContentsRect() ? "not among the day's items" : "no item area";
         return std::nullopt;
     }
-    const platform::Rect rect = unit->frameRectForItem(int(found - items.begin()), int(items.size()), *day->dayContentsRect());
+    const platform::Rect rect =
+        unit->frameRectForItem(int(found - items.begin()), int(items.size()), *day->dayContentsRect());
     const platform::Point root = day->convertPointToLayer({rect.midX(), rect.midY()}, calendar.rootLayer().get());
     return QPoint(int(root.x), int(view.height() - root.y)); // the root layer's y points up
 }

@@ -489,7 +489,8 @@ TEST(ActivityGroups, EquipmentTreeFollowsItemChanges)
     const EquipmentPtr roller = doc.items["Roller"];
     // The equipment sidebar's first heading names what it lists; the activity tree's stays.
     EXPECT_EQ(tree->groups()->findNodeOfType(ActivityGroupTypeAll)->title(), QStringLiteral("Equipment"));
-    EXPECT_EQ(doc.data->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll)->title(), QStringLiteral("Activities"));
+    EXPECT_EQ(doc.data->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll)->title(),
+              QStringLiteral("Activities"));
     ASSERT_TRUE(mileage("KM-100000-200000"));
     roller->setDistance(250000.0);
     EXPECT_EQ(mileage("KM-100000-200000"), nullptr);

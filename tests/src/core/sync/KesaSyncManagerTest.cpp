@@ -183,7 +183,8 @@ TEST(KesaSyncManager, RefusedFilesAreShownAlsoWhileThePanelStandsInForTheSheet)
         SCOPED_TRACE(c.name);
         SyncRig rig;
         rig.manager->setSuppressUI(true);
-        rig.manager->importFromURLs({writeTestFile(QStringLiteral("panel-%1.gpx").arg(QLatin1String(c.name)), c.bytes)}, std::nullopt);
+        rig.manager->importFromURLs({writeTestFile(QStringLiteral("panel-%1.gpx").arg(QLatin1String(c.name)), c.bytes)},
+                                    std::nullopt);
         ASSERT_TRUE(rig.waitForEnd());
         EXPECT_TRUE(rig.manager->suppressUI());
         ASSERT_EQ(bool(rig.sheet()), c.sheet);

@@ -248,7 +248,8 @@ TEST(SearchFilter, EveryFieldShowsItsNameAndUnitNotATextKey)
         }
     }
     EXPECT_EQ(KesaSearchFilterPredicateProducer::fieldForKey(
-                  KesaSearchFilterPredicateProducer::availableSearchQueryFields(kMetric), "dt")->description(),
+                  KesaSearchFilterPredicateProducer::availableSearchQueryFields(kMetric), "dt")
+                  ->description(),
               QStringLiteral("Date"));
 }
 

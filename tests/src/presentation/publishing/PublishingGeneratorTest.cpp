@@ -63,21 +63,29 @@ TEST(PublishingGenerator, FilesByTheOptions)
     mappane::TypedDocument document;
     const ActivityPtr run = publishingtest::fixtureRun(document, 60);
     const QString b = base(*run);
-    const QStringList styleSheets{QStringLiteral("training-log-activity.css"), QStringLiteral("leaflet.css"), QStringLiteral("leaflet.js")};
+    const QStringList styleSheets{QStringLiteral("training-log-activity.css"), QStringLiteral("leaflet.css"),
+                                  QStringLiteral("leaflet.js")};
     const struct {
         const char* name;
         void (*set)(KesaDocumentPublishingPreferences&);
         QStringList expected;
     } cases[] = {
         {"everything", [](KesaDocumentPublishingPreferences&) {},
-         QStringList{b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png"} + styleSheets},
-        {"no pages: no style sheets, images still", [](KesaDocumentPublishingPreferences& s) { s.setCreateHTMLFile(false); },
+         QStringList{b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png"} +
+             styleSheets},
+        {"no pages: no style sheets, images still",
+         [](KesaDocumentPublishingPreferences& s) { s.setCreateHTMLFile(false); },
          {b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png"}},
-        {"no style sheet", [](KesaDocumentPublishingPreferences& s) { s.setCreateCSSFile(false); },
-         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "leaflet.css", "leaflet.js"}},
-        {"no map: no map library", [](KesaDocumentPublishingPreferences& s) { s.setAddTrack(false); },
-         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "training-log-activity.css"}},
-        {"no tiles", [](KesaDocumentPublishingPreferences& s) { s.setCreateActivityIcon(false), s.setCreateLapIcons(false); },
+        {"no style sheet",
+         [](KesaDocumentPublishingPreferences& s) { s.setCreateCSSFile(false); },
+         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png", "leaflet.css",
+          "leaflet.js"}},
+        {"no map: no map library",
+         [](KesaDocumentPublishingPreferences& s) { s.setAddTrack(false); },
+         {b + ".html", b + "_activity.png", b + "_chart.png", b + "_lap01.png", b + "_lap02.png",
+          "training-log-activity.css"}},
+        {"no tiles",
+         [](KesaDocumentPublishingPreferences& s) { s.setCreateActivityIcon(false), s.setCreateLapIcons(false); },
          QStringList{b + ".html", b + "_chart.png"} + styleSheets},
         {"chart 0 × 0: no chart", [](KesaDocumentPublishingPreferences& s) { s.setChartSizeX(0), s.setChartSizeY(0); },
          QStringList{b + ".html", b + "_activity.png", b + "_lap01.png", b + "_lap02.png"} + styleSheets},
@@ -133,7 +141,8 @@ TEST(PublishingGenerator, SameSecondActivitiesAndUnsafeNames)
     EXPECT_TRUE(publisher.publish(first, folders.pages).empty());
     EXPECT_TRUE(publisher.publish(second, folders.pages).empty());
     const QString b = base(*first) + QStringLiteral("_.._.._etc_x");
-    EXPECT_EQ(folders.files(), (QStringList{b + "-2.html", b + ".html", "leaflet.css", "leaflet.js", "training-log-activity.css"}));
+    EXPECT_EQ(folders.files(),
+              (QStringList{b + "-2.html", b + ".html", "leaflet.css", "leaflet.js", "training-log-activity.css"}));
     EXPECT_FALSE(QFile::exists(folders.root + "/etc"));
 
     const ActivityPtr undated = publishingtest::fixtureRun(document, 20);

@@ -57,7 +57,8 @@ TEST(FitDetection, FitFilesAreRecognisedByContentAndDamagedOnesListed)
         {"damaged.fit", badCRC, false, "The file is damaged: its checksum does not match its contents."},
         // Read up to the break, and listed as read in part.
         {"inside.fit", insideRecord, true,
-         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2), 2},
+         QStringLiteral("The file is damaged: its data end inside a record (byte %1).").arg(insideRecord.size() - 2),
+         2},
         {"cut.fit", cut, true,
          QStringLiteral("The file is cut short: it ends after %1 of %2 bytes.").arg(cut.size()).arg(good.size()), 2},
         {"settings.fit", settings, false, QStringLiteral("not a file this program reads")},
@@ -126,7 +127,8 @@ TEST(FitDetection, EachFileStartsWithoutAnUnfinishedActivity)
 // for bytes that are not XML at all.
 TEST(FileDetection, RefusedFilesSayWhyInPlainWords)
 {
-    const QByteArray gpx = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkseg>";
+    const QByteArray gpx =
+        "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg><trkpt lat=\"1\" lon=\"2\"></trkseg>";
     const struct {
         const char* name;
         QByteArray bytes;
