@@ -33,7 +33,7 @@ struct KesaNetworkEnvironment {
     uint16_t firstPort = platform::PeerListener::kFirstPort;
     AppPreferences* preferences = nullptr; // null: AppPreferences::sharedPreferences()
     // The present date, which the days-to-share limit counts back from; null: the system's.
-    std::function<platform::Date()> now;
+    std::function<platform::Date()> now = {};
 };
 
 // The peer exchange of one process: it announces the bound document on the local network, lists the
