@@ -33,7 +33,8 @@ using namespace apptest;
 
 namespace {
 
-// Qt's messages while a test runs: the key-value layer reports unknown or read-only keys there.
+// Qt's messages while a test runs: the key-value layer reports unknown, read-only and null scalar
+// keys there (other messages that name a key, such as a service's missing API key, are no fault here).
 struct CapturedMessages {
     static inline QStringList lines;
     QtMessageHandler previous =
@@ -44,7 +45,9 @@ struct CapturedMessages {
     {
         QStringList found;
         for (const QString& line : lines)
-            if (line.contains(QStringLiteral("key")) || line.contains(QStringLiteral("selectedObjects"))) found << line;
+            if (line.contains(QStringLiteral("undefined key")) || line.contains(QStringLiteral("read-only key")) ||
+                line.contains(QStringLiteral("scalar key")) || line.contains(QStringLiteral("selectedObjects")))
+                found << line;
         return found;
     }
 };
