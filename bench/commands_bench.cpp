@@ -120,7 +120,8 @@ void UndoDelete(benchmark::State& state)
         scene.window->performCommand({QStringLiteral("delete"), {}});
         undo.endUndoGrouping();
         QCoreApplication::processEvents();
-        if (size_t(scene.data->countOfActivities()) != size_t(benchdocument::kActivities) - doomed.size()) state.SkipWithError("not deleted");
+        if (size_t(scene.data->countOfActivities()) != size_t(benchdocument::kActivities) - doomed.size())
+            state.SkipWithError("not deleted");
         goal.resumeTiming();
         undo.undo();
         QCoreApplication::processEvents();
