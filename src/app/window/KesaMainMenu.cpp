@@ -22,7 +22,7 @@ const T::Menu* submenuNamed(const QString& title)
     return nullptr;
 }
 
-void fillMenu(QMenu* menu, const T::Menu& spec, QMainWindow& window, const std::function<void(QMenu&)>& equipmentMenu);
+void fillMenu(QMenu* menu, const T::Menu& rows, QMainWindow& window, const std::function<void(QMenu&)>& equipmentMenu);
 
 void addLine(QMenu* menu, const QString& line, QMainWindow& window, const std::function<void(QMenu&)>& equipmentMenu)
 {
@@ -33,8 +33,8 @@ void addLine(QMenu* menu, const QString& line, QMainWindow& window, const std::f
         QMenu* equipment = menu->addMenu(translated("Assign Equipment"));
         QObject::connect(equipment, &QMenu::aboutToShow, equipment, [equipment, equipmentMenu] { equipmentMenu(*equipment); });
     } else if (line.startsWith(T::kSubmenuPrefix)) {
-        if (const T::Menu* spec = submenuNamed(line.mid(T::kSubmenuPrefix.size())))
-            fillMenu(menu->addMenu(translated(spec->title)), *spec, window, equipmentMenu);
+        if (const T::Menu* submenu = submenuNamed(line.mid(T::kSubmenuPrefix.size())))
+            fillMenu(menu->addMenu(translated(submenu->title)), *submenu, window, equipmentMenu);
     } else if (const T::Row* row = T::find(line)) {
         QAction* action = menu->addAction(translated(row->title));
         action->setShortcuts(T::keySequences(*row));
@@ -45,9 +45,9 @@ void addLine(QMenu* menu, const QString& line, QMainWindow& window, const std::f
 }
 
 // A menu whose items are validated each time before it shows.
-void fillMenu(QMenu* menu, const T::Menu& spec, QMainWindow& window, const std::function<void(QMenu&)>& equipmentMenu)
+void fillMenu(QMenu* menu, const T::Menu& rows, QMainWindow& window, const std::function<void(QMenu&)>& equipmentMenu)
 {
-    for (const QString& line : spec.lines) addLine(menu, line, window, equipmentMenu);
+    for (const QString& line : rows.lines) addLine(menu, line, window, equipmentMenu);
     platform::CommandActions::validateBeforeShowing(menu, &window);
 }
 
@@ -56,5 +56,5 @@ void fillMenu(QMenu* menu, const T::Menu& spec, QMainWindow& window, const std::
 void installKesaMainMenu(QMainWindow& window, std::function<void(QMenu&)> equipmentMenu)
 {
     QMenuBar* bar = window.menuBar();
-    for (const T::Menu& spec : T::menuBar()) fillMenu(bar->addMenu(translated(spec.title)), spec, window, equipmentMenu);
+    for (const T::Menu& rows : T::menuBar()) fillMenu(bar->addMenu(translated(rows.title)), rows, window, equipmentMenu);
 }
