@@ -56,5 +56,6 @@ void fillMenu(QMenu* menu, const T::Menu& rows, QMainWindow& window, const std::
 void installKesaMainMenu(QMainWindow& window, std::function<void(QMenu&)> equipmentMenu)
 {
     QMenuBar* bar = window.menuBar();
-    for (const T::Menu& rows : T::menuBar()) fillMenu(bar->addMenu(translated(rows.title)), rows, window, equipmentMenu);
+    for (const T::Menu& rows : T::menuBar())
+        fillMenu(bar->addMenu(translated(rows.title)), rows, window, equipmentMenu);
 }
