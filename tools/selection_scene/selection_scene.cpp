@@ -22,12 +22,11 @@
 #include "src/core/units/Units.h"
 #include "tests/support/TrackSamples.h"
 #include "tools/ToolUsage.h"
+#include "tools/WindowPicture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cmath>
 
 namespace {
@@ -56,24 +55,6 @@ ActivityPtr run(double day)
     return activity;
 }
 
-// Lets the window work for the given time (background track decoding, animations, paints).
-void settle(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
-
-bool save(QWidget* window, const QString& path)
-{
-    const bool saved = window->grab().save(path);
-    qInfo("selection_scene: %s %s", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,11 +79,11 @@ int main(int argc, char** argv)
     controller.trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
     controller.window()->resize(1400, 900);
     controller.window()->show();
-    settle(800);
+    tools::settleWindow(800);
     const ActivityPtr shown = data->activities()[1];
     controller.setCurrentActivitySelection({shown});
     controller.activitySelectionChanged({shown});
-    settle(1500);
+    tools::settleWindow(1500);
 
     // A range dragged in the heart-rate series: the coordinator puts it on the map and in the others.
     BRChartMainArea& main = *controller.chartViewController()->chartManager()->chart();
@@ -113,8 +94,10 @@ int main(int argc, char** argv)
         const auto seriesController = main.controllerForSeries(heart.get());
         const auto selection = seriesController->startSelectionWithIdentifier(nullptr, heart, 900, 900, true, false, false);
         seriesController->updateSelection(selection, 900, 1700);
-        settle(800);
-        ok = save(controller.window(), prefix + QStringLiteral("-mirrored.png")) && ok;
+        tools::settleWindow(800);
+        ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-mirrored.png"),
+                                      "selection_scene") &&
+             ok;
     } else {
         qWarning("selection_scene: no heart-rate series in the chart");
         ok = false;
@@ -123,16 +106,16 @@ int main(int argc, char** argv)
     // The editor beside the map: an edited point (its row red, above the selection) and points
     // selected in both.
     controller.showActivityTrackData();
-    settle(1500);
+    tools::settleWindow(1500);
     TrackEditorViewController* editor = controller.trackEditorController();
     TrackPointTableModel& model = *editor->model();
     model.setData(model.index(1197, TrackPointTableModel::columnOf(QStringLiteral("heartrate"))), 171, Qt::EditRole);
     QItemSelectionModel* rows = editor->outlineView()->selectionModel();
     rows->select(QItemSelection(model.index(1200, 0), model.index(1212, 0)), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     editor->outlineView()->scrollTo(model.index(1195, 0), QAbstractItemView::PositionAtTop);
-    settle(1000);
-    ok = save(controller.window(), prefix + QStringLiteral("-editor.png")) && ok;
+    tools::settleWindow(1000);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-editor.png"), "selection_scene") && ok;
     controller.closeTrackEditor();
-    settle(800);
+    tools::settleWindow(800);
     return ok ? 0 : 1;
 }

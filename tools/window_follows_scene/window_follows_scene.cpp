@@ -19,13 +19,12 @@
 #include "src/core/units/Units.h"
 #include "tests/support/TrackSamples.h"
 #include "tools/ToolUsage.h"
+#include "tools/WindowPicture.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cmath>
 
 namespace {
@@ -57,24 +56,6 @@ ActivityPtr ride(double day)
     return activity;
 }
 
-// Lets the window work for the given time (background track decoding, animations, paints).
-void settle(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
-
-bool save(QWidget* window, const QString& path)
-{
-    const bool saved = window->grab().save(path);
-    qInfo("window_follows_scene: %s %s", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,28 +82,33 @@ int main(int argc, char** argv)
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     controller.window()->resize(screen);
     controller.window()->show();
-    settle(800);
+    tools::settleWindow(800);
     const ActivityPtr shown = data->activities()[1];
     controller.setCurrentActivitySelection({shown});
     controller.activitySelectionChanged({shown}); // a selection set from outside the view is not reported by it
-    settle(1500);
-    bool ok = save(controller.window(), prefix + QStringLiteral("-selected.png"));
+    tools::settleWindow(1500);
+    bool ok =
+        tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-selected.png"), "window_follows_scene");
 
     // The editor trims the ride to its first quarter and closes: the map draws the short track.
     controller.showActivityTrackData();
-    settle(1500);
+    tools::settleWindow(1500);
     TrackEditorViewController* editor = controller.trackEditorController();
     const QModelIndex quarter = editor->model()->index(900, 0);
     editor->outlineView()->selectionModel()->select(quarter,
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     editor->trimAfter();
-    settle(500);
+    tools::settleWindow(500);
     controller.closeTrackEditor();
-    settle(1500);
-    ok = save(controller.window(), prefix + QStringLiteral("-after-editor.png")) && ok;
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-editor.png"),
+                                  "window_follows_scene") &&
+         ok;
 
     controller.deleteActivities({shown});
-    settle(1500);
-    ok = save(controller.window(), prefix + QStringLiteral("-after-delete.png")) && ok;
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-delete.png"),
+                                  "window_follows_scene") &&
+         ok;
     return ok ? 0 : 1;
 }
