@@ -80,6 +80,9 @@ QString Locale::groupingSeparator() const
 
 bool Locale::usesMetricSystem() const
 {
+    // The C locale measures in metric units, as the C library's own C locale does (a new user on a
+    // plain C.UTF-8 system is no American); ICU files its POSIX locale under the United States.
+    if (*m_locale == posix().icuLocale()) return true;
     UErrorCode status = U_ZERO_ERROR;
     const UMeasurementSystem system = ulocdata_getMeasurementSystem(m_locale->getName(), &status);
     return U_FAILURE(status) || system != UMS_US;

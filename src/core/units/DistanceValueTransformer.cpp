@@ -4,6 +4,7 @@
 #include "src/core/units/Units.h"
 
 #include <cmath>
+#include <optional>
 
 using platform::Value;
 
@@ -76,13 +77,21 @@ std::pair<qsizetype, qsizetype> findFirstMark(const QString& text, std::initiali
     return {-1, 0};
 }
 
-// Feet from a text such as "5ʹ 11ʺ", "5 ft 11 in", "5'11\"" or "6".
+std::pair<qsizetype, qsizetype> findFeetMark(const QString& text)
+{
+    return findFirstMark(text, {units::localizedOrKey("UNIT:ft"), kFeetSymbol, QStringLiteral("'")});
+}
+
+std::pair<qsizetype, qsizetype> findInchesMark(const QString& text)
+{
+    return findFirstMark(text, {units::localizedOrKey("UNIT:in"), kInchesSymbol, QStringLiteral("\"")});
+}
+
+// Feet from a text such as "5ʹ 11ʺ", "5 ft 11 in", "5'11\"", "66\"" or "6".
 double feetFromText(const QString& text)
 {
-    const auto [feetAt, feetLength] =
-        findFirstMark(text, {units::localizedOrKey("UNIT:ft"), kFeetSymbol, QStringLiteral("'")});
-    const auto [inchesAt, inchesLength] =
-        findFirstMark(text, {units::localizedOrKey("UNIT:in"), kInchesSymbol, QStringLiteral("\"")});
+    const auto [feetAt, feetLength] = findFeetMark(text);
+    const auto [inchesAt, inchesLength] = findInchesMark(text);
     if (feetAt > 0 && (inchesAt < 0 || inchesAt > feetAt + 1)) {
         const double feet = platform::leadingDoubleValue(QStringView(text).left(feetAt));
         const qsizetype inchesFrom = feetAt + feetLength;
@@ -90,7 +99,18 @@ double feetFromText(const QString& text)
         const double inches = platform::leadingDoubleValue(QStringView(text).mid(inchesFrom, inchesEnd - inchesFrom));
         return feet + inches / 12.0;
     }
+    // Inches alone ("66\"") are inches, not feet.
+    if (feetAt < 0 && inchesAt > 0) return platform::leadingDoubleValue(QStringView(text).left(inchesAt)) / 12.0;
     return platform::leadingDoubleValue(text);
+}
+
+// The unit a typed size names by its marks, whatever the unit setting: "172 cm" is centimetres and
+// "5' 6\"" feet and inches in either setting; a bare number names none and is in the setting's unit.
+std::optional<bool> metricNamedIn(const QString& text)
+{
+    if (findFirstMark(text, {units::localizedOrKey("UNIT:cm")}).first > 0) return true;
+    if (findFeetMark(text).first > 0 || findInchesMark(text).first > 0) return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -122,10 +142,11 @@ Value BodySizeValueTransformer::transformedValue(const Value& value) const
 Value BodySizeValueTransformer::reverseTransformedValue(const Value& value) const
 {
     if (value.isNull()) return Value();
-    const bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricBodySize);
+    bool metric = units::isIncludedUnitFlag(unitOptions(), kUnitOptionMetricBodySize);
     double size = 0;
     if (value.isString()) {
         const QString text = value.toString();
+        metric = metricNamedIn(text).value_or(metric);
         size = metric ? platform::leadingDoubleValue(text) : feetFromText(text);
     } else if (const std::optional<double> number = doubleValue(value)) {
         size = *number;

@@ -341,4 +341,6 @@ TEST(LocaleTest, CurrentFollowsQtUnlessSet)
     Locale::resetCurrent();
     EXPECT_EQ(Locale::current(), Locale(QStringLiteral("en_US")));
     EXPECT_EQ(Locale().identifier(), "en_US_POSIX");
+    // A plain C locale is no choice of American units.
+    EXPECT_TRUE(Locale::posix().usesMetricSystem());
 }

@@ -7,6 +7,7 @@
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/units/Units.h"
 #include "src/presentation/panes/ChartViewManagementController.h"
 #include "support/TestSupport.h"
 
@@ -190,6 +191,49 @@ TEST_F(AthleteDetailsTest, TheMiniFormNamesEachUnitAndReadsSizesInIt)
         }
         page->hide();
     }
+}
+
+// A size typed on the welcome panel's page is read in the unit its title names, unless the text
+// names its own; what is shown back is in the title's unit. The page reads its window's settings,
+// never the process-wide ones (here the other system).
+TEST_F(AthleteDetailsTest, ASizeTypedIsReadInTheUnitItsTitleNames)
+{
+    const struct {
+        int64_t units;
+        const char* typed;
+        double metres;
+        const char* shown;
+    } cases[] = {
+        {kUnitOptionsAllMetric, "166", 1.66, "166\u200Acm"},
+        {kUnitOptionsAllMetric, "66", 0.66, "66\u200Acm"},
+        {kUnitOptionsAllMetric, "5' 6\"", 1.6764, "168\u200Acm"},
+        {0, "5' 6\"", 1.6764, "5ʹ 6ʺ"},
+        {0, "66\"", 1.6764, "5ʹ 6ʺ"},
+        {0, "166 cm", 1.66, "5ʹ 5ʺ"},
+        // A bare number is feet, as "6" is six feet: shown back as such under the title's unit.
+        {0, "66", 20.1168, "66ʹ 0ʺ"},
+    };
+    static int64_t s_otherUnits = 0;
+    const units::UnitOptionsSource previous = units::setCurrentUnitOptionsSource([] { return s_otherUnits; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        app.setUnitOptions(c.units);
+        s_otherUnits = c.units ? 0 : kUnitOptionsAllMetric;
+        athlete().setSize(std::nullopt);
+        const auto mini = open(AthleteDetailsViewController::kMiniDetailsForm);
+        mini->view()->show();
+        QLineEdit* size = mini->sizeField();
+        size->setFocus();
+        QTest::keyClicks(size, QString::fromUtf8(c.typed));
+        QTest::keyClick(size, Qt::Key_Return);
+        ASSERT_TRUE(athlete().size());
+        EXPECT_NEAR(*athlete().size(), c.metres, 1e-3);
+        EXPECT_EQ(size->text(), QString::fromUtf8(c.shown));
+        const QString title = mini->view()->findChild<QLabel*>(QStringLiteral("sizeFieldTitle"))->text();
+        EXPECT_EQ(title, c.units ? QStringLiteral("Size (cm)") : QStringLiteral("Size (ft/in)"));
+        mini->view()->hide();
+    }
+    units::setCurrentUnitOptionsSource(previous);
 }
 
 TEST_F(AthleteDetailsTest, PictureCommandsAndTheTopColour)

@@ -215,12 +215,21 @@ TEST(ValueTransformers, BodySize)
         // A feet mark at the very start is ignored: the whole text's number (none) counts.
         {kImperial, QStringLiteral("ʹ6"), 0},
         {kImperial, Value(6.0), 6},
+        // Inches alone, and a size typed with its unit, are read in the unit typed.
+        {kImperial, QStringLiteral("66\""), 5.5},
+        {kImperial, QStringLiteral("66 in"), 5.5},
+        {kMetric, QStringLiteral("5' 6\""), 5.5},
+        {kMetric, QStringLiteral("5ʹ 6ʺ"), 5.5},
     };
     for (const Parse& p : parses) {
         ScopedUnitOptionsSource options(p.options);
         EXPECT_NEAR(BodySizeValueTransformer().reverseTransformedValue(p.input).toDouble(), p.feetOrCentimetres * kFoot,
                     1e-12)
             << p.input.debugDescription().toStdString();
+    }
+    {
+        ScopedUnitOptionsSource imperial(kImperial);
+        EXPECT_DOUBLE_EQ(BodySizeValueTransformer().reverseTransformedValue(Value("172 cm")).toDouble(), 1.72);
     }
     ScopedUnitOptionsSource metric(kMetric);
     EXPECT_DOUBLE_EQ(BodySizeValueTransformer().reverseTransformedValue(Value("180 cm")).toDouble(), 1.8);
