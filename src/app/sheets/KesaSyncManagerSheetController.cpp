@@ -244,6 +244,9 @@ void KesaSyncManagerSheetController::showResult(const std::shared_ptr<const Kesa
         m_importResultViewController->setImportResult(result);
     }
     makeViewControllerVisible(m_importResultViewController);
+    // The action button closes the result page; a sheet loaded after its run ended (the welcome
+    // panel stood in for it while the run went on) still shows the table's close button.
+    m_closeButton->setVisible(false);
     startAutoCloseTimer();
     syncFinished();
 }

@@ -13,11 +13,13 @@
 #include "src/core/sync/KesaSyncManager.h"
 #include "support/ClickAt.h"
 #include "support/SteppedClock.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -126,6 +128,12 @@ TEST_F(FirstHourTest, ImportFromTheSyncPageThenResizeAndMaximise)
     const QPlainTextEdit* refused = sheet()->importResultViewController()->refusedFilesView();
     EXPECT_TRUE(refused->isVisible());
     EXPECT_EQ(refused->toPlainText(), QStringLiteral("refused.json: not a file this program reads"));
+    // One way out, and every counter's label whole.
+    QStringList closeButtons;
+    for (const QPushButton* button : sheet()->window()->findChildren<QPushButton*>())
+        if (button->isVisibleTo(sheet()->window())) closeButtons << button->text();
+    EXPECT_EQ(closeButtons.count(QStringLiteral("Close")), 1) << qPrintable(closeButtons.join(QLatin1Char('|')));
+    EXPECT_EQ(testsupport::unreadableTexts(*sheet()->window()), QStringList());
     picture("import-result");
     for (int i = 0; i < 4; ++i) settle(); // the panel sees the content and slides away
     EXPECT_FALSE(window->emptyDocumentOverlay());
