@@ -18,6 +18,8 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/presentation/browsing/MapContextInfo.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -30,6 +32,7 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QToolButton>
@@ -343,6 +346,19 @@ std::vector<std::pair<QString, Value>> typeChoices(const KesaData& data)
     return types;
 }
 
+// A pop-up's menu as wide as its longest choice, so that a long time-zone or country name reads
+// whole there however narrow the closed box is; the box tells its whole choice as its tip.
+void showChoicesWhole(QComboBox* popUp)
+{
+    QAbstractItemView* menu = popUp->view();
+    menu->setTextElideMode(Qt::ElideNone);
+    const int scrollBar = menu->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, menu);
+    menu->setMinimumWidth(menu->sizeHintForColumn(0) + scrollBar + 2 * menu->frameWidth());
+    const auto tip = [popUp] { popUp->setToolTip(popUp->currentText()); };
+    QObject::connect(popUp, &QComboBox::currentTextChanged, popUp, tip);
+    tip();
+}
+
 std::vector<std::pair<QString, Value>> zoneChoices()
 {
     std::vector<std::pair<QString, Value>> zones;
@@ -404,6 +420,7 @@ void ActivityDetailsViewController::establishBindings()
             options.multipleValuesPlaceholderValue = Value(m_model->firstValidDate(platform::Date::now()));
         m_bindings.add(bindRow(row, source, options));
     }
+    for (QComboBox* popUp : {m_type, m_zone, m_country}) showChoicesWhole(popUp);
 }
 
 void ActivityDetailsViewController::establishDynamicBindings()

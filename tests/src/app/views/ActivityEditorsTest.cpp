@@ -28,7 +28,9 @@
 #include "support/TestSupport.h"
 #include "support/ClickAt.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +139,26 @@ TEST(ActivityDetailsEditor, TheDatePickerShowsTheSecondZoneWhenTheFirstHasNoneAn
     details.commitEditing();
     EXPECT_EQ(*doc.activities[0]->date(), *platform::Date::fromISO8601(u"2026-03-02T12:00:00Z"));
     EXPECT_EQ(doc.activities[1]->date(), doc.activities[0]->date()) << "a new date applies to all";
+}
+
+// The time-zone, type and country menus show every choice whole, however narrow the closed box.
+TEST(ActivityDetailsEditor, PopUpMenusShowTheirChoicesWhole)
+{
+    EditedDocument doc({"Running"});
+    ActivityDetailsViewController details(*doc.data, doc.activities);
+    details.view()->show();
+    QComboBox* zones = details.timeZonePopUp();
+    ASSERT_GT(zones->count(), 100);
+    ASSERT_TRUE(testsupport::clickAt(zones));
+    QAbstractItemView* menu = zones->view();
+    ASSERT_TRUE(menu->isVisible());
+    int widest = 0;
+    for (int i = 0; i < zones->count(); ++i)
+        widest = std::max(widest, menu->fontMetrics().horizontalAdvance(zones->itemText(i)));
+    EXPECT_GT(widest, zones->width()) << "the closed box is narrower than its longest choice";
+    EXPECT_GE(menu->viewport()->width(), widest);
+    EXPECT_EQ(zones->toolTip(), zones->currentText());
+    zones->hidePopup();
 }
 
 TEST(ActivityDetailsEditor, AnUnknownEquipmentTokenIsCreatedOnDoneAndItsMessageFades)
