@@ -147,7 +147,8 @@ int main(int argc, char** argv)
     }
     {
         const QString folder = dir + QStringLiteral("/pages-blocked");
-        QDir().mkpath(folder + "/" + KesaPublishingNames::baseName(*runs[2], KesaDocumentPublishingPreferences()) + ".html");
+        const QString name = KesaPublishingNames::baseName(*runs[2], KesaDocumentPublishingPreferences());
+        QDir().mkpath(folder + "/" + name + "/" + name + ".html");
         KesaPublishingGeneratorSheetController sheet(nullptr, publishingtest::settingsForFolder(folder), runs, nullptr,
                                                      document.types);
         sheet.displaySheetForWindow(window);

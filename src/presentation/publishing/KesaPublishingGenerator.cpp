@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,6 +68,23 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* reason)
         return false;
     }
     file.setAutoRemove(false);
+    return true;
+}
+
+// The folder of one activity's files: made when missing (with the umask's mode), used when it is
+// there. A link planted at its name is not followed: the files would land where it points.
+bool makeActivityFolder(const QString& folder, QString* reason)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || (info.exists() && !info.isDir())) {
+        *reason = reasonText("Publish:Error:Not a folder");
+        return false;
+    }
+    if (info.isDir()) return true;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     return true;
 }
 
@@ -135,15 +153,18 @@ KesaPublishingJob KesaPublishingGenerator::prepareOutputForActivity(const Activi
     const KesaDocumentPublishingPreferences& settings = *m_preferences->publishingPreferences();
     const QString wanted = KesaPublishingNames::safeName(KesaPublishingNames::baseName(*activity, settings));
     const QString base = wanted.isEmpty() ? QString() : m_names.claimUnique(wanted);
-    const QDir dir(folder);
+    // The activity's files go into a folder of its own, named as its files are; the files every
+    // page shares (style sheet, map library) stay once in the chosen folder, above it.
+    const QDir dir(QDir(folder).filePath(base));
     const auto path = [&](const QString& suffix, const QString& extension) {
         return dir.filePath(KesaPublishingNames::fileName(base, suffix, extension));
     };
     const QString png = QStringLiteral("png");
-    if (base.isEmpty() || !KesaPublishingNames::staysInsideFolder(folder, KesaPublishingNames::fileName(base, QStringLiteral("_activity"), png))) {
+    if (base.isEmpty() || !KesaPublishingNames::staysInsideFolder(folder, base)) {
         job.failures.push_back({activity->trimmedLocationAndRoute(), reasonText("Publish:Error:No safe file name")});
         return job;
     }
+    job.folder = dir.path();
     if (settings.createActivityIcon())
         job.images.push_back({path(QStringLiteral("_activity"), png),
                               tileImage(activity, nullptr, CollectionActivityController::kStandardActivityItemSize)});
@@ -164,6 +185,7 @@ KesaPublishingJob KesaPublishingGenerator::prepareOutputForActivity(const Activi
     if (settings.createHTMLFile()) {
         job.pagePath = path(QString(), QStringLiteral("html"));
         job.page = KesaPublishingPage::contentForActivity(*activity, settings, chartFile, units::currentUnitOptions());
+        job.page->sharedFilesPrefix = QStringLiteral("../");
         m_hasWrittenMap = m_hasWrittenMap || job.page->map.has_value();
     }
     return job;
@@ -172,6 +194,13 @@ KesaPublishingJob KesaPublishingGenerator::prepareOutputForActivity(const Activi
 void KesaPublishingGenerator::writeOutput(const KesaPublishingJob& job, std::vector<KesaPublishingFailure>& failures)
 {
     failures.insert(failures.end(), job.failures.begin(), job.failures.end());
+    if (!job.folder.isEmpty()) {
+        QString reason;
+        if (!makeActivityFolder(job.folder, &reason)) {
+            failures.push_back({job.folder, reason});
+            return;
+        }
+    }
     std::optional<KesaPublishingPage::Content> page = job.page;
     for (const auto& image : job.images) {
         QString reason;

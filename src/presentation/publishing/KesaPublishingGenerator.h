@@ -28,6 +28,7 @@ struct KesaPublishingJob {
         QString path;
         QImage image;
     };
+    QString folder; // the activity's own folder, made when the files are written; empty: nothing to write
     std::vector<Image> images;
     QString pagePath; // empty: no page
     std::optional<KesaPublishingPage::Content> page;
@@ -35,7 +36,8 @@ struct KesaPublishingJob {
 };
 
 // The files of published activities. Per activity (prepareOutputForActivity, main thread): a base
-// name (KesaPublishingNames: made safe, unique within this generator's run), then, as the
+// name (KesaPublishingNames: made safe, unique within this generator's run), which also names the
+// folder of the activity's files inside the chosen folder (nothing goes loose into it), then, as the
 // document's publishing settings say, the activity tile (228 × 164 points), one tile per lap (180
 // × 98, numbered by the laps' own numbers from "_lap01"), the chart image at the chart size (none
 // at a size with a side below one point) and the page's content, which refers to the chart only
@@ -44,7 +46,9 @@ struct KesaPublishingJob {
 // folder is replaced, never followed. Once per run, concludeOutput copies the style sheet
 // "training-log-activity.css" (when pages and the style sheet are asked for; one already there is kept
 // unless overwriteCSSFile, and keeping it is no failure) and, when a page shows a map, the map
-// library's script and style sheet (replaced every run).
+// library's script and style sheet (replaced every run), into the chosen folder: every page links
+// them one folder up, so one copy serves (and one edit of the style sheet restyles) them all. A link
+// planted at an activity folder's name is refused, not followed.
 //
 // Every failure is returned with its file and reason; nothing fails silently. Settings are read at
 // each call, so changes made before a run are seen.

@@ -115,19 +115,22 @@ void writeHead(PublishingXMLWriter& page, const KesaPublishingPage::Content& con
     page.element("title", content.title);
     page.newline();
     page.indent(2);
-    page.emptyTag("link", {{"rel", QStringLiteral("STYLESHEET")},
-                           {"href", QString::fromLatin1(KesaPublishingPage::kStyleSheetName)},
-                           {"type", QStringLiteral("text/css")}});
+    page.emptyTag("link",
+                  {{"rel", QStringLiteral("STYLESHEET")},
+                   {"href", content.sharedFilesPrefix + QString::fromLatin1(KesaPublishingPage::kStyleSheetName)},
+                   {"type", QStringLiteral("text/css")}});
     page.newline();
     if (content.map) {
         page.indent(2);
-        page.emptyTag("link", {{"rel", QStringLiteral("stylesheet")},
-                               {"href", QString::fromLatin1(KesaPublishingPage::kMapStyleSheetName)},
-                               {"type", QStringLiteral("text/css")}});
+        page.emptyTag(
+            "link", {{"rel", QStringLiteral("stylesheet")},
+                     {"href", content.sharedFilesPrefix + QString::fromLatin1(KesaPublishingPage::kMapStyleSheetName)},
+                     {"type", QStringLiteral("text/css")}});
         page.newline();
         page.indent(2);
-        page.startTag("script", {{"type", QStringLiteral("text/javascript")},
-                                 {"src", QString::fromLatin1(KesaPublishingPage::kMapScriptName)}});
+        page.startTag("script",
+                      {{"type", QStringLiteral("text/javascript")},
+                       {"src", content.sharedFilesPrefix + QString::fromLatin1(KesaPublishingPage::kMapScriptName)}});
         page.endTag("script");
         page.newline();
         page.indent(2);

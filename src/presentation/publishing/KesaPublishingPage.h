@@ -54,6 +54,7 @@ public:
         std::optional<Map> map;       // none: no script, a plain body, no map block
         Section activity;             // heading "Summary"
         std::vector<Section> laps;    // none: no laps block
+        QString sharedFilesPrefix;    // where the page finds the style sheet and map library ("../")
     };
 
     // What the page of the activity shows under the settings; chartFile as the caller wrote it

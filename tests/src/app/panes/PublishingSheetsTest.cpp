@@ -109,7 +109,9 @@ TEST(PublishingGeneratorSheet, ShowingStartsTheRunThatEndsTheSheet)
     ASSERT_TRUE(testsupport::runUntil([&] { return delegate.progressClosed == 1; }));
     EXPECT_EQ(sheet.progressIndicator()->value(), 3);
     EXPECT_EQ(sheet.currentlyPublishedActivityName(), QStringLiteral("Loop 2"));
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files).size(), 3);
+    // Each page in a folder of its activity's own.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files).isEmpty());
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/training-log-activity.css")));
 }
 

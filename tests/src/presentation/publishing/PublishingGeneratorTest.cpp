@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -21,7 +22,15 @@ struct Folders {
         testsupport::writeFile(library + QStringLiteral("/leaflet.js"), "/* map script */");
         testsupport::writeFile(library + QStringLiteral("/leaflet.css"), "/* map style */");
     }
-    QStringList files() const { return QDir(pages).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
+    // Every file under the pages' folder, as a path below it ("b/b.html"), sorted.
+    QStringList files() const
+    {
+        QStringList found;
+        QDirIterator it(pages, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) found << QDir(pages).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    }
     QString root = testsupport::temporaryFolder();
     QString pages = root + QStringLiteral("/pages");
     QString library = root + QStringLiteral("/leaflet");
@@ -55,6 +64,12 @@ QString base(const Activity& activity)
     return KesaPublishingNames::baseName(activity, KesaDocumentPublishingPreferences());
 }
 
+// The activity's files below the pages' folder: in a folder of the activity's own name.
+QString inFolder(const QString& base)
+{
+    return base + QLatin1Char('/') + base;
+}
+
 } // namespace
 
 TEST(PublishingGenerator, FilesByTheOptions)
@@ -62,7 +77,7 @@ TEST(PublishingGenerator, FilesByTheOptions)
     ScopedPreferredUnits metric{kUnitOptionsAllMetric};
     mappane::TypedDocument document;
     const ActivityPtr run = publishingtest::fixtureRun(document, 60);
-    const QString b = base(*run);
+    const QString b = inFolder(base(*run));
     const QStringList styleSheets{QStringLiteral("training-log-activity.css"), QStringLiteral("leaflet.css"),
                                   QStringLiteral("leaflet.js")};
     const struct {
@@ -119,7 +134,7 @@ TEST(PublishingGenerator, ImagesAtTheirSizesAndLapsByTheirNumbers)
     publisher.settings().setChartSizeX(320);
     publisher.settings().setChartSizeY(120);
     EXPECT_TRUE(publisher.publish(run, folders.pages).empty());
-    const QString b = folders.pages + "/" + base(*run);
+    const QString b = folders.pages + "/" + inFolder(base(*run));
     EXPECT_EQ(QImage(b + "_activity.png").size(), QSize(228, 164));
     EXPECT_EQ(QImage(b + "_lap03.png").size(), QSize(180, 98));
     EXPECT_EQ(QImage(b + "_lap12.png").size(), QSize(180, 98));
@@ -141,8 +156,8 @@ TEST(PublishingGenerator, SameSecondActivitiesAndUnsafeNames)
     EXPECT_TRUE(publisher.publish(first, folders.pages).empty());
     EXPECT_TRUE(publisher.publish(second, folders.pages).empty());
     const QString b = base(*first) + QStringLiteral("_.._.._etc_x");
-    EXPECT_EQ(folders.files(),
-              (QStringList{b + "-2.html", b + ".html", "leaflet.css", "leaflet.js", "training-log-activity.css"}));
+    EXPECT_EQ(folders.files(), (QStringList{inFolder(b + "-2") + ".html", inFolder(b) + ".html", "leaflet.css",
+                                            "leaflet.js", "training-log-activity.css"}));
     EXPECT_FALSE(QFile::exists(folders.root + "/etc"));
 
     const ActivityPtr undated = publishingtest::fixtureRun(document, 20);
@@ -159,7 +174,7 @@ TEST(PublishingGenerator, FailuresAreReportedAndLinksReplacedNotFollowed)
     const ActivityPtr run = publishingtest::fixtureRun(document, 20);
     Folders folders;
     Publisher publisher(folders);
-    const QString b = folders.pages + "/" + base(*run);
+    const QString b = folders.pages + "/" + inFolder(base(*run));
     QDir().mkpath(b + "_chart.png"); // a folder where the chart goes: it cannot be written
     const QString outside = folders.root + "/outside.txt";
     testsupport::writeFile(outside, "kept");
@@ -206,10 +221,47 @@ TEST(PublishingGenerator, WrittenFilesHaveTheModeTheUmaskGives)
     Folders folders;
     Publisher publisher(folders);
     ASSERT_TRUE(publisher.publish(run, folders.pages).empty());
-    const QString b = base(*run);
+    const QString b = inFolder(base(*run));
     for (const QString& name : {b + ".html", b + "_activity.png", b + "_chart.png"}) {
         struct stat info {};
         ASSERT_EQ(::stat(QFile::encodeName(folders.pages + "/" + name).constData(), &info), 0) << qPrintable(name);
         EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << qPrintable(name);
     }
+}
+
+// Each activity's files go into a folder of its own, never loose into the chosen folder; the pages
+// find the one style sheet and map library one folder up. A link planted at an activity folder's
+// name is refused, not followed.
+TEST(PublishingGenerator, EachActivityInAFolderOfItsOwnSharingOneStyleSheet)
+{
+    ScopedPreferredUnits metric{kUnitOptionsAllMetric};
+    mappane::TypedDocument document;
+    const ActivityPtr first = publishingtest::fixtureRun(document, 20);
+    const ActivityPtr second = publishingtest::fixtureRun(document, 20);
+    second->setDate(platform::Date(first->date()->timeIntervalSinceReferenceDate + 86400.0));
+    Folders folders;
+    Publisher publisher(folders);
+    ASSERT_TRUE(publisher.publish(first, folders.pages).empty());
+    ASSERT_TRUE(publisher.publish(second, folders.pages).empty());
+    const QStringList top = QDir(folders.pages).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(top,
+              (QStringList{base(*first), base(*second), "leaflet.css", "leaflet.js", "training-log-activity.css"}));
+    for (const ActivityPtr& activity : {first, second}) {
+        const QByteArray page = readFile(folders.pages + "/" + inFolder(base(*activity)) + ".html");
+        EXPECT_TRUE(page.contains("href=\"../training-log-activity.css\"")) << page.left(600).constData();
+        EXPECT_TRUE(page.contains("href=\"../leaflet.css\""));
+        EXPECT_TRUE(page.contains("src=\"../leaflet.js\""));
+        EXPECT_TRUE(page.contains("src=\"" + base(*activity).toUtf8() + "_chart.png\""))
+            << "its own pictures beside it";
+    }
+
+    const ActivityPtr third = publishingtest::fixtureRun(document, 20);
+    third->setDate(platform::Date(first->date()->timeIntervalSinceReferenceDate + 2 * 86400.0));
+    const QString elsewhere = folders.root + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, folders.pages + "/" + base(*third)));
+    const auto failures = publisher.generator.generateOutputForActivity(third, folders.pages);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].file, folders.pages + "/" + base(*third));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -68,7 +69,14 @@ std::vector<ActivityPtr> fiveRuns(mappane::TypedDocument& document)
     return runs;
 }
 
-QStringList pagesIn(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name); }
+// The pages under folder, each in its activity's own folder.
+QStringList pagesIn(const QString& folder)
+{
+    QStringList pages;
+    QDirIterator it(folder, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) pages << it.next();
+    return pages;
+}
 
 } // namespace
 
@@ -128,7 +136,8 @@ TEST(PublishingRun, EmptyListMissingFolderAndUnwritableFile)
         const QString folder = testsupport::temporaryFolder();
         auto runs = fiveRuns(document);
         runs.resize(2);
-        const QString blocked = folder + "/" + KesaPublishingNames::baseName(*runs[1], KesaDocumentPublishingPreferences()) + ".html";
+        const QString name = KesaPublishingNames::baseName(*runs[1], KesaDocumentPublishingPreferences());
+        const QString blocked = folder + "/" + name + "/" + name + ".html";
         QDir().mkpath(blocked);
         PagesRun partly(runs, folder);
         ASSERT_TRUE(partly.toTheEnd());
