@@ -79,8 +79,11 @@ C::State KesaWindowController::commandState() const
         s.currentActivityExtentsValid = current->extents() && current->extents()->isValid();
     }
     // The selection as the window keeps it in selection order (the same activities as the
-    // browser's, read without asking the view).
-    const std::vector<ActivityPtr>& selection = m_selectionOrder.activities();
+    // browser's, read without asking the view), except for a lap row alone: the window shows its
+    // activity in chart and map, but the browser selects no activity.
+    static const std::vector<ActivityPtr> none;
+    const bool lapAlone = m_selectionOrder.activities().size() == 1 && currentActivitySelection().empty();
+    const std::vector<ActivityPtr>& selection = lapAlone ? none : m_selectionOrder.activities();
     s.selectionCount = int(selection.size());
     s.selectionTypeIdCount = s.selectionCount ? int(KesaSelectionOrder::activityTypeIds(selection).size()) : 0;
     s.focus = m_activityFocusMode;

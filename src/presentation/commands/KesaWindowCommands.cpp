@@ -146,9 +146,14 @@ const QHash<QString, Rule>& rules()
             return enabledWhen(activityCommand(s) && s.currentActivityLapCount > 0);
         };
         const Rule activity = [](const State& s, const ItemFacts&) { return enabledWhen(activityCommand(s)); };
-        for (const QString& name : {editCurrentActivity, deleteSelection, exportActivity, showCurrentActivityEquipment,
+        for (const QString& name : {editCurrentActivity, exportActivity, showCurrentActivityEquipment,
                                     showCurrentActivityOptions, editCurrentActivityType, showCurrentActivityWeather})
             t[name] = activity;
+        // Delete takes the selected activities away: a lap row alone gives the list a current
+        // activity but selects none, and an item that does nothing must not be offered.
+        t[deleteSelection] = [](const State& s, const ItemFacts&) {
+            return enabledWhen(s.selectionCount > 0 && idle(s));
+        };
         const Rule share = [](const State& s, const ItemFacts&) { return enabledWhen(idle(s)); };
         for (const QString& name : {shareUsingEmail, shareUsingClipboard, shareSavingPictures}) t[name] = share;
         t[syncWithDevice] = [](const State& s, const ItemFacts&) { return titled(syncCommand(s), "Sync with GPS Device"); };

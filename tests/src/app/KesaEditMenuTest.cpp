@@ -25,6 +25,7 @@
 #include "src/presentation/panes/KesaSearchMenu.h"
 #include "src/presentation/panes/KesaToolbarItems.h"
 #include "support/SteppedClock.h"
+#include "tests/scenes/BrowseFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -42,7 +43,11 @@ struct KesaEditMenuTest : AppFixture {
 
     std::shared_ptr<KesaDocument> shownDocument(int activities)
     {
-        auto document = open(writePackage(path(QStringLiteral("edit.kesalog4")), documentWithActivities(activities)), true);
+        return shownDocument(documentWithActivities(activities));
+    }
+    std::shared_ptr<KesaDocument> shownDocument(const std::shared_ptr<KesaData>& data)
+    {
+        auto document = open(writePackage(path(QStringLiteral("edit.kesalog4")), data), true);
         if (!document || !document->controller()) return nullptr;
         document->controller()->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
         QMainWindow* main = document->windowForSheet();
@@ -337,6 +342,44 @@ TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEver
             }
         }
     }
+}
+
+// A lap row alone gives the list a current activity, the lap's, but selects no activity: Delete
+// is disabled and its key takes nothing away.
+TEST_F(KesaEditMenuTest, ALapRowAloneInTheListLeavesNothingToDelete)
+{
+    const auto document = shownDocument(browsefixture::document(3, 60));
+    ASSERT_TRUE(document);
+    KesaWindowController& window = *document->controller();
+    QMainWindow& main = *document->windowForSheet();
+    window.switchToDisplayMode(KesaWindowController::List);
+    clock.advance(1.0);
+    auto* list = dynamic_cast<ActivityOutlineViewController*>(window.currentActivityDisplayController());
+    ASSERT_TRUE(list);
+    BROutlineView* outline = list->outlineView();
+    const QModelIndex first = outline->model()->index(0, 0);
+    QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(first).center());
+    QTest::keyClick(outline, Qt::Key_Right); // opens the activity's laps
+    QTest::keyClick(outline, Qt::Key_Down);  // its first lap, alone
+    clock.advance(1.0);
+    ASSERT_TRUE(window.currentActivity()) << "the lap's activity is current";
+    ASSERT_TRUE(window.currentActivitySelection().empty());
+
+    QList<QAction*> actions;
+    for (QMenu* menu : main.menuBar()->findChildren<QMenu*>()) actions += menu->actions();
+    platform::CommandActions::validate(actions, &main);
+    EXPECT_FALSE(item(main, N::deleteSelection)->isEnabled());
+    const platform::PopupMenuPtr context = list->activityMenu();
+    for (const platform::PopupMenuItem& entry : context->items) {
+        if (entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Delete"))) {
+            EXPECT_FALSE(entry.enabled) << "the context menu says the same";
+        }
+    }
+    const int64_t count = document->kesaData()->countOfActivities();
+    QTest::keyClick(outline, Qt::Key_Delete);
+    settle(*document);
+    EXPECT_EQ(document->kesaData()->countOfActivities(), count);
+    EXPECT_FALSE(document->undoManager().canUndo()) << "no empty step";
 }
 
 // Edit Zones… of the Activity menu, chosen with the mouse, opens the zones editor over the window.
