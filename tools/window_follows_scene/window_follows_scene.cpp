@@ -4,7 +4,8 @@
 //   xvfb-run -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/window_follows_scene
 //   out-2x
 // It saves out-selected.png (the default layout, an activity with heart rate, cadence, power and
-// altitude selected: every chart series drawn), out-after-editor.png (the map after the track
+// altitude selected: every chart series drawn), out-after-resize.png (the window made smaller: the
+// map keeps the ride in view), out-after-editor.png (the map after the track
 // editor trimmed the activity and closed) and out-after-delete.png (the window once the selected
 // activity was deleted). Settings go to a scratch folder that is removed again.
 #include "BRFramework/map/settings/BRMapPreferences.h"
@@ -86,9 +87,18 @@ int main(int argc, char** argv)
     const ActivityPtr shown = data->activities()[1];
     controller.setCurrentActivitySelection({shown});
     controller.activitySelectionChanged({shown}); // a selection set from outside the view is not reported by it
-    tools::settleWindow(1500);
+    tools::settleWindow(4500);                    // the camera's flight from the world to the ride
     bool ok =
         tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-selected.png"), "window_follows_scene");
+
+    // The window made narrower and shorter: the map fits the ride again into what the panes leave.
+    controller.window()->resize(screen.width() * 3 / 5, screen.height() * 7 / 10);
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-resize.png"),
+                                  "window_follows_scene") &&
+         ok;
+    controller.window()->resize(screen);
+    tools::settleWindow(1500);
 
     // The editor trims the ride to its first quarter and closes: the map draws the short track.
     controller.showActivityTrackData();

@@ -1,6 +1,7 @@
 #include "src/presentation/panes/TrackViewManagementController.h"
 
 #include "src/presentation/panes/KesaSelectionCoordinatorLinks.h"
+#include "src/presentation/panes/TrackViewResizeFit.h"
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/geo/BRMapExtents.h"
@@ -203,6 +204,7 @@ void TrackViewManagementController::stopObservingActivity(Activity& activity)
 void TrackViewManagementController::setMapController(std::shared_ptr<BRMapController> controller)
 {
     if (controller == m_mapController) return;
+    m_resizeFit.reset();
     if (m_mapController) {
         m_mapController->shutdown();
         stopObserving(m_mapPreferences.get());
@@ -218,6 +220,7 @@ void TrackViewManagementController::setMapController(std::shared_ptr<BRMapContro
     // The provider is read from the settings when told (it has no key-value form to deliver).
     observe(*m_mapPreferences, QStringLiteral("mapProvider"), 0, kTrackViewManagementControllerMapProviderChangeContext);
     m_mapController->setMapUpdateDelegate(this);
+    m_resizeFit = std::make_unique<TrackViewResizeFit>(*m_mapController);
     configureMapPreferences();
 }
 
@@ -273,6 +276,21 @@ void TrackViewManagementController::setContentLayoutRect(const platform::Rect& r
 void TrackViewManagementController::mapDidUpdateBounds(BRMap& map)
 {
     if (m_delegate) m_delegate->trackViewManagementControllerDidUpdateCenter(*this, map.center(true, true), map.zoom());
+}
+
+void TrackViewManagementController::mapDidChangePixelBounds(BRMap&, bool, bool sizeChanged)
+{
+    if (m_resizeFit) m_resizeFit->mapBoundsDidChange(sizeChanged);
+}
+
+void TrackViewManagementController::mapDidChangeContentLayoutRect(BRMap&)
+{
+    if (m_resizeFit) m_resizeFit->mapBoundsDidChange(true);
+}
+
+void TrackViewManagementController::mapAnimationDidEnd(BRMap&)
+{
+    if (m_resizeFit) m_resizeFit->tracksDidChange();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -381,6 +399,7 @@ void TrackViewManagementController::showActivities(const std::vector<ActivityPtr
     showNewActivities(fresh, !zoomToAll);
     resetTrackColors();
     if (zoomToAll && m_mapController) m_mapController->zoomAllWithOption(1);
+    if (m_resizeFit) m_resizeFit->tracksDidChange();
 }
 
 void TrackViewManagementController::resetTrackColors()

@@ -34,6 +34,7 @@ class KesaSegments;
 class TrackPoint;
 class TrackPointMarker;
 class TrackViewManagementController;
+class TrackViewResizeFit;
 
 // The marker kinds of a track, by the key they are recorded under.
 inline const QString kTrackViewControllerMarkerInfoTypeLapKey = QStringLiteral("kTrackViewControllerMarkerInfoTypeLapKey");
@@ -98,7 +99,9 @@ public:
 // setting adds or removes exactly one kind), and the answers to the track controllers' requests for
 // bubble lines; or the activities' starts as places. It keeps all that in step with the current
 // setup's track and zone settings, the application settings, the activities and the route segments,
-// and copies the map settings of the setup both ways.
+// and copies the map settings of the setup both ways. When the map changes size (a window resized,
+// a pane shown or hidden), tracks that were wholly in view are fitted again if they no longer are
+// (TrackViewResizeFit).
 //
 // It drives the map controller (never a widget), so that map images need no window. The map pane
 // attaches the controller of its view; the off-screen map images attach one of their own and give no
@@ -250,11 +253,11 @@ public:
     // ---- BRMapUpdateDelegate ----
     void mapWillUpdateBounds(BRMap&) override {}
     void mapDidUpdateBounds(BRMap& map) override;
-    void mapDidChangePixelBounds(BRMap&, bool, bool) override {}
-    void mapDidChangeContentLayoutRect(BRMap&) override {}
+    void mapDidChangePixelBounds(BRMap&, bool originChanged, bool sizeChanged) override;
+    void mapDidChangeContentLayoutRect(BRMap&) override;
     void mapDidChangeZoom(BRMap&) override {}
     void mapAnimationWillStart(BRMap&, int) override {}
-    void mapAnimationDidEnd(BRMap&) override {}
+    void mapAnimationDidEnd(BRMap&) override;
     // ---- KeyValueObserver ----
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
@@ -345,6 +348,7 @@ private:
     TrackViewManagementControllerEditorDelegate* m_editorDelegate = nullptr;
     BRMapTrackControllerSelectionDelegate* m_selectionDelegate;
     std::shared_ptr<BRMapController> m_mapController;
+    std::unique_ptr<TrackViewResizeFit> m_resizeFit; // for m_mapController
     std::shared_ptr<BRMapPreferences> m_mapPreferences;
     std::shared_ptr<KesaDocumentVariableConfiguration> m_variableConfiguration;
     std::shared_ptr<KesaDocumentVariableConfigurationItem> m_currentConfiguration;

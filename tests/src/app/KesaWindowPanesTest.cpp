@@ -449,3 +449,85 @@ TEST_F(KesaWindowPanesTest, ATileClickShowsItsTrackAndSeriesInTheFirstFrameAndTh
         EXPECT_LE(frames * kFrame, 4.0 + kFrame) << "the movement lasts as long as the map's fit says";
     }
 }
+
+namespace {
+// Whether the track's whole line lies in the part of the map the other panes leave free.
+bool trackInView(KesaWindowController& window, const ActivityPtr& activity)
+{
+    const BRMapTrackController* track = mapTrackOf(window, activity);
+    if (!track || !track->trackExtents()) return false;
+    const BRMap& map = *window.trackViewController()->mapView()->controller().map();
+    const platform::Rect free = map.contentLayoutRect();
+    for (const auto& corner : {track->trackExtents()->southWest(), track->trackExtents()->northEast()}) {
+        const platform::Point point = map.devicePointForCoordinate(*corner);
+        if (point.x < free.minX() || point.x > free.maxX() || point.y < free.minY() || point.y > free.maxY())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// The map keeps the shown track in view whatever the window's size and place: a resize that would
+// push it behind the chart or out of the window fits it again, one that leaves it in view moves
+// nothing, and a map the user zoomed into stays as the user left it.
+TEST_F(KesaWindowPanesTest, AResizeKeepsTheShownTrackInViewUnlessTheUserMovedTheMap)
+{
+    auto data = std::make_shared<KesaData>();
+    data->preferences()->setDisplayMode(KesaWindowController::Tiles);
+    const ActivityPtr ride = rideFrom(47.37, 8.54, 700000000.0);
+    data->addActivitiesNotUndoable({ride});
+    const auto window = open(data);
+    BRMapView& view = *window->trackViewController()->mapView();
+    BRMap& map = *view.controller().map();
+    auto& tiles =
+        static_cast<ActivityCollectionViewController&>(*window->displayController(KesaWindowController::Tiles));
+    const auto settle = [&] {
+        for (int frame = 0; frame < 300; ++frame) {
+            clock.advance(1.0 / 60.0);
+            QCoreApplication::processEvents();
+        }
+    };
+    QTest::mouseClick(tiles.collectionView(), Qt::LeftButton, {},
+                      testsupport::tileCentre(*tiles.collectionView(), platform::Value(ride)));
+    settle();
+    ASSERT_TRUE(trackInView(*window, ride));
+
+    struct Step {
+        const char* what;
+        QRect frame;
+        bool movesTheMap;
+    };
+    const Step steps[] = {
+        {"taller: the track stays where it was", {0, 0, 1200, 1000}, false},
+        {"much shorter from below", {0, 0, 1200, 560}, true},
+        {"narrower", {0, 0, 760, 560}, true},
+        {"20 points lower", {0, 20, 760, 560}, false},
+        {"back to the first size", {0, 0, 1200, 800}, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const platform::Point before = map.pixelBounds().topLeft;
+        const double zoom = map.zoom();
+        window->window()->setGeometry(step.frame);
+        settle();
+        EXPECT_TRUE(trackInView(*window, ride));
+        EXPECT_TRUE(drawsLine(mapTrackOf(*window, ride)));
+        if (!step.movesTheMap) {
+            EXPECT_EQ(map.zoom(), zoom);
+            EXPECT_EQ(map.pixelBounds().topLeft.x, before.x);
+        }
+    }
+
+    // Zoomed in by the user (Ctrl and +) so that the track runs out of view: a resize leaves it so.
+    view.setFocus();
+    for (int i = 0; i < 3 && trackInView(*window, ride); ++i) {
+        QTest::keyClick(&view, Qt::Key_Plus, Qt::ControlModifier);
+        settle();
+    }
+    ASSERT_FALSE(trackInView(*window, ride));
+    const double zoomed = map.zoom();
+    window->window()->setGeometry(0, 0, 1000, 600);
+    settle();
+    EXPECT_EQ(map.zoom(), zoomed);
+    EXPECT_FALSE(trackInView(*window, ride));
+}
