@@ -5,6 +5,7 @@
 #include "platform/foundation/text/ArrayController.h"
 #include "platform/foundation/values/Observable.h"
 #include "src/presentation/browsing/CollectionActivityTypeController.h"
+#include "src/presentation/browsing/CollectionGridHost.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -18,7 +19,7 @@ class QWidget;
 // toggles a tile, several may be selected and one always stays selected. The tiles show the types
 // given; the strip reports every change of the selection as the selected types' ids. Owns its view
 // until the view has a parent widget (which then owns it). Main thread only.
-class DashboardActivityTypeStrip final : private BRCollectionViewDelegate,
+class DashboardActivityTypeStrip final : private CollectionGridHost<KesaActivityType>,
                                          private CollectionItemHost,
                                          private platform::KeyValueObserver {
 public:
@@ -34,26 +35,10 @@ public:
     QStringList selectedIds() const;
 
 private:
-    void collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int) override;
-    void collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int) override;
-    bool collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item, int,
-                                          BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                          bool isSelected) override;
-    void collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event, platform::Point location,
-                                 const platform::Value& item, int, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event, platform::Point location,
-                               const platform::Value& item, int, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&, platform::Point location,
-                                  const platform::Value& item, int, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseDragged(BRCollectionViewController&, const platform::InputEvent&, platform::Point location,
-                                    const platform::Value& item, int, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
-                                      BRCollectionItemLayer& layer, bool isSelected) override;
+    CollectionItemController& tileRenderer() override { return m_renderer; }
+    void pointRendererAt(const KesaActivityTypePtr& type) override { m_renderer.setActivityType(type); }
     bool isMainWindow() const override { return true; }
     void observeValueForKeyPath(const QString&, platform::Object*, const platform::ValueDictionary&, const void*) override;
-
-    template <class F>
-    void withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
 
     std::vector<KesaActivityTypePtr> m_types;
     SelectionChanged m_onChange;

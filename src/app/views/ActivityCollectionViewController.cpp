@@ -179,95 +179,28 @@ void ActivityCollectionViewController::observeValueForKeyPath(const QString& key
 
 // ---- tiles --------------------------------------------------------------------------------------
 
-void ActivityCollectionViewController::collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int)
+// A tile that appears makes its activity's track available and observes it; one that goes lets
+// both go.
+bool ActivityCollectionViewController::tileWillAppear(const ActivityPtr& activity)
 {
-    const ActivityPtr activity = item.toObject<Activity>();
-    if (!activity || isObservingActivity(activity.get())) return;
+    if (isObservingActivity(activity.get())) return false;
     activity->makeTrackAvailable();
     startUsingActivity(activity);
-    m_renderer.prepareStateStorageForObject(activity.get());
-}
-
-void ActivityCollectionViewController::collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    const ActivityPtr activity = item.toObject<Activity>();
-    if (!activity || !isObservingActivity(activity.get())) return;
-    activity->relinquishTrack();
-    stopUsingActivity(activity.get());
-    m_renderer.removeStateStorageForObject(activity.get());
-}
-
-void ActivityCollectionViewController::setupActivityController(const ActivityPtr& activity, platform::Layer* layer, bool selected)
-{
-    m_renderer.setActivity(activity);
-    m_renderer.setLayer(layer);
-    m_renderer.setSelected(selected);
-    m_renderer.activateStateStorageForObject(activity.get());
-}
-
-void ActivityCollectionViewController::resetActivityController()
-{
-    m_renderer.setActivity(nullptr);
-    m_renderer.setLayer(nullptr);
-    m_renderer.deactivateStateStorage();
-}
-
-template <class F>
-void ActivityCollectionViewController::withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f)
-{
-    const ActivityPtr activity = item.toObject<Activity>();
-    if (!activity) return;
-    setupActivityController(activity, &layer, selected);
-    f();
-    resetActivityController();
-}
-
-bool ActivityCollectionViewController::collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item,
-                                                                        int, BRCollectionItemLayer& layer,
-                                                                        platform::GraphicsContext& context, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.drawRect(context, layer.bounds()); });
     return true;
 }
 
-void ActivityCollectionViewController::collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event,
-                                                               platform::Point location, const platform::Value& item, int,
-                                                               BRCollectionItemLayer& layer, bool isSelected)
+bool ActivityCollectionViewController::tileWillDisappear(const ActivityPtr& activity)
 {
-    if (event.clickCount != 1) return;
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDown(event.clickCount, location); });
+    if (!isObservingActivity(activity.get())) return false;
+    activity->relinquishTrack();
+    stopUsingActivity(activity.get());
+    return true;
 }
 
-void ActivityCollectionViewController::collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event,
-                                                             platform::Point location, const platform::Value& item, int,
-                                                             BRCollectionItemLayer& layer, bool isSelected)
+bool ActivityCollectionViewController::tileDoubleClicked()
 {
-    if (event.clickCount == 2) {
-        sendCommand(BrowsingCommands::editCurrentActivity);
-        return;
-    }
-    if (event.clickCount != 1) return;
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseUp(event.clickCount, location); });
-}
-
-void ActivityCollectionViewController::collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&,
-                                                                platform::Point location, const platform::Value& item, int,
-                                                                BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseMoved(location); });
-}
-
-void ActivityCollectionViewController::collectionViewMouseDragged(BRCollectionViewController&, const platform::InputEvent&,
-                                                                  platform::Point location, const platform::Value& item, int,
-                                                                  BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDragged(location); });
-}
-
-void ActivityCollectionViewController::collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
-                                                                    BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseExited(); });
+    sendCommand(BrowsingCommands::editCurrentActivity);
+    return true;
 }
 
 void ActivityCollectionViewController::collectionItemControllerDidPressButton(CollectionItemController&, int button)
@@ -290,12 +223,13 @@ platform::Rect ActivityCollectionViewController::anchorFrameForActivity(const Ac
     BRCollectionViewController& grid = m_collectionView->controller();
     const std::shared_ptr<BRCollectionItemLayer> layer = grid.layerRepresentingItem(platform::Value(activity));
     if (!layer) return {};
-    setupActivityController(activity, layer.get(), false);
     BrowsingAnchorInfo local;
     BrowsingAnchorInfo& out = info ? *info : local;
-    const platform::Rect inItem = m_renderer.rectForButton(BrowsingCommands::tileButtonForCommand(command),
-                                                           &out.primaryAnchorNotAvailable, &out.image, &out.imageOffset);
-    resetActivityController();
+    platform::Rect inItem;
+    withRenderer(platform::Value(activity), *layer, false, [&] {
+        inItem = m_renderer.rectForButton(BrowsingCommands::tileButtonForCommand(command),
+                                          &out.primaryAnchorNotAvailable, &out.image, &out.imageOffset);
+    });
     // Item layer -> the grid's root layer (y up) -> the widget (y down), clipped to the widget.
     const platform::Rect inRoot = layer->convertRectToLayer(inItem, grid.containerLayer().get());
     const double height = m_collectionView->height();

@@ -5,6 +5,7 @@
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/presentation/browsing/CollectionActivityController.h"
+#include "src/presentation/browsing/CollectionGridHost.h"
 
 #include <QPointer>
 #include <memory>
@@ -22,7 +23,7 @@
 // Lifetime: made by the main window with the document's data and settings, both kept; the view is
 // made on first use (view()). Every observation ends with the controller. Main thread only.
 class ActivityCollectionViewController : public ActivityCollectionBaseViewController,
-                                         public BRCollectionViewDelegate,
+                                         public CollectionGridHost<Activity>,
                                          public CollectionItemControllerDelegate,
                                          public CollectionItemHost {
 public:
@@ -57,24 +58,6 @@ public:
     platform::Rect anchorFrameForActivity(const ActivityPtr& activity, const QString& command,
                                           BrowsingAnchorInfo* info) override;
 
-    // --- the grid ---
-    void collectionViewWillDisplayItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewWillRemoveItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    bool collectionViewNeedsDisplayOfItem(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                          BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                          bool isSelected) override;
-    void collectionViewMouseDown(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                 const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseUp(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                               const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMoved(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                  const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseDragged(BRCollectionViewController& grid, const platform::InputEvent& event,
-                                    platform::Point location, const platform::Value& item, int index,
-                                    BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMovedAway(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                      BRCollectionItemLayer& layer, bool isSelected) override;
-
     // --- the renderer ---
     void collectionItemControllerDidPressButton(CollectionItemController& controller, int button) override;
     bool isMainWindow() const override;
@@ -85,11 +68,15 @@ protected:
                                 const void* context) override;
 
 private:
+    // --- the grid ---
+    CollectionItemController& tileRenderer() override { return m_renderer; }
+    void pointRendererAt(const ActivityPtr& activity) override { m_renderer.setActivity(activity); }
+    bool tileWillAppear(const ActivityPtr& activity) override;
+    bool tileWillDisappear(const ActivityPtr& activity) override;
+    bool tileDoubleClicked() override;
+
     void startUsingActivity(const ActivityPtr& activity);
     void stopUsingActivity(const Activity* activity);
-    void setupActivityController(const ActivityPtr& activity, platform::Layer* layer, bool selected);
-    void resetActivityController();
-    template <class F> void withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
     void redrawItem(const platform::Object* object);
 
     std::shared_ptr<KesaDocumentPreferences> m_preferences;

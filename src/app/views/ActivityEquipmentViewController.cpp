@@ -266,68 +266,6 @@ void ActivityEquipmentViewController::disconnectObject()
     m_activity.reset();
 }
 
-// ---- tiles --------------------------------------------------------------------------------------
-
-template <class F>
-void ActivityEquipmentViewController::withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f)
-{
-    const EquipmentPtr equipment = item.toObject<Equipment>();
-    if (!equipment) return;
-    m_renderer.setEquipment(equipment);
-    m_renderer.setLayer(&layer);
-    m_renderer.setSelected(selected);
-    m_renderer.activateStateStorageForObject(equipment.get());
-    f();
-    m_renderer.setEquipment(nullptr);
-    m_renderer.setLayer(nullptr);
-    m_renderer.deactivateStateStorage();
-}
-
-bool ActivityEquipmentViewController::collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item, int,
-                                                                       BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                                                       bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.drawRect(context, layer.bounds()); });
-    return true;
-}
-
-void ActivityEquipmentViewController::collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    if (const EquipmentPtr equipment = item.toObject<Equipment>()) m_renderer.prepareStateStorageForObject(equipment.get());
-}
-
-void ActivityEquipmentViewController::collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    if (const EquipmentPtr equipment = item.toObject<Equipment>()) m_renderer.removeStateStorageForObject(equipment.get());
-}
-
-void ActivityEquipmentViewController::collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event,
-                                                              platform::Point location, const platform::Value& item, int,
-                                                              BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDown(event.clickCount, location); });
-}
-
-void ActivityEquipmentViewController::collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event,
-                                                            platform::Point location, const platform::Value& item, int,
-                                                            BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseUp(event.clickCount, location); });
-}
-
-void ActivityEquipmentViewController::collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&,
-                                                               platform::Point location, const platform::Value& item, int,
-                                                               BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseMoved(location); });
-}
-
-void ActivityEquipmentViewController::collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
-                                                                   BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseExited(); });
-}
-
 // ---- the popover --------------------------------------------------------------------------------
 
 ActivityEquipmentWindowController::ActivityEquipmentWindowController(std::shared_ptr<KesaEquipment> equipment,

@@ -10,6 +10,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/presentation/browsing/CollectionActivityTypeController.h"
+#include "src/presentation/browsing/CollectionGridHost.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -31,7 +32,7 @@ class KesaDocumentPreferences;
 // settings, all kept until disconnectObject / destruction; every observation ends with it. Main
 // thread only.
 class ActivityEquipmentViewController : public BRShapeWindowViewController,
-                                        public BRCollectionViewDelegate,
+                                        public CollectionGridHost<Equipment>,
                                         public BRScopeBarDelegate,
                                         public CollectionItemHost,
                                         private platform::KeyValueObserver {
@@ -65,20 +66,7 @@ public:
     void disconnectObject() override;
     void cancelEdits() override {}
 
-    // --- grid, scope bar and renderer ---
-    bool collectionViewNeedsDisplayOfItem(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                          BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                          bool isSelected) override;
-    void collectionViewWillDisplayItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewWillRemoveItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewMouseDown(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                 const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseUp(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                               const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMoved(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                  const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMovedAway(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                      BRCollectionItemLayer& layer, bool isSelected) override;
+    // --- scope bar and renderer ---
     void BRScopeBarDidSelectButton(BRScopeBar& bar, BRScopeBarButton* button) override;
     void BRScopeBarDidSelectPopupForButton(BRScopeBar&, BRScopeBarButton&) override {}
     void BRScopeBarRequestsDragStartForButton(BRScopeBar&, BRScopeBarButton&, platform::Point, const QImage&) override {}
@@ -94,7 +82,8 @@ private:
     void adjustViewSize();
     void showNoEquipmentMessage();
     void writeSelection();
-    template <class F> void withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
+    CollectionItemController& tileRenderer() override { return m_renderer; }
+    void pointRendererAt(const EquipmentPtr& item) override { m_renderer.setEquipment(item); }
 
     std::shared_ptr<KesaEquipment> m_equipment;
     std::shared_ptr<Activity> m_activity;

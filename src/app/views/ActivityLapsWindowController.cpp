@@ -192,73 +192,10 @@ void ActivityLapsViewController::observeValueForKeyPath(const QString&, platform
     else if (context == kLapsUnitOptionsContext && m_collectionView) m_collectionView->controller().setNeedsDisplayItemLayers();
 }
 
-template <class F>
-void ActivityLapsViewController::withItem(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f)
+void ActivityLapsViewController::pointRendererAt(const LapMetricsPtr& lap)
 {
-    const LapMetricsPtr lap = item.toObject<LapMetrics>();
-    if (!lap) return;
-    m_itemController.setLayer(&layer);
-    m_itemController.setActivity(m_tileActivity, false);
+    m_itemController.setActivity(lap ? m_tileActivity : nullptr, false);
     m_itemController.setLap(lap);
-    m_itemController.setSelected(selected);
-    m_itemController.activateStateStorageForObject(lap.get());
-    f();
-    m_itemController.setActivity(nullptr, false);
-    m_itemController.setLap(nullptr);
-    m_itemController.setLayer(nullptr);
-    m_itemController.deactivateStateStorage();
-}
-
-bool ActivityLapsViewController::collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item, int,
-                                                                  BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                                                  bool isSelected)
-{
-    withItem(item, layer, isSelected, [&] { m_itemController.drawRect(context, layer.bounds()); });
-    return true;
-}
-
-void ActivityLapsViewController::collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    if (const auto lap = item.toObject<LapMetrics>()) m_itemController.prepareStateStorageForObject(lap.get());
-}
-
-void ActivityLapsViewController::collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    if (const auto lap = item.toObject<LapMetrics>()) m_itemController.removeStateStorageForObject(lap.get());
-}
-
-void ActivityLapsViewController::collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event,
-                                                         platform::Point location, const platform::Value& item, int,
-                                                         BRCollectionItemLayer& layer, bool isSelected)
-{
-    withItem(item, layer, isSelected, [&] { m_itemController.mouseDown(event.clickCount, location); });
-}
-
-void ActivityLapsViewController::collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event,
-                                                       platform::Point location, const platform::Value& item, int,
-                                                       BRCollectionItemLayer& layer, bool isSelected)
-{
-    withItem(item, layer, isSelected, [&] { m_itemController.mouseUp(event.clickCount, location); });
-}
-
-void ActivityLapsViewController::collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&,
-                                                          platform::Point location, const platform::Value& item, int,
-                                                          BRCollectionItemLayer& layer, bool isSelected)
-{
-    withItem(item, layer, isSelected, [&] { m_itemController.mouseMoved(location); });
-}
-
-void ActivityLapsViewController::collectionViewMouseDragged(BRCollectionViewController&, const platform::InputEvent&,
-                                                            platform::Point location, const platform::Value& item, int,
-                                                            BRCollectionItemLayer& layer, bool isSelected)
-{
-    withItem(item, layer, isSelected, [&] { m_itemController.mouseDragged(location); });
-}
-
-void ActivityLapsViewController::collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
-                                                              BRCollectionItemLayer& layer, bool isSelected)
-{
-    withItem(item, layer, isSelected, [&] { m_itemController.mouseExited(); });
 }
 
 bool ActivityLapsViewController::isMainWindow() const

@@ -9,6 +9,7 @@
 #include "src/app/views/ViewObservations.h"
 #include "src/presentation/browsing/ActivityDetailsModel.h"
 #include "src/presentation/browsing/CollectionActivityController.h"
+#include "src/presentation/browsing/CollectionGridHost.h"
 #include "src/presentation/browsing/LapViewRules.h"
 
 #include <QPointer>
@@ -56,7 +57,7 @@ private:
 //
 // Lifetimes: the document's settings and types are kept; the host outlives the popover. Main thread only.
 class ActivityLapsViewController : public BRShapeWindowViewController,
-                                   public BRCollectionViewDelegate,
+                                   public CollectionGridHost<LapMetrics>,
                                    public CollectionItemHost,
                                    public platform::KeyValueObserver {
 public:
@@ -81,23 +82,6 @@ public:
     // The size the grid has before the laps set it.
     static constexpr platform::Size kInitialCollectionSize{300, 120};
 
-    // BRCollectionViewDelegate
-    bool collectionViewNeedsDisplayOfItem(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                          BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                          bool isSelected) override;
-    void collectionViewWillDisplayItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewWillRemoveItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewMouseDown(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                 const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseUp(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                               const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMoved(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                  const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseDragged(BRCollectionViewController& grid, const platform::InputEvent& event,
-                                    platform::Point location, const platform::Value& item, int index,
-                                    BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMovedAway(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                      BRCollectionItemLayer& layer, bool isSelected) override;
     bool isMainWindow() const override;
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
@@ -105,7 +89,9 @@ public:
 private:
     void adjustViewSize();
     void layoutUnderGrid();
-    template <class F> void withItem(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
+    // Every tile draws one lap of the activity.
+    CollectionItemController& tileRenderer() override { return m_itemController; }
+    void pointRendererAt(const LapMetricsPtr& lap) override;
 
     std::shared_ptr<KesaDocumentPreferences> m_preferences;
     ActivityPtr m_activity;

@@ -241,75 +241,10 @@ void ActivityTypesViewController::disconnectObject()
 
 // ---- grid ---------------------------------------------------------------------------------------
 
-template <class F>
-void ActivityTypesViewController::withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f)
+bool ActivityTypesViewController::tileDoubleClicked()
 {
-    const KesaActivityTypePtr type = item.toObject<KesaActivityType>();
-    if (!type) return;
-    m_renderer.setActivityType(type);
-    m_renderer.setLayer(&layer);
-    m_renderer.setSelected(selected);
-    m_renderer.activateStateStorageForObject(type.get());
-    f();
-    m_renderer.setActivityType(nullptr);
-    m_renderer.setLayer(nullptr);
-    m_renderer.deactivateStateStorage();
-}
-
-void ActivityTypesViewController::collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    if (const auto type = item.toObject<KesaActivityType>()) m_renderer.prepareStateStorageForObject(type.get());
-}
-
-void ActivityTypesViewController::collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    if (const auto type = item.toObject<KesaActivityType>()) m_renderer.removeStateStorageForObject(type.get());
-}
-
-bool ActivityTypesViewController::collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item, int,
-                                                                   BRCollectionItemLayer& layer,
-                                                                   platform::GraphicsContext& context, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.drawRect(context, layer.bounds()); });
+    doneEdit();
     return true;
-}
-
-void ActivityTypesViewController::collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event,
-                                                          platform::Point location, const platform::Value& item, int,
-                                                          BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDown(event.clickCount, location); });
-}
-
-void ActivityTypesViewController::collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event,
-                                                        platform::Point location, const platform::Value& item, int,
-                                                        BRCollectionItemLayer& layer, bool isSelected)
-{
-    if (event.clickCount == 2) {
-        doneEdit();
-        return;
-    }
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseUp(event.clickCount, location); });
-}
-
-void ActivityTypesViewController::collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&,
-                                                           platform::Point location, const platform::Value& item, int,
-                                                           BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseMoved(location); });
-}
-
-void ActivityTypesViewController::collectionViewMouseDragged(BRCollectionViewController&, const platform::InputEvent&,
-                                                             platform::Point location, const platform::Value& item, int,
-                                                             BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDragged(location); });
-}
-
-void ActivityTypesViewController::collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
-                                                               BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseExited(); });
 }
 
 bool ActivityTypesViewController::isMainWindow() const

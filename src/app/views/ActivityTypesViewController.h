@@ -6,6 +6,7 @@
 #include "platform/foundation/text/ArrayController.h"
 #include "src/presentation/browsing/ActivityTypesPickerRules.h"
 #include "src/presentation/browsing/CollectionActivityTypeController.h"
+#include "src/presentation/browsing/CollectionGridHost.h"
 
 #include "BRFramework/widgets/BRScopeBarView.h"
 
@@ -34,7 +35,7 @@ class KesaActivityTypes;
 // Lifetime: the types are shared and kept; the edited objects are kept until disconnectObject
 // (closing). The controller owns its view, grid renderer and observations. Main thread only.
 class ActivityTypesViewController : public BRShapeWindowViewController,
-                                    public BRCollectionViewDelegate,
+                                    public CollectionGridHost<KesaActivityType>,
                                     public BRScopeBarDelegate,
                                     public CollectionItemHost,
                                     private platform::KeyValueObserver {
@@ -76,24 +77,6 @@ public:
     void disconnectObject() override;
     void cancelEdits() override {}
 
-    // --- the grid ---
-    void collectionViewWillDisplayItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewWillRemoveItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    bool collectionViewNeedsDisplayOfItem(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                          BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                          bool isSelected) override;
-    void collectionViewMouseDown(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                 const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseUp(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                               const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMoved(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                  const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseDragged(BRCollectionViewController& grid, const platform::InputEvent& event,
-                                    platform::Point location, const platform::Value& item, int index,
-                                    BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMovedAway(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                      BRCollectionItemLayer& layer, bool isSelected) override;
-
     // --- the scope bar: a chosen button is remembered and filters; popups and drags are ignored ---
     void BRScopeBarDidSelectButton(BRScopeBar& bar, BRScopeBarButton* button) override;
     void BRScopeBarDidSelectPopupForButton(BRScopeBar&, BRScopeBarButton&) override {}
@@ -108,7 +91,10 @@ private:
     void layoutScopeBar();
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
-    template <class F> void withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
+    // --- the grid: a double click closes like Done ---
+    CollectionItemController& tileRenderer() override { return m_renderer; }
+    void pointRendererAt(const KesaActivityTypePtr& type) override { m_renderer.setActivityType(type); }
+    bool tileDoubleClicked() override;
 
     std::shared_ptr<KesaActivityTypes> m_types;
     std::shared_ptr<platform::ArrayController> m_arrayController = std::make_shared<platform::ArrayController>();

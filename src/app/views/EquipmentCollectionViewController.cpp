@@ -192,76 +192,25 @@ void EquipmentCollectionViewController::observeValueForKeyPath(const QString& ke
 
 // ---- tiles --------------------------------------------------------------------------------------
 
-void EquipmentCollectionViewController::collectionViewWillDisplayItem(BRCollectionViewController&, const platform::Value& item, int)
+// Items are observed exactly while their tile is shown.
+bool EquipmentCollectionViewController::tileWillAppear(const EquipmentPtr& item)
 {
-    const EquipmentPtr equipment = item.toObject<Equipment>();
-    if (!equipment || isObservingItem(equipment.get())) return;
-    startObserving(equipment);
-    m_renderer.prepareStateStorageForObject(equipment.get());
-}
-
-void EquipmentCollectionViewController::collectionViewWillRemoveItem(BRCollectionViewController&, const platform::Value& item, int)
-{
-    const EquipmentPtr equipment = item.toObject<Equipment>();
-    if (!equipment || !isObservingItem(equipment.get())) return;
-    stopObserving(equipment.get());
-    m_renderer.removeStateStorageForObject(equipment.get());
-}
-
-template <class F>
-void EquipmentCollectionViewController::withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f)
-{
-    const EquipmentPtr equipment = item.toObject<Equipment>();
-    if (!equipment) return;
-    m_renderer.setEquipment(equipment);
-    m_renderer.setLayer(&layer);
-    m_renderer.setSelected(selected);
-    m_renderer.activateStateStorageForObject(equipment.get());
-    f();
-    m_renderer.setEquipment(nullptr);
-    m_renderer.setLayer(nullptr);
-    m_renderer.deactivateStateStorage();
-}
-
-bool EquipmentCollectionViewController::collectionViewNeedsDisplayOfItem(BRCollectionViewController&, const platform::Value& item,
-                                                                         int, BRCollectionItemLayer& layer,
-                                                                         platform::GraphicsContext& context, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.drawRect(context, layer.bounds()); });
+    if (isObservingItem(item.get())) return false;
+    startObserving(item);
     return true;
 }
 
-void EquipmentCollectionViewController::collectionViewMouseDown(BRCollectionViewController&, const platform::InputEvent& event,
-                                                                platform::Point location, const platform::Value& item, int,
-                                                                BRCollectionItemLayer& layer, bool isSelected)
+bool EquipmentCollectionViewController::tileWillDisappear(const EquipmentPtr& item)
 {
-    if (event.clickCount != 1) return;
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseDown(event.clickCount, location); });
+    if (!isObservingItem(item.get())) return false;
+    stopObserving(item.get());
+    return true;
 }
 
-void EquipmentCollectionViewController::collectionViewMouseUp(BRCollectionViewController&, const platform::InputEvent& event,
-                                                              platform::Point location, const platform::Value& item, int,
-                                                              BRCollectionItemLayer& layer, bool isSelected)
+bool EquipmentCollectionViewController::tileDoubleClicked()
 {
-    if (event.clickCount == 2) {
-        sendCommand(W::editCurrentEquipment);
-        return;
-    }
-    if (event.clickCount != 1) return;
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseUp(event.clickCount, location); });
-}
-
-void EquipmentCollectionViewController::collectionViewMouseMoved(BRCollectionViewController&, const platform::InputEvent&,
-                                                                 platform::Point location, const platform::Value& item, int,
-                                                                 BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseMoved(location); });
-}
-
-void EquipmentCollectionViewController::collectionViewMouseMovedAway(BRCollectionViewController&, const platform::Value& item, int,
-                                                                     BRCollectionItemLayer& layer, bool isSelected)
-{
-    withRenderer(item, layer, isSelected, [&] { m_renderer.mouseExited(); });
+    sendCommand(W::editCurrentEquipment);
+    return true;
 }
 
 void EquipmentCollectionViewController::collectionItemControllerDidPressButton(CollectionItemController&, int button)

@@ -5,6 +5,7 @@
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/presentation/browsing/CollectionEquipmentController.h"
+#include "src/presentation/browsing/CollectionGridHost.h"
 
 #include <QPointer>
 #include <memory>
@@ -21,7 +22,7 @@
 // Lifetime: made by the equipment window with the document's data and settings, both kept; every
 // observation ends with it. Main thread only.
 class EquipmentCollectionViewController : public ActivityCollectionBaseViewController,
-                                          public BRCollectionViewDelegate,
+                                          public CollectionGridHost<Equipment>,
                                           public CollectionItemControllerDelegate,
                                           public CollectionItemHost {
 public:
@@ -57,20 +58,7 @@ public:
     // zero rectangle when the item has no tile on screen.
     platform::Rect anchorFrameForEquipment(const EquipmentPtr& item, const QString& command, BrowsingAnchorInfo* info);
 
-    // --- the grid ---
-    void collectionViewWillDisplayItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    void collectionViewWillRemoveItem(BRCollectionViewController& grid, const platform::Value& item, int index) override;
-    bool collectionViewNeedsDisplayOfItem(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                          BRCollectionItemLayer& layer, platform::GraphicsContext& context,
-                                          bool isSelected) override;
-    void collectionViewMouseDown(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                 const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseUp(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                               const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMoved(BRCollectionViewController& grid, const platform::InputEvent& event, platform::Point location,
-                                  const platform::Value& item, int index, BRCollectionItemLayer& layer, bool isSelected) override;
-    void collectionViewMouseMovedAway(BRCollectionViewController& grid, const platform::Value& item, int index,
-                                      BRCollectionItemLayer& layer, bool isSelected) override;
+    // --- the renderer ---
     void collectionItemControllerDidPressButton(CollectionItemController& controller, int button) override;
     bool isMainWindow() const override;
 
@@ -80,9 +68,15 @@ protected:
                                 const void* context) override;
 
 private:
+    // --- the grid ---
+    CollectionItemController& tileRenderer() override { return m_renderer; }
+    void pointRendererAt(const EquipmentPtr& item) override { m_renderer.setEquipment(item); }
+    bool tileWillAppear(const EquipmentPtr& item) override;
+    bool tileWillDisappear(const EquipmentPtr& item) override;
+    bool tileDoubleClicked() override;
+
     void startObserving(const EquipmentPtr& item);
     void stopObserving(const Equipment* item);
-    template <class F> void withRenderer(const platform::Value& item, BRCollectionItemLayer& layer, bool selected, F&& f);
 
     std::shared_ptr<KesaDocumentPreferences> m_preferences;
     std::shared_ptr<BRArrayController> m_arrayController = std::make_shared<BRArrayController>();
