@@ -146,11 +146,15 @@ Date dateBySubtractingUnits(Date date, unsigned units, int64_t offset)
     return dateBySubtractingUnits(date, units, offset, currentCalendarWithCustomFirstWeekDay());
 }
 
+Date dateBySubtractingUnitsFromToday(unsigned units, int64_t offset, const Calendar& calendar, Date now)
+{
+    const Date start = (units & BRDateUnitStartOfToday) ? calendar.startOfDay(now) : now;
+    return dateBySubtractingUnits(start, units, offset, calendar);
+}
+
 Date dateBySubtractingUnitsFromToday(unsigned units, int64_t offset, const Calendar& calendar)
 {
-    Date start = Date::now();
-    if (units & BRDateUnitStartOfToday) start = calendar.startOfDay(start);
-    return dateBySubtractingUnits(start, units, offset, calendar);
+    return dateBySubtractingUnitsFromToday(units, offset, calendar, Date::now());
 }
 
 Date dateBySubtractingUnitsFromToday(unsigned units, int64_t offset)

@@ -62,7 +62,10 @@ int64_t numberOfDaysSince(platform::Date date, platform::Date earlier);
 platform::Date dateBySubtractingUnits(platform::Date date, unsigned units, int64_t offset,
                                       const platform::Calendar& calendar);
 platform::Date dateBySubtractingUnits(platform::Date date, unsigned units, int64_t offset);
-// The same from now, or from the start of today when the mask holds BRDateUnitStartOfToday.
+// The same from now, or from the start of today when the mask holds BRDateUnitStartOfToday. The
+// present can be given (`now`), so that a caller working out several dates reads the clock once.
+platform::Date dateBySubtractingUnitsFromToday(unsigned units, int64_t offset, const platform::Calendar& calendar,
+                                               platform::Date now);
 platform::Date dateBySubtractingUnitsFromToday(unsigned units, int64_t offset, const platform::Calendar& calendar);
 platform::Date dateBySubtractingUnitsFromToday(unsigned units, int64_t offset);
 

@@ -200,15 +200,31 @@ TEST(BRDateCalendar, ShiftingByUnits)
     for (const Case& c : cases)
         EXPECT_EQ(dateBySubtractingUnits(d, c.units, c.offset, calendar), c.expected) << c.units << " " << c.offset;
 
-    const Date before = Date::now();
-    const Date yesterday = dateBySubtractingUnitsFromToday(BRDateUnitDay, -1);
-    EXPECT_GE(yesterday.timeIntervalSinceDate(before), -90000);
-    EXPECT_LE(yesterday.timeIntervalSinceDate(Date::now()), -82800);
+    // From a given present: the last moment of a day and the first of the next.
+    const Date lastMoment = berlin(2014, 3, 31, 23, 59).dateByAddingTimeInterval(59);
+    const Date midnight = berlin(2014, 4, 1);
+    struct FromToday { unsigned units; int64_t offset; Date beforeMidnight, atMidnight; };
+    const FromToday fromToday[] = {
+        {BRDateUnitDay, -1, berlin(2014, 3, 30, 23, 59).dateByAddingTimeInterval(59), berlin(2014, 3, 31)},
+        {BRDateUnitStartOfToday | BRDateUnitDay, -1, berlin(2014, 3, 30), berlin(2014, 3, 31)},
+        {BRDateUnitStartOfToday | BRDateUnitYear, -20, berlin(1994, 3, 31), berlin(1994, 4, 1)},
+        {BRDateUnitStartOfToday, 5, berlin(2014, 3, 31), midnight},
+    };
+    for (const FromToday& c : fromToday) {
+        EXPECT_EQ(dateBySubtractingUnitsFromToday(c.units, c.offset, calendar, lastMoment), c.beforeMidnight) << c.units;
+        EXPECT_EQ(dateBySubtractingUnitsFromToday(c.units, c.offset, calendar, midnight), c.atMidnight) << c.units;
+    }
 
+    // Without a present the clock is read once: the answer is the one for a moment between the two
+    // readings around the call, whichever side of midnight it fell on.
     const Calendar current = currentCalendarWithCustomFirstWeekDay();
-    const Date twentyYearsAgo = dateBySubtractingUnitsFromToday(BRDateUnitStartOfToday | BRDateUnitYear, -20);
-    EXPECT_EQ(twentyYearsAgo, current.dateByAddingUnit(Calendar::Year, -20, current.startOfDay(Date::now())));
-    EXPECT_EQ(current.component(Calendar::Hour, twentyYearsAgo), 0);
+    for (unsigned units : {unsigned(BRDateUnitDay), unsigned(BRDateUnitStartOfToday | BRDateUnitYear)}) {
+        const Date before = Date::now();
+        const Date shifted = dateBySubtractingUnitsFromToday(units, -20);
+        const Date after = Date::now();
+        EXPECT_GE(shifted, dateBySubtractingUnitsFromToday(units, -20, current, before)) << units;
+        EXPECT_LE(shifted, dateBySubtractingUnitsFromToday(units, -20, current, after)) << units;
+    }
 }
 
 TEST(BRDateRangeFormatter, EnglishRanges)

@@ -45,8 +45,11 @@ protected:
         auto controller = std::make_shared<BRFitbitAccessController>(0, 0, configuration, &authorization);
         controller->setAuthorizationInfo({{QString::fromLatin1(BRFitbitAccessController::kTokenKeyKey), Value(QStringLiteral("TK"))},
                                           {QString::fromLatin1(BRFitbitAccessController::kTokenSecretKey), Value(QStringLiteral("TS"))}});
+        controller->setClock([this] { return present; });
         return controller;
     }
+    // The last second of a day, so that a path worked out twice would show it.
+    const platform::Date present = berlin("2026-12-15 23:59:59");
     LocalHttpServer service;
     BRWebServiceConfiguration configuration;
     RecordingAuthorizationDelegate authorization;
@@ -116,12 +119,11 @@ TEST_F(FitbitTest, TheDownloadSignsBothLogRequestsIntoTheHeader)
     std::vector<LocalHttpServer::Request> requests;
     const auto serve = [&](const QByteArray& weight, const QByteArray& fat) {
         requests.clear();
-        const QString today = platform::DateFormatter::posix(QStringLiteral("yyyy-MM-dd"), platform::TimeZone::defaultZone()).stringFromDate(platform::Date::now());
         for (const char* log : {"weight", "fat"}) {
             const QString path = BRFitbitAccessController::logPath(QLatin1String(log) == QLatin1String("weight") ? BRFitbitAccessController::Log::Weight
                                                                                                             : BRFitbitAccessController::Log::Fat,
-                                                                   platform::Date::now());
-            EXPECT_TRUE(path.endsWith(QLatin1Char('/') + today + QStringLiteral(".json")));
+                                                                   present);
+            EXPECT_TRUE(path.endsWith(QStringLiteral("/2026-11-15/2026-12-15.json"))) << path.toStdString();
             const QByteArray body = QLatin1String(log) == QLatin1String("weight") ? weight : fat;
             service.route(path, [&requests, body](const LocalHttpServer::Request& request) {
                 requests.push_back(request);
