@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -80,6 +81,10 @@ public:
     int64_t downloadLimit() const { return m_downloadLimit; }
     // Items that began before it are not downloaded; none when the sync days are 0 or less.
     const std::optional<platform::Date>& cutOffDate() const { return m_cutOffDate; }
+    // The present a download asks up to; by default the system clock. Set before a download starts
+    // (tests give a fixed moment); read on the worker.
+    void setClock(std::function<platform::Date()> now) { m_now = std::move(now); }
+    platform::Date now() const { return m_now(); }
     QString currentTaskName() const;
     void setCurrentTaskName(const QString& name);
     int64_t progressStep() const;
@@ -115,6 +120,7 @@ private:
 
     const int64_t m_downloadLimit;
     std::optional<platform::Date> m_cutOffDate;
+    std::function<platform::Date()> m_now = [] { return platform::Date::now(); };
     std::atomic<bool> m_canceled{false};
     std::atomic<bool> m_resyncEverything{false};
     std::atomic<bool> m_sendIndividualObjects{false};

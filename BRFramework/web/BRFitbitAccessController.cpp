@@ -81,7 +81,7 @@ std::optional<QByteArray> BRFitbitAccessController::getMeasurementData(Log log)
     if (needsAuthorization() || !m_configuration.isConfigured()) return std::nullopt;
     BROAuthRequestController& ctrl = oauthCtrl();
     ctrl.setUseOAuth(true);
-    ctrl.setURLString(m_configuration.apiURL(logPath(log, m_now())));
+    ctrl.setURLString(m_configuration.apiURL(logPath(log, now())));
     ctrl.setAuthorizationCallbackURL(QString());
     ctrl.clearUserParameters();
     ctrl.setUseHTTPPost(false);

@@ -6,7 +6,6 @@
 
 #include "platform/foundation/values/Date.h"
 
-#include <functional>
 #include <optional>
 
 // Fitbit: the body-weight and body-fat logs of the last month, turned into health-log entries
@@ -44,8 +43,6 @@ public:
 
     // The log's answer for the month up to now; nothing when not authorised or on failure.
     std::optional<QByteArray> getMeasurementData(Log log);
-    // Where "now" comes from (tests give a fixed moment); by default the system clock.
-    void setClock(std::function<platform::Date()> now) { m_now = std::move(now); }
     // The request path of a log for the month ending at the date ("/1/user/-/body/log/weight/date/
     // <start>/<end>.json").
     static QString logPath(Log log, platform::Date end);
@@ -59,5 +56,4 @@ public:
 private:
     BRWebServiceConfiguration m_configuration;
     BROAuth1SignIn m_signIn;
-    std::function<platform::Date()> m_now = [] { return platform::Date::now(); };
 };

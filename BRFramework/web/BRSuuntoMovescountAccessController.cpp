@@ -260,7 +260,7 @@ bool BRSuuntoMovescountAccessController::downloadActivitiesWithProfile(const std
 std::optional<QList<int64_t>> BRSuuntoMovescountAccessController::downloadMovesIds()
 {
     const std::optional<platform::Date> cutOff = cutOffDate();
-    const QString end = endDate(platform::Date::now());
+    const QString end = endDate(now());
     const platform::DateFormatter day = dayFormatter();
     QString start = firstStartDate(cutOff);
     QList<int64_t> ids;

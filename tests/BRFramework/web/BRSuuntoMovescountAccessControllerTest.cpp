@@ -103,9 +103,12 @@ TEST_F(MovescountTest, ListDatesAndKeys)
 
 TEST_F(MovescountTest, DownloadsNewMovesWithTheirDetails)
 {
-    const platform::Date now = platform::Date::now();
+    // The last second of a day: an end date worked out from two readings of the clock would show it.
+    const platform::Date now = *platform::DateFormatter::posix(QStringLiteral("yyyy-MM-dd HH:mm:ss"), platform::TimeZone::defaultZone())
+                                    .dateFromString(QStringLiteral("2026-12-15 23:59:59"));
     serveMoves({{1, localText(now.dateByAddingTimeInterval(-5 * 86400))}, {2, localText(now.dateByAddingTimeInterval(-3 * 86400))}});
     auto controller = signedIn();
+    controller->setClock([now] { return now; });
     controller->setSendIndividualObjectsOnBackgroundThread(true);
     RecordingDownload recording;
     recording.importSucceeds = [](const Value& wrapper) { return movesOf(wrapper)[0].toDictionary().value(QStringLiteral("MoveID")).toInt() == 1; };
@@ -121,7 +124,7 @@ TEST_F(MovescountTest, DownloadsNewMovesWithTheirDetails)
     // The first list: from 2000 to tomorrow; every request starts with the three keys.
     ASSERT_FALSE(listQueries.empty());
     EXPECT_EQ(listQueries[0].queryItemValue(QStringLiteral("startdate")), "2000-01-01");
-    EXPECT_EQ(listQueries[0].queryItemValue(QStringLiteral("enddate")), BRSuuntoMovescountAccessController::endDate(platform::Date::now()));
+    EXPECT_EQ(listQueries[0].queryItemValue(QStringLiteral("enddate")), "2026-12-16");
     for (const LocalHttpServer::Request& request : service.received)
         EXPECT_TRUE(request.path.section(QLatin1Char('?'), 1).startsWith(QStringLiteral("appkey=APPKEY64&email=runner%40example.org&userkey=USERKEY")))
             << request.path.toStdString();
