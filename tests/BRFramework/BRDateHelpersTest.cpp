@@ -203,7 +203,11 @@ TEST(BRDateCalendar, ShiftingByUnits)
     // From a given present: the last moment of a day and the first of the next.
     const Date lastMoment = berlin(2014, 3, 31, 23, 59).dateByAddingTimeInterval(59);
     const Date midnight = berlin(2014, 4, 1);
-    struct FromToday { unsigned units; int64_t offset; Date beforeMidnight, atMidnight; };
+    struct FromToday {
+        unsigned units;
+        int64_t offset;
+        Date beforeMidnight, atMidnight;
+    };
     const FromToday fromToday[] = {
         {BRDateUnitDay, -1, berlin(2014, 3, 30, 23, 59).dateByAddingTimeInterval(59), berlin(2014, 3, 31)},
         {BRDateUnitStartOfToday | BRDateUnitDay, -1, berlin(2014, 3, 30), berlin(2014, 3, 31)},
@@ -211,7 +215,8 @@ TEST(BRDateCalendar, ShiftingByUnits)
         {BRDateUnitStartOfToday, 5, berlin(2014, 3, 31), midnight},
     };
     for (const FromToday& c : fromToday) {
-        EXPECT_EQ(dateBySubtractingUnitsFromToday(c.units, c.offset, calendar, lastMoment), c.beforeMidnight) << c.units;
+        EXPECT_EQ(dateBySubtractingUnitsFromToday(c.units, c.offset, calendar, lastMoment), c.beforeMidnight)
+            << c.units;
         EXPECT_EQ(dateBySubtractingUnitsFromToday(c.units, c.offset, calendar, midnight), c.atMidnight) << c.units;
     }
 

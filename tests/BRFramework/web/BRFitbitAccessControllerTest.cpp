@@ -120,8 +120,9 @@ TEST_F(FitbitTest, TheDownloadSignsBothLogRequestsIntoTheHeader)
     const auto serve = [&](const QByteArray& weight, const QByteArray& fat) {
         requests.clear();
         for (const char* log : {"weight", "fat"}) {
-            const QString path = BRFitbitAccessController::logPath(QLatin1String(log) == QLatin1String("weight") ? BRFitbitAccessController::Log::Weight
-                                                                                                            : BRFitbitAccessController::Log::Fat,
+            const QString path = BRFitbitAccessController::logPath(QLatin1String(log) == QLatin1String("weight")
+                                                                       ? BRFitbitAccessController::Log::Weight
+                                                                       : BRFitbitAccessController::Log::Fat,
                                                                    present);
             EXPECT_TRUE(path.endsWith(QStringLiteral("/2026-11-15/2026-12-15.json"))) << path.toStdString();
             const QByteArray body = QLatin1String(log) == QLatin1String("weight") ? weight : fat;

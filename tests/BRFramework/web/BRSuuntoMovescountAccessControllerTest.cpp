@@ -104,8 +104,9 @@ TEST_F(MovescountTest, ListDatesAndKeys)
 TEST_F(MovescountTest, DownloadsNewMovesWithTheirDetails)
 {
     // The last second of a day: an end date worked out from two readings of the clock would show it.
-    const platform::Date now = *platform::DateFormatter::posix(QStringLiteral("yyyy-MM-dd HH:mm:ss"), platform::TimeZone::defaultZone())
-                                    .dateFromString(QStringLiteral("2026-12-15 23:59:59"));
+    const platform::Date now =
+        *platform::DateFormatter::posix(QStringLiteral("yyyy-MM-dd HH:mm:ss"), platform::TimeZone::defaultZone())
+             .dateFromString(QStringLiteral("2026-12-15 23:59:59"));
     serveMoves({{1, localText(now.dateByAddingTimeInterval(-5 * 86400))}, {2, localText(now.dateByAddingTimeInterval(-3 * 86400))}});
     auto controller = signedIn();
     controller->setClock([now] { return now; });
