@@ -5,10 +5,16 @@
 
 #include "BRFramework/chart/BRChartMainArea.h"
 #include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/BRMapCoordinateMarker.h"
+#include "BRFramework/map/BRMapMultilineMetricMarker.h"
+#include "BRFramework/map/BRMapTrackController.h"
+#include "BRFramework/map/BRMapTrackMarkerController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "BRFramework/widgets/BROutlineView.h"
+#include "platform/appkit/CommandActions.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/views/ActivityOutlineViewController.h"
@@ -26,7 +32,13 @@
 #include "tests/scenes/BrowseFixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 
 using namespace apptest;
@@ -82,6 +94,7 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         ActivityPtr trackless = storetest::makeActivity(0, 7.4e8 + 86400.0 * 20);
         trackless->setLocation(QStringLiteral("Gym"));
         data->addActivitiesNotUndoable({trackless});
+        for (const ActivityPtr& activity : data->activities()) activity->updateTrackFlags(); // as an import leaves them
         data->preferences()->setDisplayMode(displayMode);
         data->resetActivityGroups();
         document = open(writePackage(path(QStringLiteral("current.kesalog4")), data), true);
@@ -156,6 +169,46 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         clock.advance(1.0);
     }
 
+    // The menu bar's item that sends the command, clicked in its open menu.
+    void chooseFromMenuBar(const QString& command)
+    {
+        QMainWindow& main = *document->windowForSheet();
+        for (QAction* title : main.menuBar()->actions()) {
+            QMenu* menu = title->menu();
+            if (!menu) continue;
+            for (QAction* item : menu->actions()) {
+                if (platform::CommandActions::commandOf(item) != command) continue;
+                menu->popup(main.mapToGlobal(QPoint(0, 0)));
+                ASSERT_TRUE(item->isEnabled()) << qPrintable(command);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+                main.activateWindow(); // the offscreen platform leaves no window active after a popup
+                clock.advance(1.0);
+                return;
+            }
+        }
+        FAIL() << "no menu item sends " << qPrintable(command);
+    }
+    // In the open track editor: a click on the row of the point, then Trim ▸ Trim After.
+    void trimAfterPoint(int point)
+    {
+        TrackEditorViewController* editor = window->trackEditorController();
+        ASSERT_TRUE(editor && editor->view()->isVisible());
+        BROutlineView* outline = editor->outlineView();
+        const QModelIndex row = editor->model()->index(point, 0);
+        outline->scrollTo(row);
+        QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, outline->visualRect(row).center());
+        // The trim button's menu runs until an item is chosen: chosen from within it.
+        QTimer::singleShot(0, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            QAction* trimAfter = menu->actions().value(1);
+            ASSERT_TRUE(trimAfter && trimAfter->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(trimAfter).center());
+        });
+        QTest::mouseClick(editor->trimButton(), Qt::LeftButton);
+        clock.advance(1.0);
+    }
+
     // Every display against the document and the browser's selection as they are now.
     void expectShowsTheDocument(const std::string& step)
     {
@@ -197,6 +250,16 @@ struct KesaWindowStaysCurrentTest : AppFixture {
                       TrackViewManagementController::convertedTrackFromActivityTrack(*activity)->size())
                 << "the line is the track as it is now";
             EXPECT_EQ(info->track, info->trackController->track());
+            // Markers (laps, start and finish, arrows) stand on that line, none left from before.
+            const BRMapTrack& line = *info->track;
+            for (const auto& marker : info->trackController->markerController()->markers()) {
+                BRMapCoordinatePtr at;
+                if (auto* point = dynamic_cast<BRMapCoordinateMarker*>(marker.get()))
+                    at = point->coordinate();
+                else if (auto* bubble = dynamic_cast<BRMapMultilineMetricMarker*>(marker.get()))
+                    at = bubble->coordinate();
+                if (at) { EXPECT_NE(std::find(line.begin(), line.end(), at), line.end()) << "a marker off the line"; }
+            }
         }
 
         // Status strip: the summary of what the window lists and selects now.
@@ -267,6 +330,20 @@ TEST_F(KesaWindowStaysCurrentTest, EveryDisplayFollowsTheDocumentWhateverChanged
              clickInList(second);
          },
          false},
+        {"trim in the track editor and close it",
+         [&] {
+             const size_t points = second->track()->size();
+             chooseFromMenuBar(QStringLiteral("showActivityTrackData")); // View ▸ Edit Track Data
+             trimAfterPoint(int(points / 3));
+             ASSERT_EQ(second->track()->size(), points / 3 + 1);
+             auto* close =
+                 window->trackEditorController()->view()->findChild<QPushButton*>(QStringLiteral("closeButton"));
+             ASSERT_TRUE(close);
+             QTest::mouseClick(close, Qt::LeftButton);
+             clock.advance(1.0);
+             ASSERT_FALSE(document->kesaData()->preferences()->editingTrackData());
+         },
+         true},
         {"import while one is selected",
          [&] {
              data()->addActivitiesUndoable({storetest::makeActivity(30, 7.4e8 + 86400.0 * 40)});
