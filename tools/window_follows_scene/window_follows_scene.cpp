@@ -70,6 +70,7 @@ int main(int argc, char** argv)
     platform::UserDefaults defaults(scratch.filePath(QStringLiteral("defaults.json")), 0);
     AppPreferences preferences(defaults);
     preferences.setUnitOptions(kUnitOptionsAllMetric);
+    preferences.setSidebarBadgeOption(1); // the sidebar totals distances: a trim shows there at once
     AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric); // display units are read there
 
     auto data = std::make_shared<KesaData>();

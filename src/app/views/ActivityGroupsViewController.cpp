@@ -287,6 +287,16 @@ ActivityGroupsViewController::ActivityGroupsViewController(std::shared_ptr<KesaD
         [this, alive = std::weak_ptr<int>(m_alive)](const platform::Notification& note) {
             if (!alive.expired() && note.sender == m_data.get()) kesaDataDidFinishUpdatingActivityGroups();
         }));
+    // An edit changes the distance and duration the badges total (a trimmed track, an activity's
+    // duration): the group trees take the change at once, the outline draws it at the end of the turn.
+    if (platform::UndoManager* undo = m_data ? m_data->undoManager() : nullptr)
+        for (const QString& name :
+             {platform::kUndoManagerDidCloseUndoGroupNotification, platform::kUndoManagerDidUndoChangeNotification,
+              platform::kUndoManagerDidRedoChangeNotification})
+            m_notifications.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, undo, [this, alive = std::weak_ptr<int>(m_alive)](const platform::Notification&) {
+                    if (!alive.expired()) scheduleBadgeRedraw();
+                }));
     m_observations.add(m_appPreferences, QStringLiteral("largeSidebar"), kLargeSidebarContext);
     m_observations.add(m_appPreferences, QStringLiteral("currentlyUpdatingGroups"), kCurrentlyUpdatingGroupsContext);
     m_observations.add(m_appPreferences, QStringLiteral("sidebarBadgeOption"), kSidebarBadgeOptionContext);
@@ -677,6 +687,17 @@ std::optional<QString> ActivityGroupsViewController::badgeForGroupNode(const Act
 {
     return ActivityGroupsRules::badgeText(node, int64_t(m_appPreferences.sidebarBadgeOption()), m_appPreferences.unitOptions(),
                                           nauticalDistanceFor(node), m_showsBadges);
+}
+
+void ActivityGroupsViewController::scheduleBadgeRedraw()
+{
+    if (m_badgeRedrawPending) return;
+    m_badgeRedrawPending = true;
+    platform::MainQueue::post([this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired()) return;
+        m_badgeRedrawPending = false;
+        if (m_outline) m_outline->viewport()->update();
+    });
 }
 
 void ActivityGroupsViewController::setShowsBadges(bool shows)

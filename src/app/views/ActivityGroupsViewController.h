@@ -52,7 +52,9 @@ class KesaDocumentPreferences;
 //
 // The counts in the badges are the trees' own: when the document's activity list changes (a
 // delete, an undo, an import, a sync) the outline is refreshed once at the end of that turn of the
-// main loop, so the counts never wait for a later rebuild.
+// main loop, so the counts never wait for a later rebuild. An edit of the document (the end of an
+// undo group, an undo or a redo: a trimmed track, a changed duration) redraws the badges at the end
+// of that turn, since the trees' distance and duration totals follow it at once.
 //
 // Lifetimes: keeps the document data and settings; observes the application settings (which
 // outlive it), the document's activity list, the document settings and the document's "did finish updating groups"
@@ -152,6 +154,8 @@ protected:
     void loadView() override;
 
 private:
+    // The outline drawn again at the end of the turn (once, however many edits ask).
+    void scheduleBadgeRedraw();
     void addCustomGroupItems();
     QModelIndex indexOfNodeByItsPlace(const ActivityGroupNode* node) const;
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
@@ -203,4 +207,5 @@ private:
     std::shared_ptr<ActivityGroupsViewController*> m_owner = std::make_shared<ActivityGroupsViewController*>(this);
     int m_pendingRestores = 0;
     bool m_countsRefreshPending = false; // a refresh after the document's activities changed is posted
+    bool m_badgeRedrawPending = false;   // a redraw of the badges after an edit is posted
 };

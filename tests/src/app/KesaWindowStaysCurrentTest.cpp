@@ -276,6 +276,18 @@ struct KesaWindowStaysCurrentTest : AppFixture {
             EXPECT_EQ(sidebarRow(title).isValid(), held) << qPrintable(title);
         }
 
+        // The sidebar's badges: the all-activities group totals the document's distances and durations.
+        const auto all =
+            data()->activityGroups()->groups()->findNodeOfType(ActivityGroupTypeAll, QStringLiteral("all"));
+        ASSERT_TRUE(all);
+        double distance = 0, duration = 0;
+        for (const ActivityPtr& activity : activities) {
+            distance += activity->distance().value_or(0);
+            duration += activity->duration().value_or(0);
+        }
+        EXPECT_NEAR(all->usageDistance(), distance, 1e-6 * distance);
+        EXPECT_NEAR(all->usageDuration(), duration, 1e-6 * duration);
+
         // The edited mark: the window shows what the document holds unsaved.
         EXPECT_EQ(document->windowForSheet()->isWindowModified(), document->isDocumentEdited());
     }
@@ -401,5 +413,36 @@ TEST_F(KesaWindowStaysCurrentTest, ASearchFiltersEveryDisplayModeTheSegmentsIncl
     for (const auto& segment : segments->rootNode()->items()) {
         ASSERT_FALSE(segment->items().empty());
         for (const auto& pass : segment->items()) EXPECT_EQ(pass->activity(), loop3);
+    }
+}
+
+// The sidebar's distance badges follow an edit of an activity at once: the outline draws again in
+// the turn that closes the edit, not at the next change of the activity list.
+TEST_F(KesaWindowStaysCurrentTest, TheSidebarDrawsItsBadgesAgainAfterAnEdit)
+{
+    openDocument(KesaWindowController::List);
+    preferences.setSidebarBadgeOption(1); // distances
+    clock.advance(1.0);
+    QWidget* sidebar = window->groupsViewController()->outline()->viewport();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    sidebar->installEventFilter(&counter);
+    const ActivityPtr activity = data()->activities()[1];
+    for (const auto& [step, edit] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"an edit", [&] { activity->setDistance(activity->distance().value_or(0) + 5000.0); }},
+             {"its undo", [&] { document->undoManager().undo(); }}}) {
+        SCOPED_TRACE(step);
+        clock.advance(1.0);
+        counter.paints = 0;
+        edit();
+        clock.advance(1.0);
+        QCoreApplication::processEvents();
+        EXPECT_GT(counter.paints, 0) << "the badges drawn again";
     }
 }
