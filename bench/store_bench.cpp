@@ -1,7 +1,7 @@
 // The document store with a training log of 10,000 activities (each with a short track file):
 // opening it read-write and read-only (summaries only, tracks stay in the package), saving after one edit (in place,
-// and through the document's package tree), the first save of a new document with one long activity, and the zlib level
-// for a large track (a ten-hour recording of 36,000 points) that saving compresses.
+// and through the document's package tree), the first save of a new document with one long activity and the first read
+// of its track, and the zlib level for a large track (a ten-hour recording of 36,000 points) that saving compresses.
 
 #include "bench/BenchLargeDocument.h"
 #include "bench/BenchMain.h"
@@ -11,6 +11,7 @@
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/ProcessMemory.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <memory>
 #include <chrono>
@@ -231,6 +233,42 @@ void BM_LaterSaveOfLongActivity(benchmark::State& state)
     state.counters["writeMs"] = write / double(round);
 }
 BENCHMARK(BM_LaterSaveOfLongActivity)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The first read of a long activity's track from its package, opened afresh each time (the
+// opening is not timed): arg 1 with the summary's record of its track file checked against the
+// file, arg 0 beside a summary of an older version, which records nothing to check.
+void BM_FirstLoadOfLongTrack(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/Long.kesa");
+    {
+        const std::unique_ptr<KesaData> data = documentWithLongActivity(longTrack());
+        if (!data->package().writeToPackage(path)) state.SkipWithError("save failed");
+        if (state.range(0) == 0) {
+            const QString id = data->activities().front()->uniqueId();
+            QFile summary(path + QStringLiteral("/activities/") + KesaDataPackageSave::detailFolder(id) +
+                          QLatin1Char('/') + id);
+            const ActivityPtr read =
+                summary.open(QIODevice::ReadOnly) ? Activity::activityFromArchive(summary.readAll()) : nullptr;
+            summary.close();
+            if (!read || !summary.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                summary.write(Activity::archivedSummary(read)) < 0)
+                state.SkipWithError("the older summary was not written");
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<KesaData> data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false);
+        const ActivityPtr activity = data && !data->activities().empty() ? data->activities().front() : nullptr;
+        state.ResumeTiming();
+        if (activity) data->trackCoordinator()->makeTrackAvailableForActivityImmediately(*activity);
+        if (!activity || !activity->isTrackLoaded()) state.SkipWithError("the track did not load");
+        state.PauseTiming(); // closing is not loading
+        data.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLoadOfLongTrack)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The stored form of a ten-hour track at a zlib level; reports the compressed size.
 void BM_CompressLargeTrack(benchmark::State& state)

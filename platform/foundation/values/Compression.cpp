@@ -413,6 +413,11 @@ std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize,
     return compression_detail::inflateData(data, maxSize, compression_detail::Container::Zlib, error);
 }
 
+uint32_t crc32(const QByteArray& data)
+{
+    return uint32_t(libdeflate_crc32(0, data.constData(), size_t(data.size())));
+}
+
 std::optional<QByteArray> gzipDeflate(const QByteArray& data, int level, Error* error)
 {
     return compression_detail::deflateData(data, level, compression_detail::Container::Gzip, error);

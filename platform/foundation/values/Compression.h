@@ -4,6 +4,7 @@
 #include "platform/foundation/values/LargeBufferAllocator.h"
 
 #include <QByteArray>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -66,6 +67,9 @@ std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize 
 std::optional<QByteArray> gzipDeflate(const QByteArray& data, int level = -1, Error* error = nullptr);
 std::optional<QByteArray> gzipInflate(const QByteArray& data, qsizetype maxSize = kDefaultInflateLimit,
                                       Error* error = nullptr);
+
+// The CRC-32 of the bytes (the gzip trailer's checksum: ISO 3309, as zlib's crc32 gives it).
+uint32_t crc32(const QByteArray& data);
 
 namespace compression_detail {
 // zlib's streaming inflate of a zlib stream alone, the reference the whole-buffer path is checked

@@ -480,6 +480,12 @@ void KeyedArchiver::encodePlistValue(const Value& value, QAnyStringView key)
     put(key, m_writer.addValue(value));
 }
 
+void KeyedArchiver::releaseWrittenObjects()
+{
+    m_sharedUids = U64Map();
+    m_keepAlive = LargeVector<Value>();
+}
+
 void KeyedArchiver::finishEncoding()
 {
     if (m_finished) return;

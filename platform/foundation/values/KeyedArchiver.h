@@ -91,6 +91,13 @@ public:
         endArrayObject(array, members, key);
     }
 
+    // Lets go of the objects and containers written so far, which the archiver otherwise keeps until
+    // it closes so that a later reference to one is written as the same object: after this they are
+    // no longer recognised, so only values that do not refer to them may follow. For an archive
+    // that is ended on another thread than the one that wrote the objects (their last reference
+    // must not go there).
+    void releaseWrittenObjects();
+
     // Closes the archive (further encodes are ignored) and returns its bytes.
     QByteArray encodedData();
     void finishEncoding();

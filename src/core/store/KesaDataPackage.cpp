@@ -30,6 +30,7 @@
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageJournal.h"
 #include "src/core/store/KesaDataPackageSave.h"
+#include "src/core/store/KesaDataPackageSummaryFile.h"
 #include "src/core/store/KesaDataZonesDistributionIndex.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/collections/KesaEvents.h"
@@ -133,6 +134,7 @@ public:
         ActivityPtr activity;
         platform::Error error;
         std::optional<KesaDataPackageFileVersion> version; // of a summary read from the disk
+        std::optional<KesaDataPackageSummaryFile::TrackRecord> trackRecord; // of its track file
         std::atomic<bool> done{false};
     };
 
@@ -179,7 +181,11 @@ private:
         if (slot.isFile) {
             const std::optional<QByteArray> bytes =
                 m_folders.read(KesaDataPackagePart::activities, id, &slot.error, &slot.version);
-            if (bytes) slot.activity = Activity::activityFromArchive(*bytes, &slot.error);
+            if (bytes) {
+                KesaDataPackageSummaryFile::Read read = KesaDataPackageSummaryFile::read(*bytes, &slot.error);
+                slot.activity = std::move(read.activity);
+                slot.trackRecord = read.record;
+            }
         }
         slot.done.store(true, std::memory_order_release);
         slot.done.notify_all();
@@ -263,6 +269,9 @@ std::shared_ptr<KesaData> KesaDataPackage::readRoot(const platform::FileWrapperP
         return nullptr;
     }
     KesaDataPackage& unit = data->package();
+    if (const std::optional<QByteArray> core =
+            package->fileWrapperNamed(KesaDataPackagePart::core)->regularFileContents())
+        unit.m_trackRecordEpoch = KesaDataPackageSummaryFile::epochOfCore(*core);
     if (!journalProblem.isEmpty()) unit.m_host.noteProblem(QString(), journalProblem);
     unit.m_postProgressNotifications = postProgressNotifications;
     const QStringList detailParts{KesaDataPackagePart::activities, KesaDataPackagePart::tracks};
@@ -564,6 +573,9 @@ void KesaDataPackage::decodeActivitiesFromIds(const KesaDataPackageDetailFolders
             }
             if (slot.activity) {
                 if (slot.version) m_summaryVersions.insert(id, *slot.version);
+                // A record of another epoch may describe a track an older version replaced since.
+                if (slot.trackRecord && slot.trackRecord->epoch == m_trackRecordEpoch)
+                    m_trackDigests.insert(id, slot.trackRecord->digest);
                 activities.push_back(std::move(slot.activity));
             } else {
                 m_unreadableActivityIds.append(id);
@@ -654,7 +666,39 @@ platform::FileWrapperPtr KesaDataPackage::trackWrapperForUniqueId(const QString&
         noteTrackProblem(uniqueId, savedSinceOpenedReadOnly(uniqueId, QStringLiteral("the track is not shown")));
         return nullptr;
     }
-    return track;
+    return track ? trackOfItsSummary(uniqueId, track) : nullptr;
+}
+
+std::optional<uint32_t> KesaDataPackage::storedTrackDigest(const QString& uniqueId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_trackDigests.constFind(uniqueId);
+    return it == m_trackDigests.cend() ? std::nullopt : std::optional<uint32_t>(*it);
+}
+
+platform::FileWrapperPtr KesaDataPackage::trackOfItsSummary(const QString& uniqueId,
+                                                            const platform::FileWrapperPtr& track) const
+{
+    const std::optional<uint32_t> recorded = storedTrackDigest(uniqueId);
+    // A summary without a record (an older version's) leaves the check to the point count.
+    if (!recorded) return track;
+    platform::Error error;
+    const std::optional<QByteArray> bytes = track->regularFileContents(&error);
+    if (!bytes) {
+        trackFileCouldNotBeRead(uniqueId, error.text);
+        return nullptr;
+    }
+    if (KesaDataPackageSummaryFile::trackDigest(*bytes) != *recorded) {
+        trackFileCouldNotBeRead(uniqueId,
+                                QStringLiteral("its file is not the one saved with the activity's summary: the two "
+                                               "were not saved together"));
+        return nullptr;
+    }
+    // The bytes checked are the bytes decoded.
+    auto checked = platform::FileWrapper::regularFileWithContents(*bytes);
+    checked->setPreferredFilename(uniqueId);
+    checked->setFilename(uniqueId);
+    return checked;
 }
 
 void KesaDataPackage::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
@@ -781,17 +825,23 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
 {
     auto save = std::make_shared<KesaDataPackageSave>();
     save->writeAll = writeAll;
+    // Records of another epoch were not taken when the package was read: a new epoch leaves them out.
+    save->trackRecordEpoch = m_trackRecordEpoch > 0 ? m_trackRecordEpoch : KesaDataPackageSummaryFile::newEpoch();
     save->tookRewriteRequest = std::exchange(m_rewriteAtNextSave, false);
 
     for (const ActivityPtr& activity : m_document.activities()) {
         KesaDataPackageSave::Detail detail;
         detail.uniqueId = activity->uniqueId();
-        if (save->writeAll || activity->summaryIsDirty()) {
-            detail.summary = Activity::archivedSummary(activity);
+        const bool takesTrack = activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty());
+        // A track is written with its summary, which records the new track file's digest.
+        if (save->writeAll || activity->summaryIsDirty() || takesTrack) {
+            detail.summary.emplace(activity);
             activity->setSummaryIsDirty(false);
             save->takenSummaries.push_back(activity);
+            // Until a track is written beside it, the summary keeps the record of the one stored.
+            if (activity->hasTrackFileWrapper()) detail.trackDigest = storedTrackDigest(detail.uniqueId);
         }
-        if (activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty())) {
+        if (takesTrack) {
             if (!activity->compressedTrackCache().isEmpty()) detail.compressedTrack = activity->compressedTrackCache();
             else if (const TrackPointVector* track = activity->track()) {
                 if (points == TrackPoints::Borrowed) detail.borrowedTrack.emplace(*track);
@@ -832,13 +882,17 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
     m_strayPaths.clear();
     save->writeActivityIds = save->writeAll || save->activityIds != m_packageActivityIds;
 
-    save->parts = {{KesaDataPackagePart::athlete, archivedPart(m_document.athlete(), KesaDataPackagePart::athlete)},
-                   {KesaDataPackagePart::equipment, archivedPart(m_document.equipment(), KesaDataPackagePart::equipment)},
-                   {KesaDataPackagePart::events, archivedPart(m_document.events(), KesaDataPackagePart::events)},
-                   {KesaDataPackagePart::segments, archivedPart(m_document.segments(), KesaDataPackagePart::segments)},
-                   {KesaDataPackagePart::zonesIndex, archivedPart(m_document.zonesDistributionIndex(), KesaDataPackagePart::zonesIndex)},
-                   {KesaDataPackagePart::preferences, archivedPart(m_document.preferences(), KesaDataPackagePart::preferences)},
-                   {KesaDataPackagePart::core, archivedPart(platform::ObjectPtr(std::shared_ptr<void>(), &m_document), KesaDataPackagePart::core)}};
+    save->parts = {
+        {KesaDataPackagePart::athlete, archivedPart(m_document.athlete(), KesaDataPackagePart::athlete)},
+        {KesaDataPackagePart::equipment, archivedPart(m_document.equipment(), KesaDataPackagePart::equipment)},
+        {KesaDataPackagePart::events, archivedPart(m_document.events(), KesaDataPackagePart::events)},
+        {KesaDataPackagePart::segments, archivedPart(m_document.segments(), KesaDataPackagePart::segments)},
+        {KesaDataPackagePart::zonesIndex,
+         archivedPart(m_document.zonesDistributionIndex(), KesaDataPackagePart::zonesIndex)},
+        {KesaDataPackagePart::preferences, archivedPart(m_document.preferences(), KesaDataPackagePart::preferences)},
+        {KesaDataPackagePart::core,
+         KesaDataPackageSummaryFile::archivedCore(platform::ObjectPtr(std::shared_ptr<void>(), &m_document),
+                                                  save->trackRecordEpoch)}};
     // The bytes of parts that could not be read, beside them (before "core", which comes last).
     for (const auto& [name, bytes] : m_damagedPartCopies)
         save->parts.insert(save->parts.end() - 1, {KesaDataPackagePart::damagedCopyName(name), bytes});
@@ -873,6 +927,19 @@ void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& s
             }
         }
         if (save->writeActivityIds) m_packageActivityIds = save->activityIds;
+        {
+            // What the summaries written record of their tracks (see trackOfItsSummary).
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_trackRecordEpoch = save->trackRecordEpoch;
+            if (save->writeAll) m_trackDigests.clear();
+            for (const KesaDataPackageSave::Detail& detail : save->details) {
+                if (!detail.summary) continue;
+                if (detail.trackDigest)
+                    m_trackDigests.insert(detail.uniqueId, *detail.trackDigest);
+                else
+                    m_trackDigests.remove(detail.uniqueId);
+            }
+        }
         // The track is in the package now; a copy in memory is not needed any more.
         for (const auto& weak : save->takenTracks)
             if (ActivityPtr activity = weak.lock(); activity && !activity->trackIsDirty())

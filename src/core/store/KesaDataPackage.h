@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -166,7 +167,8 @@ public:
     // that cannot name a file). Safe while a save runs. A package opened ReadOnly gives a track
     // only while the activity's summary there is still the one read at open: another program that
     // saved the activity since has put a track beside it that does not belong to the summary shown
-    // (it is reported instead, once).
+    // (it is reported instead, once). Nor is a track file given that is not the one the summary
+    // records (KesaDataPackageSummaryFile): reported once, its file kept.
     platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const;
     // Noted once per activity; the file is kept.
     void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const;
@@ -182,6 +184,11 @@ private:
     // A problem of the activity for the root's activityProblems(), noted once per activity unless
     // every is set. Any thread.
     void noteTrackProblem(const QString& uniqueId, const QString& text, bool every = false) const;
+    // The track file read, holding the bytes checked, when its summary records its digest and it is
+    // that file or when the summary records none; else nullptr (reported). Any thread.
+    platform::FileWrapperPtr trackOfItsSummary(const QString& uniqueId, const platform::FileWrapperPtr& track) const;
+    // The digest of the activity's track file that its summary in the package records, if any.
+    std::optional<uint32_t> storedTrackDigest(const QString& uniqueId) const;
     // Reads the root of package (a tree, or the top of the package on disk at packagePath, whose
     // detail folders are then read from the disk) and the rest into it; journalProblem, when not
     // empty, is reported among the root's problems.
@@ -227,6 +234,13 @@ private:
     // Opened ReadOnly from disk: the version of each summary read, by id (see summaryIsAsRead).
     // Filled while reading, dropped once a save wrote the document somewhere; under the lock.
     QHash<QString, KesaDataPackageFileVersion> m_summaryVersions;
+    // What each summary in the package (read, or written since) records of its track file, by id:
+    // none for a summary without a record or with one of another epoch than m_trackRecordEpoch.
+    // Filled while reading, replaced by each save; under the lock.
+    QHash<QString, uint32_t> m_trackDigests;
+    // The epoch of the records in "core" (KesaDataPackageSummaryFile), 0 when it has none: then the
+    // next save starts one. Main thread (and the reading thread while reading).
+    int64_t m_trackRecordEpoch = 0;
     // Set by invalidateFileWrappers: the next save writes everything (the package stays readable).
     bool m_rewriteAtNextSave = false;
     // See isReadOnly and unfinishedSave; m_listAppliedInMemory: the tree read was the package with

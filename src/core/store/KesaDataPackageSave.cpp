@@ -57,6 +57,17 @@ bool compressionError(platform::Error* error, const QString& uniqueId)
                               QStringLiteral("The track of activity %1 could not be compressed").arg(uniqueId));
 }
 
+// The detail's track file into *track when it has one, its digest taken for the summary; false with
+// *error when the track cannot be compressed.
+bool detailFiles(KesaDataPackageSave::Detail& detail, std::optional<QByteArray>* track, platform::Error* error)
+{
+    if (!detail.hasTrack()) return true;
+    *track = trackFileOf(detail);
+    if (!*track) return compressionError(error, detail.uniqueId);
+    detail.trackDigest = KesaDataPackageSummaryFile::trackDigest(**track);
+    return true;
+}
+
 // Changes to a package tree made on a copy: the root and every folder on the path of a change are
 // copied before they change (sharing their other entries), so the tree the changes start from
 // stays as it was. A save that fails leaves the package it would have replaced untouched, in
@@ -199,15 +210,19 @@ struct KesaDataPackageSave::Writer {
             return true;
         };
         const auto staged = [&]() {
-            for (const Detail& detail : save.details) {
+            for (Detail& detail : save.details) {
+                std::optional<QByteArray> track;
+                if (!detailFiles(detail, &track, error)) return false;
+                // The summary first: a reader that finds it as read before knows the track beside it is its own.
                 if (detail.summary) {
-                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId), *detail.summary)) return false;
+                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId),
+                               detail.summary->finish(detail.trackRecord(save.trackRecordEpoch))))
+                        return false;
                     ++save.summariesWritten;
                 }
-                if (detail.hasTrack()) {
-                    const std::optional<QByteArray> file = trackFileOf(detail);
-                    if (!file) return compressionError(error, detail.uniqueId);
-                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), *file)) return false;
+                if (track) {
+                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), *track))
+                        return false;
                     ++save.tracksWritten;
                 }
             }
@@ -290,20 +305,20 @@ platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::Fi
 {
     using platform::FileWrapper;
     TreeEditor tree(base);
-    for (const Detail& detail : details) {
+    for (Detail& detail : details) {
+        std::optional<QByteArray> track;
+        if (!detailFiles(detail, &track, error)) return nullptr;
         if (detail.summary) {
-            if (!tree.put(detailPath(KesaDataPackagePart::activities, detail.uniqueId),
-                          FileWrapper::regularFileWithContents(*detail.summary), error))
+            if (!tree.put(
+                    detailPath(KesaDataPackagePart::activities, detail.uniqueId),
+                    FileWrapper::regularFileWithContents(detail.summary->finish(detail.trackRecord(trackRecordEpoch))),
+                    error))
                 return nullptr;
             ++summariesWritten;
         }
-        if (detail.hasTrack()) {
-            const std::optional<QByteArray> file = trackFileOf(detail);
-            if (!file) {
-                compressionError(error, detail.uniqueId);
-                return nullptr;
-            }
-            if (!tree.put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId), FileWrapper::regularFileWithContents(*file), error))
+        if (track) {
+            if (!tree.put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
+                          FileWrapper::regularFileWithContents(*track), error))
                 return nullptr;
             ++tracksWritten;
         }

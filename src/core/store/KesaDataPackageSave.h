@@ -4,6 +4,7 @@
 #include "platform/foundation/values/LargeBufferAllocator.h"
 #include "src/core/model/TrackPoint.h"
 #include "src/core/store/KesaDataPackageLayout.h"
+#include "src/core/store/KesaDataPackageSummaryFile.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -68,7 +69,17 @@ public:
 
     struct Detail {
         QString uniqueId;
-        std::optional<QByteArray> summary;        // the summary archive ("activity")
+        // The summary file, when written (a summary is written with every track): ended by the
+        // writing with the record of trackDigest in the save's trackRecordEpoch.
+        std::optional<KesaDataPackageSummaryFile> summary;
+        // The digest of the activity's track file: given for a summary written alone (the digest of
+        // the track file stored, when known); for a track written, set by the writing from it.
+        std::optional<uint32_t> trackDigest;
+        std::optional<KesaDataPackageSummaryFile::TrackRecord> trackRecord(int64_t epoch) const
+        {
+            return trackDigest ? std::optional(KesaDataPackageSummaryFile::TrackRecord{*trackDigest, epoch})
+                               : std::nullopt;
+        }
         std::optional<QByteArray> compressedTrack; // the compressed track, when already made
         // Else a copy of the track, compressed while writing (in large-buffer memory: a long track's
         // copy is megabytes that a first save would otherwise fault in 4 KiB at a time).
@@ -88,6 +99,8 @@ public:
     QStringList activityIds;
     bool writeActivityIds = false;
     std::vector<Detail> details;
+    // The epoch of the summaries' records of their tracks, also written into "core" (above 0).
+    int64_t trackRecordEpoch = 0;
     // Written anew: files taken as they are stored (tracks not loaded, summaries that could not be
     // read), as (part, id, file).
     std::vector<std::tuple<QString, QString, std::shared_ptr<platform::FileWrapper>>> carriedFiles;
@@ -117,8 +130,8 @@ public:
     // saved; null for a new one) with the changed detail files and the carried ones, the id list
     // when it changed and every small part, without the detail files of removed activities and
     // stray files and the c1/c2/c3 folders they leave empty. The base tree is not changed: the
-    // folders on the way of a change are copied. Tracks are compressed here. nullptr with *error
-    // when a track cannot be compressed or a name is refused.
+    // folders on the way of a change are copied. Tracks are compressed here (and the summaries
+    // ended). nullptr with *error when a track cannot be compressed or a name is refused.
     std::shared_ptr<platform::FileWrapper> treeWithChanges(const std::shared_ptr<platform::FileWrapper>& base,
                                                            platform::Error* error = nullptr);
     // Logs what was written and removed.

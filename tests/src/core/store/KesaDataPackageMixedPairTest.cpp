@@ -6,7 +6,6 @@
 
 #include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/store/KesaData.h"
-#include "src/core/store/KesaDataActivityProblems.h"
 #include "src/core/store/KesaDataPackage.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
@@ -64,13 +63,6 @@ std::shared_ptr<KesaData> open(const QString& path, KesaDataPackage::Access acce
     auto data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error, access);
     EXPECT_TRUE(data) << qPrintable(error.text);
     return data;
-}
-
-bool reported(const KesaData& data, const QString& id)
-{
-    for (const KesaDataActivityProblem& problem : data.activityProblems())
-        if (problem.activityId == id) return true;
-    return false;
 }
 
 // The activity's track as the document shows it: loaded beside its own summary (the point counts
@@ -157,36 +149,39 @@ TEST(KesaDataPackageMixedPair, AReadOnlyOpenerShowsAndCopiesOnlyThePairItRead)
 // A save stopped between any two of its steps, then copied by a tool that drops hidden files (the
 // list and the temporary files), or with its temporary track file deleted before the package is
 // opened on a writable disk: each activity opens as one save's pair or is reported, and the rest
-// of the document opens.
+// of the document opens; also when the two tracks have as many points (the summary's record of its
+// track file tells them apart).
 TEST(KesaDataPackageMixedPair, AnInterruptedSaveRobbedOfItsHiddenFilesShowsNoMixedPair)
 {
     enum class Damage { CopiedWithoutHiddenFiles, TemporaryTrackDeleted };
-    for (const Damage damage : {Damage::CopiedWithoutHiddenFiles, Damage::TemporaryTrackDeleted}) {
-        for (int stopAt = 0;; ++stopAt) {
-            SCOPED_TRACE(testing::Message()
-                         << "stop at " << stopAt
-                         << (damage == Damage::TemporaryTrackDeleted ? ", temporary track deleted" : ", copied"));
-            Writer writer;
-            const QString id = writer.tracked->uniqueId();
-            const bool finished = writer.saveNewTrack(stopAt);
-            QString path = writer.path;
-            if (damage == Damage::CopiedWithoutHiddenFiles) {
-                path = testsupport::temporaryFolder() + QStringLiteral("/Copied%1.kesa").arg(stopAt);
-                copyWithoutHiddenFiles(writer.path, path);
-            } else {
-                const QString folder =
-                    writer.path + QLatin1Char('/') + QFileInfo(detailPath(QStringLiteral("tracks"), id)).path();
-                for (const QString& name :
-                     QDir(folder).entryList({QStringLiteral(".*.saving-*")}, QDir::Files | QDir::Hidden))
-                    ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
+    for (const bool sameCount : {false, true})
+        for (const Damage damage : {Damage::CopiedWithoutHiddenFiles, Damage::TemporaryTrackDeleted}) {
+            for (int stopAt = 0;; ++stopAt) {
+                SCOPED_TRACE(testing::Message()
+                             << "stop at " << stopAt
+                             << (damage == Damage::TemporaryTrackDeleted ? ", temporary track deleted" : ", copied")
+                             << (sameCount ? ", same point count" : ""));
+                Writer writer;
+                const QString id = writer.tracked->uniqueId();
+                const bool finished = writer.saveNewTrack(stopAt, sameCount);
+                QString path = writer.path;
+                if (damage == Damage::CopiedWithoutHiddenFiles) {
+                    path = testsupport::temporaryFolder() + QStringLiteral("/Copied%1.kesa").arg(stopAt);
+                    copyWithoutHiddenFiles(writer.path, path);
+                } else {
+                    const QString folder =
+                        writer.path + QLatin1Char('/') + QFileInfo(detailPath(QStringLiteral("tracks"), id)).path();
+                    for (const QString& name :
+                         QDir(folder).entryList({QStringLiteral(".*.saving-*")}, QDir::Files | QDir::Hidden))
+                        ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
+                }
+                auto data = open(path, KesaDataPackage::Access::ReadWrite);
+                ASSERT_TRUE(data);
+                EXPECT_EQ(data->activities().size(), 2u);
+                expectWholePairOrReported(*data, id);
+                if (finished) break;
             }
-            auto data = open(path, KesaDataPackage::Access::ReadWrite);
-            ASSERT_TRUE(data);
-            EXPECT_EQ(data->activities().size(), 2u);
-            expectWholePairOrReported(*data, id);
-            if (finished) break;
         }
-    }
 }
 
 } // namespace

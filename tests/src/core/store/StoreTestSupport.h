@@ -5,6 +5,7 @@
 
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
+#include "src/core/store/KesaDataActivityProblems.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -68,6 +69,14 @@ inline std::map<QString, std::pair<qint64, qint64>> identities(const QString& fo
     std::map<QString, std::pair<qint64, qint64>> result;
     for (const QString& file : filesBelow(folder)) result[file] = fileIdentity(folder + QLatin1Char('/') + file);
     return result;
+}
+
+// Whether the document lists a problem of the activity.
+inline bool reported(const KesaData& data, const QString& id)
+{
+    for (const KesaDataActivityProblem& problem : data.activityProblems())
+        if (problem.activityId == id) return true;
+    return false;
 }
 
 inline QString detailPath(const QString& part, const QString& id)
