@@ -7,6 +7,7 @@
 #include "BRFramework/chart/BRChartMeasurementController.h"
 #include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,23 @@ constexpr double kFrameInset = 5.0;
 constexpr double kContentZInFront = 145.0;
 constexpr double kContentZBehind = 100.0;
 constexpr double kBehindOpacity = 0.25;
+
+// A series without points says why, in one line across the middle of its content, in the axis
+// labels' look (which suits the chart's background).
+void drawEmptyStateText(GraphicsContext& context, const BRChartSeries& series, const Rect& content,
+                        const BRChartPreferences& preferences)
+{
+    const QString text = series.shownEmptyStateText();
+    if (text.isEmpty() || content.isEmpty()) return;
+    const TextAttributes& attributes = preferences.verticalAxisLabelTextAttributes();
+    const Rect area = content.insetBy(8, 0);
+    const Size size = boundingSizeWithSize(text, Size{area.width(), 0}, attributes);
+    const double width = std::min(size.width, area.width());
+    drawInRect(context, text,
+               Rect(area.minX() + std::trunc((area.width() - width) / 2),
+                    area.minY() + std::trunc((area.height() - size.height) / 2), width, size.height),
+               attributes);
+}
 
 struct LayerSpec {
     const char* name;
@@ -646,6 +664,7 @@ void BRChartSeriesDisplayController::drawContentLayer(Layer& layer, GraphicsCont
         m_verticalAxis->drawVerticalAxisGridInRect(context, grid, effectiveScrollOffset().x);
     }
     m_dataDrawer->drawSeries(context, *m_series, *m_verticalAxis, geometry.origin, geometry.clip, true, true, mode);
+    if (seriesMode) drawEmptyStateText(context, *m_series, m_contentRect, *preferences());
     if (seriesMode && !isPie()) {
         m_dataDrawer->drawZeroLineForAxis(context, *m_verticalAxis, geometry.origin, geometry.clip, true);
         if (m_series->displaysAverage())

@@ -282,6 +282,17 @@ std::optional<platform::Color> BRChartSeries::chartColor() const
     return m_chartColors.back();
 }
 
+QString BRChartSeries::shownEmptyStateText() const
+{
+    QString text = m_emptyStateText;
+    if (count() > 0) return QString();
+    for (const auto& sub : m_subSeries) {
+        if (sub->count() > 0) return QString();
+        if (text.isEmpty()) text = sub->emptyStateText();
+    }
+    return text;
+}
+
 std::vector<std::shared_ptr<BRChartSeries>> BRChartSeries::axisPointsOf() const
 {
     std::vector<std::shared_ptr<BRChartSeries>> series;

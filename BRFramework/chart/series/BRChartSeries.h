@@ -312,6 +312,12 @@ public:
     void setTitle(const QString& v) { m_title = v; }
     const QString& unitLabel() const { return m_unitLabel; }
     void setUnitLabel(const QString& v) { m_unitLabel = v; }
+    // The line drawn in place of the data while neither the series nor any sub-series has a point
+    // (what is missing, in the user's words); null: nothing is drawn there.
+    const QString& emptyStateText() const { return m_emptyStateText; }
+    void setEmptyStateText(const QString& v) { m_emptyStateText = v; }
+    // The text to draw now: emptyStateText() while the series (sub-series included) has no point.
+    QString shownEmptyStateText() const;
     // The unit of the x values ("km"), drawn at the right end of the horizontal axis; null by
     // default, and then the axis shows none.
     const QString& xUnitLabel() const { return m_xUnitLabel; }
@@ -450,6 +456,7 @@ private:
     std::vector<std::weak_ptr<BRChartSeries>> m_axisPointsOf;
     QString m_identifier;
     QString m_title;
+    QString m_emptyStateText;
     QString m_unitLabel;
     QString m_xUnitLabel;
     std::shared_ptr<void> m_menu;

@@ -10,6 +10,7 @@
 #include "src/core/charts/KesaDataCruncher.h"
 #include "src/presentation/panes/ChartStepDistanceLedger.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/settings/KesaDocumentZonesPreferences.h"
@@ -36,6 +37,15 @@ void renoteParentStatistics(BRChartSeries& parent)
     parent.resetMinMaxAverage();
     for (const auto& sub : parent.subSeries())
         for (const BRChartPoint& point : sub->pointsData()) sub->takeNoteOfPointForMinMaxAverage(point);
+}
+
+// Heart-rate zones in shares of the maximum or reserve heart rate, and the athlete has no maximum
+// heart rate for the activity's day (or there is no athlete).
+bool lacksMaximumHeartrateForZones(const KesaAthlete* athlete, const KesaDocumentZones& zones, const Activity& activity)
+{
+    if (zones.type() != KLHeartRateChartType || zones.zonesOptions() == KesaHeartrateZonesOptionBpm) return false;
+    const auto item = athlete ? athlete->historyItemForDate(activity.date()) : nullptr;
+    return !item || item->maximumHeartrate().value_or(0) <= 0;
 }
 
 } // namespace
@@ -81,6 +91,15 @@ void ChartViewManagementController::addOrUpdateDistributionSeries(BRChartSeries&
     if (m_currentConfiguration && m_currentConfiguration->zonesConfiguration())
         zones = m_currentConfiguration->zonesConfiguration()->zonesForChartType(type);
     if (!zones && type != KLGearsChartType) return;
+    if (zones && lacksMaximumHeartrateForZones(m_athlete.get(), *zones, *activity)) {
+        // Shares of a maximum the athlete has not given would put the whole track above the top
+        // zone: the chart says what is missing instead.
+        setupDistributionSeries(series, *item);
+        series.setDistributionStartIndex(fromIndex);
+        series.setDistributionEndIndex(toIndex);
+        series.setEmptyStateText(platform::localized(QStringLiteral("UI:Chart:Zones:No Maximum Heart Rate")));
+        return;
+    }
 
     const auto cruncher = cruncherForActivitySeries(activity);
     cruncher->setStrictlyUseMetricUnits(true);
@@ -117,6 +136,7 @@ void ChartViewManagementController::addOrUpdateDistributionSeries(BRChartSeries&
     setupDistributionSeries(series, *item);
     series.setDistributionStartIndex(fromIndex);
     series.setDistributionEndIndex(toIndex);
+    series.setEmptyStateText(QString());
     series.addPoints(std::move(points));
 }
 

@@ -140,6 +140,30 @@ TEST(BRChartSeriesDisplayController, PieDrawsNoGridZeroOrAverageLineAndVanishesB
     }
 }
 
+// A series without points draws its empty-state line across the middle of its content, and only
+// while it has no points; without a line it draws nothing there.
+TEST(BRChartSeriesDisplayController, AnEmptySeriesDrawsItsEmptyStateLine)
+{
+    for (BRChartDisplayType type : {BRChartDisplayTypePie, BRChartDisplayTypeLine}) {
+        SCOPED_TRACE(type);
+        Leaf leaf;
+        auto series = waveSeries(12, type);
+        series->removeAllPoints();
+        auto c = leaf.add(series);
+        leaf.layout({0, 0, 600, 300}, c.get());
+        const QImage blank = drawnLayer(*c, Role::Content);
+        series->setEmptyStateText(QStringLiteral("No maximum heart rate"));
+        const QImage said = drawnLayer(*c, Role::Content);
+        const QRect middle(0, said.height() / 3, said.width(), said.height() / 3);
+        EXPECT_GT(largestChannelDifference(blank.copy(middle), said.copy(middle)), 100) << "the line is drawn";
+        EXPECT_EQ(blank.copy(0, 0, blank.width(), blank.height() / 4), said.copy(0, 0, said.width(), said.height() / 4))
+            << "in the middle only";
+        const auto full = waveSeries(12, type);
+        full->setEmptyStateText(QStringLiteral("No maximum heart rate"));
+        EXPECT_TRUE(full->shownEmptyStateText().isEmpty()) << "points: nothing to say";
+    }
+}
+
 TEST(BRChartSeriesDisplayController, SeriesBehindIsDimmedUnderTheFrontOne)
 {
     Leaf leaf;

@@ -5,6 +5,8 @@
 
 #include "BRFramework/BRColors.h"
 #include "src/core/charts/KesaDataCruncher.h"
+#include "platform/foundation/text/TextTable.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaActivitySegment.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentZone.h"
@@ -35,6 +37,16 @@ KesaChartSeries expectedDistribution(const ActivityPtr& activity, const KesaDocu
 std::shared_ptr<KesaDocumentZones> heartRateZones(const ManagedChart& chart)
 {
     return chart.manager->currentConfiguration()->zonesConfiguration()->zonesForChartType(KLHeartRateChartType);
+}
+
+// The default heart-rate zones are shares of a maximum heart rate, which the fixtures' athlete-less
+// charts lack (their pies then say so and count nothing): these tests count in beats a minute.
+void countHeartRateZonesInBeats(const ManagedChart& chart)
+{
+    chart.variable->defaultConfiguration()
+        ->zonesConfiguration()
+        ->zonesForChartType(KLHeartRateChartType)
+        ->setZonesOptions(KesaHeartrateZonesOptionBpm);
 }
 
 // A ride whose gears change every 100 samples.
@@ -111,6 +123,7 @@ TEST(ChartDistributionSeries, ZonesLegendAndSettings)
     const auto gears = kindItem(KLGearsChartType, KesaChartItemKindDistribution);
     gears->setLegendKind(0);
     CoordinatedChart chart({hr, temperature, gears});
+    countHeartRateZonesInBeats(chart);
     ActivityPtr ride = rideWithGears();
     chart.manager->setupChartForActivities({ride});
     ASSERT_EQ(chart.main->data().size(), 3u) << "every available item is built, with or without points";
@@ -155,15 +168,16 @@ TEST(ChartDistributionSeries, AZoneChangeRebuildsTheDistributionOfThatZoneSet)
     const auto hr = kindItem(KLHeartRateChartType, KesaChartItemKindDistribution);
     const auto gears = kindItem(KLGearsChartType, KesaChartItemKindDistribution);
     CoordinatedChart chart({hr, gears});
+    countHeartRateZonesInBeats(chart);
     const ActivityPtr ride = runWithStandstill(); // 120 to 179 bpm
     chart.manager->setupChartForActivities({ride});
     const auto zones = heartRateZones(chart);
     const auto pie = [&] { return chart.main->seriesWithId(QStringLiteral("CT:Heart Rate/Distribution")); };
     const std::vector<double> before = valuesOf(pie()->pointsData());
 
-    // The default bounds are fractions of a maximum heart rate the fixture's athlete lacks, so every
-    // sample is in the top zone. Bounds in beats per minute spread the samples over the zones; the
-    // last of those changes comes outside the conversion bracket and rebuilds.
+    // The default bounds are fractions (of a maximum heart rate), so in beats every sample is in the
+    // top zone. Bounds two hundred times higher spread the samples over the zones; the last of
+    // those changes comes outside the conversion bracket and rebuilds.
     auto& center = platform::NotificationCenter::defaultCenter();
     center.post(kKesaDocumentZonesWillChangeZonesOptionsNotificationName, zones.get());
     for (size_t i = 1; i < zones->items().size(); ++i) zones->items()[i]->setMaxValue(zones->items()[i]->maxValue() * 200.0);
@@ -182,6 +196,7 @@ TEST(ChartDistributionSeries, SubSeriesPerActivityWithTheirLegend)
     const auto hr = kindItem(KLHeartRateChartType, KesaChartItemKindDistribution);
     hr->setLegendKind(1); // percentages: a sub-series shows bounds instead
     CoordinatedChart chart({hr});
+    countHeartRateZonesInBeats(chart);
     const ActivityPtr a = run(600);
     const ActivityPtr b = run(400, true, true, 900000000.0);
     a->setSelectionOrderIndex(0);
@@ -211,6 +226,7 @@ TEST(ChartDistributionSeries, SynchronisedRangeWidensKeepsAndResets)
     const auto whole = kindItem(KLHeartRateChartType, KesaChartItemKindDistribution);
     whole->setSyncWithSelection(false);
     ManagedChart chart({synced, whole});
+    countHeartRateZonesInBeats(chart);
     const ActivityPtr activity = runWithStandstill();
     chart.manager->setupChartForActivities({activity});
     ASSERT_EQ(chart.main->data().size(), 2u);
@@ -268,6 +284,7 @@ TEST(ChartDistributionSeries, SynchronisedRangeWidensKeepsAndResets)
 TEST(ChartDistributionSeries, NarrowingReachesOnlyThatActivitysSubSeries)
 {
     ManagedChart chart({kindItem(KLHeartRateChartType, KesaChartItemKindDistribution)});
+    countHeartRateZonesInBeats(chart);
     const ActivityPtr a = run(600);
     const ActivityPtr b = run(600, true, true, 900000000.0);
     a->setSelectionOrderIndex(0);
@@ -381,4 +398,35 @@ TEST(ChartSwimSeries, PoolLengthsWithTheirAxisByBasis)
         EXPECT_EQ(series->delegate(), chart.coordinator);
         EXPECT_DOUBLE_EQ(series->pointsData()[0].valueAtIndex(0), 32.0);
     }
+}
+
+// Heart-rate zones in shares of the maximum heart rate need the athlete's: without one the pie
+// counts nothing and says what is missing; with one it counts; zones in beats need none.
+TEST(ChartDistributionSeries, HeartRateZonesWithoutAMaximumHeartRateSayWhatIsMissing)
+{
+    const auto hr = kindItem(KLHeartRateChartType, KesaChartItemKindDistribution);
+    CoordinatedChart chart({hr});
+    const ActivityPtr ride = runWithStandstill(); // 120 to 179 bpm
+    const QString missing = platform::localized(QStringLiteral("UI:Chart:Zones:No Maximum Heart Rate"));
+    const auto pie = [&] { return chart.main->seriesWithId(QStringLiteral("CT:Heart Rate/Distribution")); };
+
+    chart.manager->setupChartForActivities({ride});
+    EXPECT_EQ(pie()->count(), 0);
+    EXPECT_EQ(pie()->shownEmptyStateText(), missing);
+    EXPECT_EQ(pie()->title(), "Heart Rate Zones");
+
+    auto athlete = std::make_shared<KesaAthlete>();
+    athlete->addItemToHistoryForDate(ride->date().value_or(platform::Date()), 70.0, 50.0, 190.0, std::nullopt, false);
+    chart.manager->setAthlete(athlete);
+    chart.manager->setupChartForActivities({});
+    chart.manager->setupChartForActivities({ride});
+    EXPECT_GT(pie()->count(), 1) << "spread over the zones by the maximum of 190";
+    EXPECT_TRUE(pie()->shownEmptyStateText().isEmpty());
+
+    chart.manager->setAthlete(nullptr);
+    countHeartRateZonesInBeats(chart);
+    chart.manager->setupChartForActivities({});
+    chart.manager->setupChartForActivities({ride});
+    EXPECT_GT(pie()->count(), 0);
+    EXPECT_TRUE(pie()->shownEmptyStateText().isEmpty());
 }
