@@ -1,6 +1,8 @@
 #include "platform/appkit/Binding.h"
 
 #include "platform/appkit/TokenField.h"
+#include "platform/appkit/TypedNumber.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/text/BindingMarkers.h"
 #include "platform/foundation/values/Date.h"
 
@@ -428,11 +430,12 @@ Value Binding::valueOfText(const QString& text) const
                              ? m_options.transformer->transformedValueClass() == ValueTransformer::ValueClass::Number
                              : m_modelValue.isNumber();
     if (numeric) {
-        bool ok = false;
-        const double number = QLocale().toDouble(text.trimmed(), &ok);
-        if (ok) return Value(number);
-        if (const auto leading = ValueTransformer::doubleValue(Value(text.trimmed()))) return Value(*leading);
-        return {};
+        // Read as the locale writes numbers (its thousands separators too), a unit after it left;
+        // a text it would not write is refused (the stored value stays, with a beep) rather than
+        // stored cut short ("1,5" as 1, "16,396.44" as 16).
+        if (const auto number = typedNumber(text)) return Value(*number);
+        systemBeep();
+        return noSelectionMarker();
     }
     return Value(text);
 }

@@ -1,5 +1,6 @@
 #include "platform/appkit/Binding.h"
 #include "platform/appkit/TokenField.h"
+#include "platform/appkit/TypedNumber.h"
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/ArrayController.h"
@@ -235,6 +236,72 @@ TEST(BindingTest, TransformerShowsAndReadsBackNumbers)
     QTest::keyClick(&field, Qt::Key_Backspace);
     binding->commitEditing();
     EXPECT_FALSE(f.entries[0]->distance().has_value()) << "an emptied field clears the value";
+}
+
+// What a user types is read as the locale writes numbers: its thousands separators accepted, a
+// unit after the number left, and a text the locale would not write refused rather than cut short.
+TEST(TypedNumberTest, ReadsTheLocalesNumbersAndRefusesWhatItWouldNotWrite)
+{
+    const struct {
+        const char* locale;
+        const char* text;
+        std::optional<double> number;
+    } cases[] = {
+        {"en_US", "16,396.44", 16396.44},
+        {"en_US", "16,396.44 mi", 16396.44},
+        {"en_US", "1,234,567", 1234567},
+        {"en_US", "-3.5", -3.5},
+        {"en_US", ".5", 0.5},
+        {"en_US", "12\u200Akm", 12},
+        {"en_US", "1,5", std::nullopt},
+        {"en_US", "1234,567", std::nullopt},
+        {"en_US", "1.2.3", std::nullopt},
+        {"en_US", "12 345", std::nullopt},
+        {"en_US", "km", std::nullopt},
+        {"de_DE", "16.396,44", 16396.44},
+        {"de_DE", "1,5", 1.5},
+        {"de_DE", "1.5", std::nullopt},
+        {"fr_FR", "16 396,44", 16396.44},
+        {"fr_FR", "16\u202F396,44", 16396.44},
+        {"en_US_POSIX", "30,349", 30349},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        EXPECT_EQ(typedNumber(QString::fromUtf8(c.text), Locale(QString::fromLatin1(c.locale))), c.number);
+    }
+}
+
+// Every kind of edited number field (a plain number, one shown through a transformer) shows the
+// stored value with the locale's thousands and reads that text back unchanged; a text the locale
+// would not write leaves the stored value as it was.
+TEST(BindingTest, NumbersWithThousandsReadBackWholeAndAnUnreadableTextKeepsTheValue)
+{
+    const QLocale before;
+    for (const char* name : {"en_US", "de_DE"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        for (const bool transformed : {false, true}) {
+            Fixture f(1);
+            f.prepare([&] { f.entries[0]->setDistance(16396440.0); });
+            QLineEdit field;
+            BindingOptions options;
+            if (transformed) options.transformer = std::make_shared<KilometreTransformer>();
+            Binding* binding = Binding::bind(&field, f.proxy, "distance", options);
+            const QString shown = field.text();
+            EXPECT_EQ(shown,
+                      transformed ? QLocale().toString(16396.44, 'f', 2) : QLocale().toString(16396440.0, 'f', 0));
+            EXPECT_TRUE(shown.contains(QLocale().groupSeparator()));
+            type(&field, shown);
+            binding->commitEditing();
+            EXPECT_DOUBLE_EQ(*f.entries[0]->distance(), 16396440.0);
+
+            type(&field, QStringLiteral("1") + QLocale().groupSeparator() + QStringLiteral("2"));
+            binding->commitEditing();
+            EXPECT_DOUBLE_EQ(*f.entries[0]->distance(), 16396440.0) << "refused, not stored as 1";
+            EXPECT_EQ(field.text(), shown);
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(BindingTest, ComboRuleEmptyMeansUntouchedUntilDeleteOrBackspace)
