@@ -3,9 +3,11 @@
 // look at (run by hand). Under Xvfb, at 1x and 2x:
 //   xvfb-run -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb build/tools/summary_scene summary-1x
 //   xvfb-run -s "-screen 0 2800x1800x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/summary_scene summary-2x
-// writes PREFIX-window.png, PREFIX-setups.png (the pull-down painted over the window) and
-// PREFIX-name.png (the name sheet of a new setup, painted over the window). Nothing is saved to a document.
+// writes PREFIX-window.png, PREFIX-setups.png (the pull-down painted over the window),
+// PREFIX-name.png (the name sheet of a new setup, painted over the window) and PREFIX-new-entry.png
+// (the new log entry sheet, likewise). Nothing is saved to a document.
 #include "src/app/panes/KesaSummaryWindowController.h"
+#include "src/app/panes/NewAthleteItemSheetController.h"
 
 #include "platform/appkit/Window.h"
 #include "src/core/model/KesaAthlete.h"
@@ -39,11 +41,26 @@ void save(const QImage& image, const QString& prefix, const char* name)
     image.save(prefix + QLatin1Char('-') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
+// A sheet is a window of its own: painted where it hangs, under the window's top edge, centred,
+// over the window dimmed a little.
+QImage windowWithSheet(KesaSummaryWindowController& controller, QWidget& sheet)
+{
+    QImage image = controller.window()->grab().toImage();
+    const QPixmap sheetPicture = sheet.grab();
+    QPainter painter(&image);
+    const int top = controller.toolbar() ? controller.toolbar()->height() : 0;
+    painter.fillRect(QRect(QPoint(0, top), controller.window()->size()), QColor(0, 0, 0, 40));
+    painter.drawPixmap((controller.window()->width() - sheet.width()) / 2, top, sheetPicture);
+    return image;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv, "[PREFIX]  (summary by default: PREFIX-window.png, PREFIX-setups.png, PREFIX-name.png)");
+    tools::answerUsage(
+        argc, argv,
+        "[PREFIX]  (summary by default: PREFIX-window.png, PREFIX-setups.png, PREFIX-name.png, PREFIX-new-entry.png)");
     tools::keepMapTilesOffline();
     QApplication app(argc, argv);
     core_store::registerArchiveClasses();
@@ -82,19 +99,20 @@ int main(int argc, char** argv)
         menu->hide();
     }
 
-    // The sheet is a window of its own: painted where it hangs, under the window's top edge, centred.
     controller.configurationMenu().addNewConfiguration();
     settle(app, 600);
     if (KesaSummaryConfigurationSheetController* sheet = controller.configurationSheetController(); sheet && sheet->window()) {
-        QImage image = controller.window()->grab().toImage();
-        const QPixmap sheetPicture = sheet->window()->grab();
-        QPainter painter(&image);
-        const int top = controller.toolbar() ? controller.toolbar()->height() : 0;
-        painter.fillRect(QRect(QPoint(0, top), controller.window()->size()), QColor(0, 0, 0, 40));
-        painter.drawPixmap((controller.window()->width() - sheet->window()->width()) / 2, top, sheetPicture);
-        painter.end();
-        save(image, prefix, "name");
+        save(windowWithSheet(controller, *sheet->window()), prefix, "name");
         sheet->cancelOperation();
+    }
+    settle(app, 200);
+
+    // The new log entry sheet, with its date and time as the log table writes them.
+    if (QToolButton* add = controller.addEntrySegment()) add->click();
+    settle(app, 600);
+    if (NewAthleteItemSheetController* sheet = controller.newAthleteItemSheetController(); sheet && sheet->window()) {
+        save(windowWithSheet(controller, *sheet->window()), prefix, "new-entry");
+        sheet->cancelAdding();
     }
     settle(app, 200);
     return 0;

@@ -9,8 +9,11 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 
+#include <QDateTime>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 
@@ -202,6 +205,8 @@ void AthleteHistoryTableViewController::buildTable()
         },
         m_table));
 
+    fitDateColumn();
+
     // 1. The header menu: the ten default columns, "date" always shown.
     m_headerMenu = std::make_unique<QMenu>();
     m_table->prepareColumnsHeaderMenu(m_headerMenu.get(), platform::localized(QStringLiteral("Reset")), athletelog::defaultVisibleColumns(),
@@ -222,6 +227,30 @@ void AthleteHistoryTableViewController::buildTable()
     QObject::connect(header, &QHeaderView::sectionResized, m_table, [this] { storeColumnSetup(); });
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, m_table,
                      [this](int section, Qt::SortOrder order) { sortDescriptorsDidChange(section, order); });
+}
+
+// The date column starts wide enough for the longest date the table writes (the current entry's,
+// in bold), so that no date is cut short; a width the user gave is restored over it.
+void AthleteHistoryTableViewController::fitDateColumn()
+{
+    const athletelog::Column* column = athletelog::columnWithIdentifier(QStringLiteral("date"));
+    const int section = column ? int(column - athletelog::columns().data()) : -1;
+    if (section < 0) return;
+    const athletelog::CellStyle style = athletelog::cellStyle(true, false);
+    QFont font = m_table->font();
+    font.setPointSizeF(style.pointSize);
+    font.setBold(style.bold);
+    const QFontMetrics metrics(font);
+    const auto dates = athletelog::cellTransformer(*column, m_units);
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const auto date = platform::Date::fromUnixTime(
+            double(QDateTime(QDate(2026, month, 28), QTime(12, 0), Qt::UTC).toSecsSinceEpoch()));
+        widest = std::max(widest, metrics.horizontalAdvance(dates->transformedValue(platform::Value(date)).toString()));
+    }
+    const int margins = 2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 12;
+    m_table->horizontalHeader()->resizeSection(
+        section, std::max(m_table->horizontalHeader()->sectionSize(section), widest + margins));
 }
 
 // The header shows the present order (no indicator for a key no column sorts by).

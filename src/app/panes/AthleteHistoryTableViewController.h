@@ -117,6 +117,7 @@ private:
     void applySortIndicator();
     void sortDescriptorsDidChange(int section, Qt::SortOrder order);
     void storeColumnSetup();
+    void fitDateColumn();
     void selectionIndexChanged();
     void unitOptionsChanged();
     QString titleOfColumn(const char* identifier) const;

@@ -3,6 +3,7 @@
 #include "BRFramework/BRColorAdjustments.h"
 #include "BRFramework/BRColors.h"
 #include "BRFramework/BRImages.h"
+#include "platform/appkit/DateTimeEditFormat.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
@@ -175,7 +176,7 @@ QWidget* AthleteItemDetailsViewController::buildTop()
     m_date = new QDateTimeEdit(m_top);
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m_date->setDisplayFormat(platform::dateTimeEditFormat());
     grid->addWidget(label("AthleteLog:Field:Date"), 0, 1);
     grid->addWidget(m_date, 0, 2, 1, 2);
 

@@ -6,6 +6,7 @@
 #include "BRFramework/geo/BRMapCountryCode.h"
 #include "BRFramework/geo/BRMapCountryIndex.h"
 #include "BRFramework/widgets/BRFixedBindingComboBox.h"
+#include "platform/appkit/DateTimeEditFormat.h"
 #include "platform/appkit/TokenField.h"
 #include "platform/foundation/text/ArrayController.h"
 #include "platform/foundation/text/BindingMarkers.h"
@@ -178,7 +179,7 @@ QWidget* ActivityDetailsViewController::buildBasics()
     auto* dateRow = new QHBoxLayout;
     m_date = new QDateTimeEdit(top);
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m_date->setDisplayFormat(platform::dateTimeEditFormat());
     m_zone = new QComboBox(top);
     m_zone->setMaximumWidth(220);
     dateRow->addWidget(m_date);

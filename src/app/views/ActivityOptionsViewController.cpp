@@ -1,5 +1,6 @@
 #include "src/app/views/ActivityOptionsViewController.h"
 
+#include "platform/appkit/DateTimeEditFormat.h"
 #include "platform/foundation/text/ArrayController.h"
 #include "platform/foundation/text/SelectionProxy.h"
 #include "platform/foundation/text/TextTable.h"
@@ -138,7 +139,7 @@ EventDetailsViewController::EventDetailsViewController(KesaData& data, std::shar
     auto* name = new QLineEdit(root);
     auto* date = new QDateTimeEdit(root);
     date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    date->setDisplayFormat(platform::dateTimeEditFormat());
     auto* allDay = new QCheckBox(platform::localized(QStringLiteral("UI-EVENTS:All Day")), root);
     auto* duration = new QLineEdit(root);
     auto* location = new QComboBox(root);

@@ -2,6 +2,7 @@
 
 #include "BRFramework/BRColorAdjustments.h"
 #include "BRFramework/BRColors.h"
+#include "platform/appkit/DateTimeEditFormat.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/views/ActivityDetailsViewController.h"
@@ -186,7 +187,7 @@ void DuplicateActivitySheetController::loadWindow()
     layout->addWidget(message);
     m_picker = new QDateTimeEdit(content);
     m_picker->setCalendarPopup(true);
-    m_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
+    m_picker->setDisplayFormat(platform::dateTimeEditFormat());
     layout->addWidget(m_picker);
     setDate(m_date);
     QObject::connect(m_picker, &QDateTimeEdit::dateTimeChanged, content, [this](const QDateTime& value) {

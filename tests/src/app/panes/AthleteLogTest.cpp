@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,6 +177,23 @@ TEST_F(AthleteLogTest, ANewDocumentShowsTenColumnsNewestFirstAndAStoredSortSurvi
     EXPECT_EQ(arranged(*reopened), (std::vector<Item>{items[0], items[2], items[1]}));
     EXPECT_EQ(reopened->historyTable()->horizontalHeader()->sortIndicatorSection(), section(*reopened, "weight"));
     EXPECT_EQ(reopened->historyTable()->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+// The medium date of every row, the current entry's in bold too, fits the date column as it opens.
+TEST_F(AthleteLogTest, TheDateColumnFitsItsLongestDate)
+{
+    const auto items = logWeights({71.0, 73.0, 72.0});
+    const auto table = openTable(items);
+    BRTableView& view = *table->historyTable();
+    const int date = section(*table, "date");
+    QFont bold = view.font();
+    bold.setPointSizeF(athletelog::cellStyle(true, false).pointSize);
+    bold.setBold(true);
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QString text = view.model()->index(row, date).data().toString();
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(text) + 8, view.columnWidth(date)) << qPrintable(text);
+    }
 }
 
 TEST_F(AthleteLogTest, HiddenMovedAndWidenedColumnsSurviveAndARestoreStoresNothing)
