@@ -16,6 +16,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "tools/SheetPicture.h"
 #include "tools/ToolUsage.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
 {
     tools::answerUsage(argc, argv,
                        "[PREFIX]  (equipment by default: PREFIX-tiles.png, PREFIX-list.png, PREFIX-details.png, "
-                       "PREFIX-usage.png, PREFIX-checks.png, PREFIX-type.png, PREFIX-picker.png)");
+                       "PREFIX-usage.png, PREFIX-checks.png, PREFIX-type.png, PREFIX-new.png, PREFIX-picker.png)");
     QApplication app(argc, argv);
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("equipment");
     core_store::registerArchiveClasses();
@@ -136,6 +137,15 @@ int main(int argc, char** argv)
     controller.window()->grab().save(prefix + QStringLiteral("-type.png"));
     if (BRShapeWindowController* types = controller.lastPopover()) types->closeWindowAndMakeParentKey(false);
     settle(app, 600);
+
+    controller.addNewEquipment();
+    settle(app, 800);
+    if (NewEquipmentSheetController* sheet = controller.newEquipmentSheetController()) {
+        tools::windowWithSheet(*static_cast<platform::Window*>(controller.window()), *sheet->window())
+            .save(prefix + QStringLiteral("-new.png"));
+        sheet->endSheetWithReturnCode(0);
+        settle(app, 300);
+    }
 
     controller.switchToListDisplay();
     settle(app, 1000);

@@ -1,6 +1,7 @@
 #include "src/app/views/EquipmentDetailsViewController.h"
 
 #include "BRFramework/BRColorAdjustments.h"
+#include "BRFramework/widgets/BRLabelTextField.h"
 #include "platform/appkit/Binding.h"
 #include "platform/appkit/TokenField.h"
 #include "platform/foundation/text/ArrayController.h"
@@ -98,15 +99,24 @@ QLineEdit* numberField(QWidget* parent)
     return field;
 }
 
-// The top area: filled with the editor's colour, so that the popover's bubble matches it.
-class EquipmentTopArea : public QWidget {
+// The top area: filled with the editor's colour, so that the popover's bubble matches it; its
+// labels ("Name", "Brand", BRLabelTextFields) take the text colour that reads on it (white on the
+// black of an item without a picture).
+class EquipmentTopArea : public BRLabelTextFieldBackgroundView, private BRLabelTextFieldBackgroundViewDelegate {
 public:
     explicit EquipmentTopArea(QWidget* parent, std::function<std::optional<platform::Color>()> color)
-        : QWidget(parent), m_color(std::move(color))
+        : BRLabelTextFieldBackgroundView(parent), m_color(std::move(color))
     {
+        setColorDelegate(this);
     }
 
 protected:
+    std::optional<platform::Color>
+    labelTextFieldBackgroundViewNeedsBackgroundColor(BRLabelTextFieldBackgroundView&) override
+    {
+        return m_color();
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (const auto color = m_color()) QPainter(this).fillRect(rect(), color->toQColor());
@@ -160,8 +170,8 @@ void EquipmentDetailsViewController::buildView(QWidget* parent)
     m_name = new QComboBox(m_top);
     m_brand = new QComboBox(m_top);
     for (QComboBox* combo : {m_name.data(), m_brand.data()}) combo->setEditable(true);
-    names->addRow(detailsText("UI-EQ-FIELD:Name"), m_name);
-    names->addRow(detailsText("UI-EQ-FIELD:Brand"), m_brand);
+    names->addRow(new BRLabelTextField(detailsText("UI-EQ-FIELD:Name"), m_top), m_name);
+    names->addRow(new BRLabelTextField(detailsText("UI-EQ-FIELD:Brand"), m_top), m_brand);
     top->addLayout(names, 1);
     m_lock = new QPushButton(m_top);
     m_lock->setFlat(true);
@@ -380,7 +390,7 @@ void EquipmentDetailsViewController::updatePicture()
     const auto color = topContainerViewColor();
     m_picture->borderColor = color ? std::optional<platform::Color>(invertedColor(*color)) : std::nullopt;
     m_picture->update();
-    if (m_top) m_top->update();
+    if (m_top) static_cast<EquipmentTopArea*>(m_top.data())->viewDidUpdateBackgroundColor();
     if (m_clearPicture) m_clearPicture->setEnabled(clearPictureEnabled());
 }
 

@@ -537,6 +537,17 @@ TEST(NewEquipmentSheet, StartsWithTheRememberedTypeAndCancelAddsNothing)
         EXPECT_EQ(sheet.equipment()->activityTypeId(), "Biking");
         ASSERT_TRUE(sheet.displaySheetForWindow(window));
         sheet.cancelButton()->window()->show();
+        // The name and brand boxes are labelled in a colour that reads on the top's.
+        QWidget* top = sheet.detailsController()->topContainerView();
+        const auto fill = sheet.detailsController()->topContainerViewColor();
+        ASSERT_TRUE(fill);
+        QStringList labels;
+        for (const QLabel* label : top->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            labels << label->text();
+            const QColor text = label->palette().color(QPalette::WindowText);
+            EXPECT_GT(std::abs(qGray(text.rgb()) - qGray(fill->toQColor().rgb())), 128) << qPrintable(label->text());
+        }
+        EXPECT_EQ(labels, (QStringList{"Name", "Brand"}));
         testsupport::clickAt(sheet.cancelButton());
         testsupport::SteppedClock::runQueuedWork();
         EXPECT_TRUE(doc.data->equipment()->items().empty());
