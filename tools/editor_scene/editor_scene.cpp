@@ -3,8 +3,9 @@
 //   xvfb-run -s "-screen 0 1400x1000x24" env QT_QPA_PLATFORM=xcb build/tools/editor_scene editors-1x
 //   xvfb-run -s "-screen 0 2800x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/editor_scene editors-2x
 // writes PREFIX-details.png (two activities: placeholders, the coloured top and a pending token),
-// PREFIX-new-activity.png (the new-activity sheet over a window), PREFIX-options.png,
-// PREFIX-event.png and PREFIX-segment.png. Nothing is saved to a document.
+// PREFIX-time-zones.png (the screen with the editor's time-zone menu open), PREFIX-new-activity.png
+// (the new-activity sheet over a window), PREFIX-options.png, PREFIX-event.png and
+// PREFIX-segment.png. Nothing is saved to a document.
 #include "platform/appkit/TokenField.h"
 #include "platform/appkit/Window.h"
 #include "src/app/views/ActivityDetailsViewController.h"
@@ -24,6 +25,8 @@
 #include "tools/ToolUsage.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTest>
 
@@ -71,9 +74,10 @@ std::vector<ActivityPtr> fixtureActivities(KesaData& data)
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv,
-                       "[PREFIX]  (editors by default: PREFIX-details.png, PREFIX-new-activity.png, PREFIX-options.png, "
-                       "PREFIX-event.png, PREFIX-segment.png)");
+    tools::answerUsage(
+        argc, argv,
+        "[PREFIX]  (editors by default: PREFIX-details.png, PREFIX-time-zones.png, PREFIX-new-activity.png, "
+        "PREFIX-options.png, PREFIX-event.png, PREFIX-segment.png)");
     QApplication app(argc, argv);
     const QString prefix = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("editors");
     core_store::registerArchiveClasses();
@@ -89,6 +93,15 @@ int main(int argc, char** argv)
         QTest::keyClick(editor, Qt::Key_Return);
     }
     save(app, details.view(), prefix + QStringLiteral("-details.png"));
+
+    // Its time-zone menu open: the screen holds the editor and the menu's own window.
+    details.view()->show();
+    settle(app);
+    details.detailsController().timeZonePopUp()->showPopup();
+    settle(app);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(prefix + QStringLiteral("-time-zones.png"));
+    details.detailsController().timeZonePopUp()->hidePopup();
+    details.view()->hide();
 
     // The new-activity sheet over a window.
     platform::Window window;
