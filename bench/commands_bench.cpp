@@ -20,6 +20,8 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/app/window/KesaMainMenu.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowCommandState.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -63,8 +65,9 @@ struct LargeWindow {
         window->window()->show();
         clock.advance(1.0);
         QCoreApplication::processEvents();
-        const auto listed = window->currentActivityCollection();
-        window->setCurrentActivitySelection(std::vector<ActivityPtr>(listed.begin(), listed.begin() + kSelected));
+        const auto listed = window->browsing().currentActivityCollection();
+        window->browsing().setCurrentActivitySelection(
+            std::vector<ActivityPtr>(listed.begin(), listed.begin() + kSelected));
         clock.advance(1.0);
         QCoreApplication::processEvents();
     }
@@ -82,7 +85,8 @@ void validateMenus(benchmark::State& state, const QString& only, double goalMill
 {
     testsupport::SteppedClock clock;
     LargeWindow scene(clock);
-    if (scene.window->currentActivitySelection().size() != kSelected) state.SkipWithError("selection not made");
+    if (scene.window->browsing().currentActivitySelection().size() != kSelected)
+        state.SkipWithError("selection not made");
     const QList<QAction*> actions = menuActions(*scene.window->window(), only);
     benchgoal::StepGoal goal(state, goalMilliseconds);
     for (auto _ : state) platform::CommandActions::validate(actions, scene.window->window());
@@ -109,9 +113,9 @@ void UndoDelete(benchmark::State& state)
     platform::UndoManager undo;
     undo.setGroupsByEvent(false);
     scene.data->setUndoManager(&undo);
-    const auto listed = scene.window->currentActivityCollection();
+    const auto listed = scene.window->browsing().currentActivityCollection();
     const std::vector<ActivityPtr> doomed(listed.begin() + 2000, listed.begin() + 3000);
-    scene.window->setCurrentActivitySelection(doomed);
+    scene.window->browsing().setCurrentActivitySelection(doomed);
     QCoreApplication::processEvents();
     benchgoal::StepGoal goal(state, 200);
     for (auto _ : state) {
@@ -127,7 +131,7 @@ void UndoDelete(benchmark::State& state)
         QCoreApplication::processEvents();
         goal.pauseTiming();
         if (scene.data->countOfActivities() != size_t(benchdocument::kActivities)) state.SkipWithError("not back");
-        scene.window->setCurrentActivitySelection(doomed);
+        scene.window->browsing().setCurrentActivitySelection(doomed);
         QCoreApplication::processEvents();
         goal.resumeTiming();
     }
@@ -140,7 +144,7 @@ void RebuildEquipmentMenu(benchmark::State& state)
     LargeWindow scene(clock);
     QMenu menu;
     benchgoal::StepGoal goal(state, 5);
-    for (auto _ : state) scene.window->rebuildEquipmentMenu(menu);
+    for (auto _ : state) scene.window->commands().rebuildEquipmentMenu(menu);
     state.counters["items"] = double(menu.actions().size());
 }
 
@@ -152,7 +156,7 @@ void FillEquipmentMenu(benchmark::State& state)
     benchgoal::StepGoal goal(state, 5);
     for (auto _ : state) {
         menu.clear();
-        scene.window->rebuildEquipmentMenu(menu);
+        scene.window->commands().rebuildEquipmentMenu(menu);
     }
     state.counters["items"] = double(menu.actions().size());
 }

@@ -15,6 +15,7 @@
 #include "src/app/document/KesaDocument.h"
 #include "src/app/document/KesaDocumentController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/core/calculations/KesaActivitySeriesSource.h"
@@ -93,7 +94,7 @@ void BM_OpenUntilEveryPaneIsLaidOut(benchmark::State& state)
         waitFor([&] {
             QWidget* chart = window->chartViewController() ? window->chartViewController()->view() : nullptr;
             QWidget* map = window->trackViewController() ? window->trackViewController()->view() : nullptr;
-            ActivityCollectionBaseViewController* browser = window->currentActivityDisplayController();
+            ActivityCollectionBaseViewController* browser = window->browsing().currentActivityDisplayController();
             return chart && map && browser && chart->width() > 0 && map->width() > 0 && browser->view()->width() > 0;
         });
         QCoreApplication::processEvents(); // the first paint
@@ -145,7 +146,7 @@ void selectAlternately(benchmark::State& state, size_t count)
         state.PauseTiming();
         for (const ActivityPtr& activity : set) ActivityStepLengths::forget(*activity);
         state.ResumeTiming();
-        scene.window->activitySelectionChanged(set);
+        scene.window->browsing().activitySelectionChanged(set);
         QCoreApplication::processEvents(); // the panes' drawing
     }
 }

@@ -13,6 +13,7 @@
 #include "src/app/window/KesaEmptyDocumentOverlayContainerView.h"
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -108,7 +109,7 @@ void BM_Drop200GpxUntilSyncStarts(benchmark::State& state)
         window->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
         state.ResumeTiming();
         const double start = threadCpuSeconds();
-        window->fileURLsDropped(files);
+        window->importer().fileURLsDropped(files);
         mainCpu += threadCpuSeconds() - start;
         ++drops;
         state.PauseTiming();

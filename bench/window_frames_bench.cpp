@@ -19,6 +19,9 @@
 // "wall_ms" and "frames". Run it pinned (taskset -c 7) for the one-core figures, and free.
 // BENCH_WINDOW_SCALE=2 draws the window at twice the scale.
 #include "bench/BenchWindowDocument.h"
+#include "src/app/window/KesaToolbarBinding.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "BRFramework/controls/BRCollectionViewController.h"
 #include "BRFramework/widgets/BRCollectionView.h"
 #include "BRFramework/widgets/BRShapeWindow.h"
@@ -85,7 +88,7 @@ struct Scene {
     }
 
     // The activities as the tiles list them (newest first).
-    std::vector<ActivityPtr> listed() const { return window->currentActivityCollection(); }
+    std::vector<ActivityPtr> listed() const { return window->browsing().currentActivityCollection(); }
 
     ActivityPtr activityOfPoints(int64_t points) const
     {
@@ -118,9 +121,9 @@ struct Scene {
     }
 
     // Whether chart and map were both handed a list since `before`.
-    bool panesUpdatedSince(const KesaWindowController::PaneUpdates& before) const
+    bool panesUpdatedSince(const KesaWindowContext::PaneUpdates& before) const
     {
-        const auto& now = window->paneUpdates();
+        const auto& now = window->context().paneUpdates;
         return now.chart > before.chart && now.track > before.track;
     }
 
@@ -205,7 +208,7 @@ void ArrowKeyToNextTile(benchmark::State& state)
     bool right = true;
     StepTimer timer(state, 100);
     for (auto _ : state) {
-        const auto before = scene.window->paneUpdates();
+        const auto before = scene.window->context().paneUpdates;
         const Qt::Key key = right ? Qt::Key_Right : Qt::Key_Left;
         right = !right;
         if (!timer.step(*scene.clock, [&] { QTest::keyClick(view, key); }, [&] { return scene.panesUpdatedSince(before); })) break;
@@ -222,7 +225,9 @@ void SwitchDisplayMode(benchmark::State& state)
     scene.showMode(from);
     scene.clickTile(scene.listed().at(3));
     scene.settle();
-    KesaSegmentedControl* segment = scene.window->toolbar() ? scene.window->toolbar()->displayModeSegment() : nullptr;
+    KesaSegmentedControl* segment = scene.window->toolbarBinding().toolbar()
+                                        ? scene.window->toolbarBinding().toolbar()->displayModeSegment()
+                                        : nullptr;
     if (!segment) {
         state.SkipWithError("no display-mode control");
         return;
@@ -231,8 +236,9 @@ void SwitchDisplayMode(benchmark::State& state)
     StepTimer timer(state, 150);
     for (auto _ : state) {
         timer.untimed([&] { scene.showMode(from); });
-        if (!timer.step(*scene.clock, [&] { QTest::mouseClick(segment->button(mode), Qt::LeftButton); },
-                        [&] { return scene.window->currentActivityDisplayController() == target; }))
+        if (!timer.step(
+                *scene.clock, [&] { QTest::mouseClick(segment->button(mode), Qt::LeftButton); },
+                [&] { return scene.window->browsing().currentActivityDisplayController() == target; }))
             break;
         timer.untimed([&] { scene.settle(); });
     }
@@ -249,18 +255,19 @@ void SelectAll(benchmark::State& state)
     StepTimer timer(state, 300);
     for (auto _ : state) {
         timer.untimed([&] {
-            scene.window->setCurrentActivitySelection({one});
+            scene.window->browsing().setCurrentActivitySelection({one});
             scene.settle();
             view->setFocus();
         });
-        const auto before = scene.window->paneUpdates();
+        const auto before = scene.window->context().paneUpdates;
         if (!timer.step(*scene.clock, [&] { QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier); },
                         [&] { return scene.panesUpdatedSince(before); }))
             break;
         timer.followMovement(*scene.clock, [&] { return scene.mapMoving(); }, [] { return true; });
         timer.untimed([&] { scene.settle(); });
     }
-    if (scene.window->currentActivitySelection().size() != scene.listed().size()) state.SkipWithError("not all selected");
+    if (scene.window->browsing().currentActivitySelection().size() != scene.listed().size())
+        state.SkipWithError("not all selected");
     scene.showMode(KesaWindowController::Tiles);
 }
 BENCHMARK(SelectAll)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -269,7 +276,8 @@ void SearchKeystroke(benchmark::State& state)
 {
     Scene& scene = Scene::shared();
     scene.showMode(KesaWindowController::Tiles);
-    KesaSearchField* field = scene.window->searchController() ? scene.window->searchController()->searchField() : nullptr;
+    KesaSearchField* field =
+        scene.window->search().searchController() ? scene.window->search().searchController()->searchField() : nullptr;
     if (!field) {
         state.SkipWithError("no search field");
         return;
@@ -279,9 +287,10 @@ void SearchKeystroke(benchmark::State& state)
     scene.settle();
     StepTimer timer(state, 50);
     for (auto _ : state) {
-        const int before = scene.window->paneUpdates().status;
-        if (!timer.step(*scene.clock, [&] { QTest::keyClick(field, Qt::Key_0, {}); },
-                        [&] { return scene.window->paneUpdates().status > before; }))
+        const int before = scene.window->context().paneUpdates.status;
+        if (!timer.step(
+                *scene.clock, [&] { QTest::keyClick(field, Qt::Key_0, {}); },
+                [&] { return scene.window->context().paneUpdates.status > before; }))
             break;
         timer.untimed([&] {
             QTest::keyClick(field, Qt::Key_Backspace);

@@ -11,6 +11,7 @@
 #include "bench/GuiBenchMain.h"
 #include "BRFramework/widgets/BRMultiSplitView.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
@@ -52,12 +53,12 @@ void FocusModeHideFrame(benchmark::State& state)
         if (!window.multiSplitView()->isAnimatingAreas()) {
             // Back out of focus mode and into it again, outside the figure.
             goal.pauseTiming();
-            if (window.activityFocusMode()) {
-                window.toggleFocusMode();
+            if (window.panes().activityFocusMode()) {
+                window.panes().toggleFocusMode();
                 clock.advance(KesaWindowFeatures::kFocusModeDuration + kFrame);
             }
-            window.toggleFocusMode();
-            if (!window.activityFocusMode()) state.SkipWithError("focus mode did not start");
+            window.panes().toggleFocusMode();
+            if (!window.panes().activityFocusMode()) state.SkipWithError("focus mode did not start");
             goal.resumeTiming();
         }
         clock.advance(kFrame);
@@ -74,8 +75,8 @@ void StatusTextForAFilter(benchmark::State& state)
         QStringLiteral("date"), platform::ComparisonPredicate::Operator::GreaterThanOrEqualTo,
         platform::Value(platform::Date(600000000.0 + 5000 * 86400.0)));
     benchgoal::StepGoal goal(state, 20);
-    for (auto _ : state) window.updateStatusAnimated(false, filter);
-    if (window.statusText().isEmpty()) state.SkipWithError("no status text");
+    for (auto _ : state) window.panes().updateStatusAnimated(false, filter);
+    if (window.panes().statusText().isEmpty()) state.SkipWithError("no status text");
 }
 
 BENCHMARK(FocusModeHideFrame)->Unit(benchmark::kMillisecond);

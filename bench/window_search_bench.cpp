@@ -7,6 +7,8 @@
 #include "bench/BenchLargeDocument.h"
 #include "bench/GuiBenchMain.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
@@ -39,17 +41,17 @@ void TypedCharacter(benchmark::State& state)
     clock.advance(1.0);
     QCoreApplication::processEvents();
 
-    KesaSearchField* field = window->searchController()->searchField();
+    KesaSearchField* field = window->search().searchController()->searchField();
     field->setSearchTextAndSendAction(QStringLiteral("d>1"));
-    const int statusBefore = window->paneUpdates().status;
+    const int statusBefore = window->context().paneUpdates.status;
     bool longer = true;
     benchgoal::StepGoal goal(state, 50);
     for (auto _ : state) {
         field->setSearchTextAndSendAction(longer ? QStringLiteral("d>10") : QStringLiteral("d>1"));
         longer = !longer;
     }
-    if (window->paneUpdates().status == statusBefore) state.SkipWithError("the status text was not refreshed");
-    const size_t listed = window->currentActivityDisplayController()->currentObjectCollection().size();
+    if (window->context().paneUpdates.status == statusBefore) state.SkipWithError("the status text was not refreshed");
+    const size_t listed = window->browsing().currentActivityDisplayController()->currentObjectCollection().size();
     if (listed == 0 || listed >= size_t(benchdocument::kActivities)) state.SkipWithError("the search did not filter");
     state.counters["listed"] = double(listed);
 }

@@ -10,6 +10,7 @@
 #include "src/app/KesaRemoteNotificationController.h"
 #include "src/app/window/KesaProgramKeys.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/equipment/EquipmentReminderKeys.h"
@@ -32,7 +33,7 @@ AppDelegate::AppDelegate(platform::UserDefaults* userDefaults, AppPreferences* p
                [this](platform::CommandValidation&) { return !m_controller || m_controller->canCloseAllOpenDocuments(); });
     addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) {
         if (KesaDocument* document = currentDocument(); document && document->controller())
-            document->controller()->importDataFromFile();
+            document->controller()->importer().importDataFromFile();
     });
     addCommand(QStringLiteral("orderFrontAboutWindow"), [](const platform::Command&) { BRAboutWindowController::showAboutWindow(); });
     addCommand(QStringLiteral("orderFrontPreferences"), [this](const platform::Command&) { orderFrontPreferences(); });

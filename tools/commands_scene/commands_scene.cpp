@@ -14,6 +14,9 @@
 #include "src/app/document/KesaDocument.h"
 #include "src/app/document/KesaExportPanel.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowCommandState.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/equipment/KesaEquipment.h"
@@ -120,15 +123,15 @@ int main(int argc, char** argv)
     window->window()->move(0, 0);
     window->showWindow();
     clock.advance(1.5);
-    const auto listed = window->currentActivityCollection();
-    window->setCurrentActivitySelection({listed[3], listed[5]});
+    const auto listed = window->browsing().currentActivityCollection();
+    window->browsing().setCurrentActivitySelection({listed[3], listed[5]});
     clock.advance(1.0);
     QApplication::processEvents();
     QMainWindow& main = *window->window();
     saveMenus(main, prefix + QStringLiteral("-menus-normal.png"));
 
     QMenu equipment;
-    window->rebuildEquipmentMenu(equipment);
+    window->commands().rebuildEquipmentMenu(equipment);
     equipment.adjustSize();
     equipment.grab().save(prefix + QStringLiteral("-equipment.png"));
 
@@ -144,11 +147,11 @@ int main(int argc, char** argv)
     clock.advance(0.5);
 
     // A delete, one undoable step: the Edit menu offers to take it back.
-    window->setCurrentActivitySelection({listed[7]});
+    window->browsing().setCurrentActivitySelection({listed[7]});
     clock.advance(0.5);
     platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("delete"), {}}, &main);
     clock.advance(1.0);
-    window->setCurrentActivitySelection({listed[3]});
+    window->browsing().setCurrentActivitySelection({listed[3]});
     clock.advance(1.0);
     QApplication::processEvents();
     saveMenus(main, prefix + QStringLiteral("-edit.png"), {"Edit", "Activity"});
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
         if (top != &main && top->isVisible() && qobject_cast<QMainWindow*>(top)) top->grab().save(prefix + QStringLiteral("-zones.png"));
     clock.advance(0.5);
 
-    window->toggleDashboard();
+    window->panes().toggleDashboard();
     clock.advance(1.0);
     QApplication::processEvents();
     saveMenus(main, prefix + QStringLiteral("-menus-dashboard.png"));

@@ -9,6 +9,8 @@
 // loopback port, as the tests do, to keep everything on the machine).
 #include "bench/BenchLargeDocument.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
 #include "src/core/settings/AppPreferences.h"
@@ -68,22 +70,23 @@ int main(int argc, char** argv)
     window->showWindow();
     clock.advance(1.5);
 
-    window->editCurrentActivity();
+    window->popovers().editCurrentActivity();
     saveScreen(clock, prefix, "details");
-    window->editCurrentActivity(); // closes it and opens it again: close it for the next pictures
-    if (BRShapeWindowController* sticky = window->currentStickyDetailWindowController()) sticky->closeWindowAndMakeParentKey(false);
+    window->popovers().editCurrentActivity(); // closes it and opens it again: close it for the next pictures
+    if (BRShapeWindowController* sticky = window->popovers().currentStickyDetailWindowController())
+        sticky->closeWindowAndMakeParentKey(false);
     clock.advance(1.0);
 
-    KesaSearchField* field = window->searchController()->searchField();
+    KesaSearchField* field = window->search().searchController()->searchField();
     for (const char* text : {"run", "d>10", "hr>150, tempo"}) field->setSearchTextAndSendAction(QString::fromLatin1(text));
-    QMenu* menu = window->makeSearchFieldMenu();
+    QMenu* menu = window->search().makeSearchFieldMenu();
     menu->popup(field->mapToGlobal(QPoint(0, field->height())));
     saveScreen(clock, prefix, "menu");
     menu->close();
     delete menu;
     field->setSearchTextAndSendAction(QString());
 
-    window->showStravaNoSegmentsAlert();
+    window->popovers().showStravaNoSegmentsAlert();
     saveScreen(clock, prefix, "alert");
     return 0;
 }

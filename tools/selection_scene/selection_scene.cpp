@@ -13,6 +13,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/core/settings/AppPreferences.h"
@@ -81,8 +82,8 @@ int main(int argc, char** argv)
     controller.window()->show();
     tools::settleWindow(800);
     const ActivityPtr shown = data->activities()[1];
-    controller.setCurrentActivitySelection({shown});
-    controller.activitySelectionChanged({shown});
+    controller.browsing().setCurrentActivitySelection({shown});
+    controller.browsing().activitySelectionChanged({shown});
     tools::settleWindow(1500);
 
     // A range dragged in the heart-rate series: the coordinator puts it on the map and in the others.
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
 
     // The editor beside the map: an edited point (its row red, above the selection) and points
     // selected in both.
-    controller.showActivityTrackData();
+    controller.browsing().showActivityTrackData();
     tools::settleWindow(1500);
     TrackEditorViewController* editor = controller.trackEditorController();
     TrackPointTableModel& model = *editor->model();
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     editor->outlineView()->scrollTo(model.index(1195, 0), QAbstractItemView::PositionAtTop);
     tools::settleWindow(1000);
     ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-editor.png"), "selection_scene") && ok;
-    controller.closeTrackEditor();
+    controller.browsing().closeTrackEditor();
     tools::settleWindow(800);
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include "platform/appkit/Window.h"
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/model/KesaAthlete.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     controller.window()->setGeometry(40, 30, 1000, 680);
     controller.window()->show();
     controller.window()->activateWindow();
-    KesaEmptyDocumentOverlayController& overlay = *controller.emptyDocumentOverlay();
+    KesaEmptyDocumentOverlayController& overlay = *controller.panes().emptyDocumentOverlay();
     const auto shoot = [&](const char* name) {
         app.processEvents();
         controller.window()->grab().save(prefix + QStringLiteral("-") + QString::fromLatin1(name) + QStringLiteral(".png"));

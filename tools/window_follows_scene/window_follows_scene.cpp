@@ -13,6 +13,7 @@
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -86,9 +87,10 @@ int main(int argc, char** argv)
     controller.window()->show();
     tools::settleWindow(800);
     const ActivityPtr shown = data->activities()[1];
-    controller.setCurrentActivitySelection({shown});
-    controller.activitySelectionChanged({shown}); // a selection set from outside the view is not reported by it
-    tools::settleWindow(4500);                    // the camera's flight from the world to the ride
+    controller.browsing().setCurrentActivitySelection({shown});
+    // A selection set from outside the view is not reported by it.
+    controller.browsing().activitySelectionChanged({shown});
+    tools::settleWindow(4500); // the camera's flight from the world to the ride
     bool ok =
         tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-selected.png"), "window_follows_scene");
 
@@ -102,7 +104,7 @@ int main(int argc, char** argv)
     tools::settleWindow(1500);
 
     // The editor trims the ride to its first quarter and closes: the map draws the short track.
-    controller.showActivityTrackData();
+    controller.browsing().showActivityTrackData();
     tools::settleWindow(1500);
     TrackEditorViewController* editor = controller.trackEditorController();
     const QModelIndex quarter = editor->model()->index(900, 0);
@@ -110,13 +112,13 @@ int main(int argc, char** argv)
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     editor->trimAfter();
     tools::settleWindow(500);
-    controller.closeTrackEditor();
+    controller.browsing().closeTrackEditor();
     tools::settleWindow(1500);
     ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-editor.png"),
                                   "window_follows_scene") &&
          ok;
 
-    controller.deleteActivities({shown});
+    controller.browsing().deleteActivities({shown});
     tools::settleWindow(1500);
     ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-delete.png"),
                                   "window_follows_scene") &&

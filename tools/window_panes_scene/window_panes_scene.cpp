@@ -9,6 +9,8 @@
 // to a closed loopback port, as the tests do, to keep everything on the machine).
 #include "bench/BenchLargeDocument.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "support/SteppedClock.h"
@@ -70,29 +72,29 @@ int main(int argc, char** argv)
     auto window = openWindow(data, clock);
     save(*window, clock, prefix, "normal");
 
-    window->toggleWindowFeature(KesaWindowFeatures::Sidebar);
-    window->toggleWindowFeature(KesaWindowFeatures::Chart);
+    window->panes().toggleWindowFeature(KesaWindowFeatures::Sidebar);
+    window->panes().toggleWindowFeature(KesaWindowFeatures::Chart);
     clock.advance(1.0);
     save(*window, clock, prefix, "hidden");
-    window->toggleWindowFeature(KesaWindowFeatures::Sidebar);
+    window->panes().toggleWindowFeature(KesaWindowFeatures::Sidebar);
     clock.advance(0.5);
-    window->toggleWindowFeature(KesaWindowFeatures::Chart);
+    window->panes().toggleWindowFeature(KesaWindowFeatures::Chart);
     clock.advance(1.0);
 
-    window->toggleFocusMode();
+    window->panes().toggleFocusMode();
     clock.advance(KesaWindowFeatures::kFocusModeDuration + 0.1);
     save(*window, clock, prefix, "focus");
-    window->toggleFocusMode();
+    window->panes().toggleFocusMode();
     clock.advance(KesaWindowFeatures::kFocusModeDuration + 0.1);
 
-    window->toggleDashboard();
+    window->panes().toggleDashboard();
     clock.advance(1.0);
     save(*window, clock, prefix, "dashboard");
-    window->toggleDashboard();
+    window->panes().toggleDashboard();
     clock.advance(1.0);
 
     const auto& activities = data->activities();
-    window->setCurrentActivitySelection({activities[37], activities[38], activities[39]});
+    window->browsing().setCurrentActivitySelection({activities[37], activities[38], activities[39]});
     data->preferences()->setStatusMessageVerbosity(2);
     clock.advance(1.0);
     save(*window, clock, prefix, "status");

@@ -11,6 +11,9 @@
 #include "src/app/document/KesaExportPanel.h"
 #include "src/app/document/KesaFileReveal.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowCommandState.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/views/KesaEquipmentWindowController.h"
@@ -76,8 +79,8 @@ void KesaDocument::exportPanelDidEnd(const QString& path, bool all)
 {
     if (path.isEmpty() || !m_controller) return;
     const int64_t index = AppPreferences::sharedPreferences().exportFormatSelectionIndex();
-    const std::vector<ActivityPtr> activities =
-        all ? m_controller->currentActivityCollection() : m_controller->currentActivitySelection();
+    const std::vector<ActivityPtr> activities = all ? m_controller->browsing().currentActivityCollection()
+                                                    : m_controller->browsing().currentActivitySelection();
     const QString target = KesaExportFormatMenu::pathWithExtension(path, index);
     platform::Error error;
     if (exportActivities(*m_kesaData, activities, target, KesaExportFormatMenu::formatForIndex(index), &error)) return;
@@ -149,7 +152,7 @@ KesaSummaryWindowController* KesaDocument::showTrainingSummary()
         std::weak_ptr<platform::Document> weak = weak_from_this();
         summary->setDroppedFilesHandler([weak](const QList<QUrl>& urls) {
             auto self = std::static_pointer_cast<KesaDocument>(weak.lock());
-            if (self && self->m_controller) self->m_controller->fileURLsDropped(urls);
+            if (self && self->m_controller) self->m_controller->importer().fileURLsDropped(urls);
         });
         addWindowController(std::move(made));
         updateWindowControllerFrameNames();
@@ -230,8 +233,8 @@ void KesaDocument::showPublishingDataSheet()
 {
     if (m_publishingDataSheet || !m_controller || !m_controller->window()) return;
     m_publishingDataSheet = std::make_unique<KesaPublishingDataSheetController>(
-        this, m_kesaData->preferences()->publishingPreferences(), m_controller->currentActivity(),
-        m_controller->currentActivityCollection());
+        this, m_kesaData->preferences()->publishingPreferences(), m_controller->browsing().currentActivity(),
+        m_controller->browsing().currentActivityCollection());
     m_publishingDataSheet->setDelegate(static_cast<KesaPublishingDataSheetControllerDelegate*>(this));
     m_publishingDataSheet->displaySheetForWindow(*m_controller->window());
 }
@@ -247,8 +250,9 @@ std::vector<ActivityPtr> KesaDocument::activitiesToPublish() const
 {
     if (!m_controller) return {};
     const auto& publishing = m_kesaData->preferences()->publishingPreferences();
-    if ((publishing && publishing->publishAll()) || !m_controller->currentActivity()) return m_controller->currentActivityCollection();
-    return m_controller->currentActivitySelection();
+    if ((publishing && publishing->publishAll()) || !m_controller->browsing().currentActivity())
+        return m_controller->browsing().currentActivityCollection();
+    return m_controller->browsing().currentActivitySelection();
 }
 
 void KesaDocument::showPublishingGeneratorSheet()
@@ -270,7 +274,7 @@ void KesaDocument::publishingGeneratorSheetDidClose(KesaPublishingGeneratorSheet
 void KesaDocument::duplicateActivity()
 {
     if (m_duplicateSheet || !m_controller || !m_controller->window()) return;
-    const ActivityPtr activity = m_controller->currentActivity();
+    const ActivityPtr activity = m_controller->browsing().currentActivity();
     if (!activity) return;
     m_duplicateSheet = std::make_unique<DuplicateActivitySheetController>(this, *activity);
     m_duplicateSheet->setDelegate(static_cast<DuplicateActivitySheetControllerDelegate*>(this));
@@ -280,7 +284,7 @@ void KesaDocument::duplicateActivity()
 void KesaDocument::duplicateActivitySheetDidClose(DuplicateActivitySheetController& sheet, std::optional<platform::Date> newDate)
 {
     if (&sheet != m_duplicateSheet.get()) return;
-    const ActivityPtr activity = m_controller ? m_controller->currentActivity() : nullptr;
+    const ActivityPtr activity = m_controller ? m_controller->browsing().currentActivity() : nullptr;
     if (newDate && activity) KesaDataDerivedActivities(*m_kesaData).createActivityByDuplicatingActivity(*activity, *newDate);
     releaseSheetLater(m_duplicateSheet);
 }
@@ -289,7 +293,7 @@ void KesaDocument::duplicateActivitySheetDidClose(DuplicateActivitySheetControll
 
 void KesaDocument::selectActivity(const ActivityPtr& activity)
 {
-    if (m_controller && activity) m_controller->setCurrentActivitySelection({activity});
+    if (m_controller && activity) m_controller->browsing().setCurrentActivitySelection({activity});
 }
 
 void KesaDocument::joinSelectedActivities() { combineSelectedActivities(true); }
@@ -298,7 +302,8 @@ void KesaDocument::mergeSelectedActivities() { combineSelectedActivities(false);
 
 void KesaDocument::combineSelectedActivities(bool join)
 {
-    const std::vector<ActivityPtr> selection = m_controller ? m_controller->currentActivitySelection() : std::vector<ActivityPtr>{};
+    const std::vector<ActivityPtr> selection =
+        m_controller ? m_controller->browsing().currentActivitySelection() : std::vector<ActivityPtr>{};
     if (selection.size() < 2) {
         platform::systemBeep();
         return;
@@ -343,12 +348,13 @@ void KesaDocument::addDocumentCommands()
 bool KesaDocument::commandEnabled(const QString& command) const
 {
     if (command == QLatin1String("showInFinder")) return !filePath().isEmpty();
-    const KesaWindowCommands::State s = m_controller ? m_controller->commandState() : KesaWindowCommands::State{};
+    const KesaWindowCommands::State s = m_controller ? m_controller->commands().state() : KesaWindowCommands::State{};
     // Commands that make or write activities: not over the dashboard, not for a document of an
     // older type (an untitled document, of no type yet, is a current one).
     const bool older = fileType() == KesaDocumentTypes::olderPackage || fileType() == KesaDocumentTypes::flat;
     const bool open = !s.dashboard && !older;
-    if (command == QLatin1String("exportActivity")) return m_controller && m_controller->commandAppearance(command).enabled && open;
+    if (command == QLatin1String("exportActivity"))
+        return m_controller && m_controller->commands().appearance(command).enabled && open;
     if (command == QLatin1String("duplicateActivity")) return s.hasCurrentActivity && open && !s.editing;
     if (command == QLatin1String("showPublishingDataSheet")) return s.selectionCount >= 1 && open;
     if (command == QLatin1String("joinSelectedActivities") || command == QLatin1String("mergeSelectedActivities"))

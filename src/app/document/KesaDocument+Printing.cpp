@@ -7,6 +7,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/foundation/values/Log.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/store/KesaData.h"
 #include "src/presentation/publishing/KesaPrintView.h"
@@ -56,14 +57,14 @@ KesaPrintView KesaDocument::printViewForPage(const platform::Rect& pageRect) con
     std::vector<ActivityPtr> collection;
     const BRMapPreferences* mapSettings = nullptr;
     if (m_controller) {
-        activity = m_controller->currentActivity();
-        if (!activity) collection = m_controller->currentActivityCollection();
+        activity = m_controller->browsing().currentActivity();
+        if (!activity) collection = m_controller->browsing().currentActivityCollection();
         if (TrackViewController* map = m_controller->trackViewController())
             if (BRMapView* view = map->mapView()) mapSettings = view->preferences().get();
     }
     const double deadline = mapSettings ? mapSettings->synchronousTileDeadline() : BRMapPreferences().synchronousTileDeadline();
     BusyCursor busy;
-    if (activity) KesaWindowController::loadTracksBeforeDrawing({activity});
+    if (activity) KesaWindowBrowsing::loadTracksBeforeDrawing({activity});
     if (!m_kesaData) return KesaPrintView();
     return KesaPrintView::printViewWithKesaData(*m_kesaData, activity, collection, pageRect, mapSettings, deadline);
 }

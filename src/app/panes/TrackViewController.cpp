@@ -289,13 +289,17 @@ void TrackViewController::clickOnCoordinate(const BRMapCoordinatePtr& coordinate
 void TrackViewController::mapControllerDidClickOnPlaces(BRMapController&,
                                                         const std::vector<std::shared_ptr<void>>& representedObjects)
 {
-    if (m_filterDelegate) m_filterDelegate->trackViewControllerRequestsFilterForActivities(*this, representedObjects);
+    if (m_filterDelegate)
+        m_filterDelegate->trackViewControllerRequestsFilterForActivities(
+            *this, m_controller->activitiesOfPlaces(representedObjects));
 }
 
 void TrackViewController::mapControllerDidDoubleClickOnPlaces(BRMapController&,
                                                               const std::vector<std::shared_ptr<void>>& representedObjects)
 {
-    if (m_filterDelegate) m_filterDelegate->trackViewControllerRequestsSelectionForActivities(*this, representedObjects);
+    if (m_filterDelegate)
+        m_filterDelegate->trackViewControllerRequestsSelectionForActivities(
+            *this, m_controller->activitiesOfPlaces(representedObjects));
 }
 
 void TrackViewController::mapControllerDidClickOnNavigationButton(BRMapController&)

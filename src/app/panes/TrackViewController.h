@@ -31,10 +31,12 @@ class TrackViewController;
 class TrackViewControllerDelegate {
 public:
     virtual ~TrackViewControllerDelegate() = default;
-    virtual void trackViewControllerRequestsFilterForActivities(TrackViewController& pane,
-                                                                const std::vector<std::shared_ptr<void>>& activities) = 0;
-    virtual void trackViewControllerRequestsSelectionForActivities(TrackViewController& pane,
-                                                                   const std::vector<std::shared_ptr<void>>& activities) = 0;
+    virtual void
+    trackViewControllerRequestsFilterForActivities(TrackViewController& pane,
+                                                   const std::vector<std::shared_ptr<Activity>>& activities) = 0;
+    virtual void
+    trackViewControllerRequestsSelectionForActivities(TrackViewController& pane,
+                                                      const std::vector<std::shared_ptr<Activity>>& activities) = 0;
     virtual void trackViewControllerWantsPlacesForActiveFilter(TrackViewController& pane) = 0;
     virtual void trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController& pane,
                                                                          const BRMapCoordinatePtr& coordinate,

@@ -2,7 +2,14 @@
 // display-mode control bound both ways to the document's display mode, and the athlete button.
 #include "BRFramework/BRImages.h"
 #include "src/app/window/KesaSegmentedControl.h"
-#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaToolbarBinding.h"
+#include "platform/appkit/ResponderChain.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/dispatch/SystemBeep.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
 #include "src/core/model/KesaAthlete.h"
@@ -15,39 +22,77 @@
 
 using KesaToolbarItems::Item;
 
-void KesaWindowController::setupWindowToolbar()
+// The settings the display-mode control follows, and the athlete's texts the button shows.
+const KesaKeyReaction<KesaToolbarBinding> KesaToolbarBinding::kSettingsReactions[3] = {
+    {"dashboardVisible", &KesaToolbarBinding::updateDisplayModeSegmentIfRequired},
+    {"displayMode", &KesaToolbarBinding::updateDisplayModeSegmentIfRequired},
+    {"editingTrackData", &KesaToolbarBinding::updateDisplayModeSegmentIfRequired},
+};
+const KesaKeyReaction<KesaToolbarBinding> KesaToolbarBinding::kAthleteReactions[2] = {
+    {"name", &KesaToolbarBinding::setupAthleteToolbarButton},
+    {"picture", &KesaToolbarBinding::setupAthleteToolbarButton},
+};
+
+KesaToolbarBinding::KesaToolbarBinding(KesaWindowContext& context) : m_context(context)
 {
-    AppPreferences* app = m_appPreferences;
-    m_searchController = std::make_unique<KesaSearchController>(
-        m_documentPreferences,
-        [this](platform::PredicatePtr predicate) {
-            // A search only filters while its field is in the toolbar.
-            if (m_toolbarController && m_toolbarController->searchField()) setSearchPredicate(std::move(predicate));
-        },
-        [app] { return app->unitOptions(); });
-    setupSearchField();
-    QObject::connect(m_searchController.get(), &KesaSearchController::makeGroupRequested, m_searchController.get(),
-                     [this](const QString&) { makeGroupFromSearchFilter(); });
-    // Installed before the items join: each joining item is shown in the states of the moment.
-    setToolbarControlStatesHandler([this] { showToolbarControlStates(); });
-    m_toolbarController = std::make_unique<KesaToolbarController>(*window(), *m_appPreferences, m_searchController->searchField(), this);
-    m_toolbarController->install();
+    addCommand(QStringLiteral("showDocumentFeatures"),
+               [this](const platform::Command& command) { showDocumentFeatures(command); });
+    m_observed.observe(*m_context.settings, *this, kSettingsReactions);
+    if (const auto& athlete = m_context.data->athlete()) m_observed.observe(*athlete, *this, kAthleteReactions);
 }
 
-void KesaWindowController::toolbarWillAddItem(Item item)
+KesaToolbarBinding::~KesaToolbarBinding()
+{
+    stop();
+}
+
+void KesaToolbarBinding::install()
+{
+    // Installed before the items join: each joining item is shown in the states of the moment.
+    m_context.panesController->setToolbarControlStatesHandler([this] { showToolbarControlStates(); });
+    m_toolbar = std::make_unique<KesaToolbarController>(*m_context.window(), *m_context.app,
+                                                        m_context.search->searchController()->searchField(), this);
+    m_context.panes.toolbar = m_toolbar.get();
+    m_toolbar->install();
+}
+
+void KesaToolbarBinding::stop()
+{
+    m_observed.clear();
+    if (m_toolbar) m_toolbar->setDelegate(nullptr);
+}
+
+// The toolbar's document-features control: its segments open the document's equipment and summary
+// windows.
+void KesaToolbarBinding::showDocumentFeatures(const platform::Command& command)
+{
+    bool ok = false;
+    const int segment = command.argument.toInt(&ok);
+    const char* target = !ok            ? nullptr
+                         : segment == 0 ? "toggleKesaEquipment"
+                         : segment == 1 ? "toggleKesaSummary"
+                                        : nullptr;
+    if (!target ||
+        !platform::ResponderChain::sendCommand(platform::Command{QString::fromLatin1(target), {}}, m_context.window()))
+        platform::systemBeep();
+}
+
+void KesaToolbarBinding::toolbarWillAddItem(Item item)
 {
     switch (item) {
     case Item::DisplayMode:
-        if (KesaSegmentedControl* segment = m_toolbarController->displayModeSegment()) {
-            segment->setSelectedIndex(displayModeSegmentIndex());
-            segment->setAction([this](int index) { setDisplayModeSegmentIndex(index); });
+        if (KesaSegmentedControl* segment = m_toolbar->displayModeSegment()) {
+            segment->setSelectedIndex(m_context.browsing->displayModeSegmentIndex());
+            segment->setAction([this](int index) {
+                if (!m_settingDisplayModeSegmentIndex) m_context.browsing->setDisplayModeSegmentIndex(index);
+            });
         }
         break;
-    case Item::WindowFeatures: applyWindowFeaturesSettings(); break;
+    case Item::WindowFeatures: m_context.panesController->applyWindowFeaturesSettings(); break;
     case Item::Athlete: setupAthleteToolbarButton(); break;
     case Item::Search:
         // The field comes back with its text: its search is part of the browsing filter again.
-        setSearchPredicate(m_searchController->searchPredicate());
+        m_context.browsing->setSearchPredicate(m_context.search->searchController()->searchPredicate());
         break;
     case Item::Sync:
     case Item::Action:
@@ -61,14 +106,14 @@ void KesaWindowController::toolbarWillAddItem(Item item)
 // Shows the window's toolbar states on one item's view, or on every item in the toolbar. An item not
 // in the toolbar has no view and nothing to show; it gets the states of the moment when it joins.
 // The action pop-up is always usable.
-void KesaWindowController::showToolbarControlStates(std::optional<Item> only)
+void KesaToolbarBinding::showToolbarControlStates(std::optional<Item> only)
 {
-    if (!m_toolbarController) return;
-    const KesaToolbarControlStates& states = m_toolbarStates;
+    if (!m_toolbar) return;
+    const KesaToolbarControlStates& states = m_context.panesController->toolbarControlStates();
     const auto show = [&](Item item) {
-        QWidget* view = m_toolbarController->itemView(item);
+        QWidget* view = m_toolbar->itemView(item);
         if (!view) return;
-        KesaSegmentedControl* segments = m_toolbarController->segmentedControl(item);
+        KesaSegmentedControl* segments = m_toolbar->segmentedControl(item);
         switch (item) {
         case Item::DisplayMode: view->setEnabled(states.displayModeEnabled); break;
         case Item::Dashboard:
@@ -100,29 +145,29 @@ void KesaWindowController::showToolbarControlStates(std::optional<Item> only)
     for (const auto& row : KesaToolbarItems::items()) show(row.item);
 }
 
-void KesaWindowController::toolbarDidRemoveItem(Item item)
+void KesaToolbarBinding::toolbarDidRemoveItem(Item item)
 {
     // Without its field the search no longer filters.
-    if (item == Item::Search && m_searchPredicate) setSearchPredicate(nullptr);
+    if (item == Item::Search && m_context.browsing->searchPredicate()) m_context.browsing->setSearchPredicate(nullptr);
 }
 
 // The setting changed: the control takes it over while the guard keeps the binding's way back
 // (setDisplayModeSegmentIndex) from setting it again.
-void KesaWindowController::updateDisplayModeSegmentIfRequired()
+void KesaToolbarBinding::updateDisplayModeSegmentIfRequired()
 {
-    KesaSegmentedControl* segment = m_toolbarController ? m_toolbarController->displayModeSegment() : nullptr;
-    if (!segment || segment->selectedIndex() == displayModeSegmentIndex()) return;
+    KesaSegmentedControl* segment = m_toolbar ? m_toolbar->displayModeSegment() : nullptr;
+    if (!segment || segment->selectedIndex() == m_context.browsing->displayModeSegmentIndex()) return;
     m_settingDisplayModeSegmentIndex = true;
-    segment->setSelectedIndex(displayModeSegmentIndex());
+    segment->setSelectedIndex(m_context.browsing->displayModeSegmentIndex());
     m_settingDisplayModeSegmentIndex = false;
 }
 
-void KesaWindowController::setupAthleteToolbarButton()
+void KesaToolbarBinding::setupAthleteToolbarButton()
 {
-    if (!m_toolbarController || !m_toolbarController->athleteToolbarButton()) return;
-    const std::shared_ptr<KesaAthlete>& athlete = m_data->athlete();
+    if (!m_toolbar || !m_toolbar->athleteToolbarButton()) return;
+    const std::shared_ptr<KesaAthlete>& athlete = m_context.data->athlete();
     QImage picture;
     if (athlete && !athlete->picturePng().isEmpty()) picture = imageWithData(athlete->picturePng());
     if (picture.isNull()) picture = KesaResources::imageNamed(QStringLiteral("pl_athlete"));
-    m_toolbarController->setupAthleteToolbarButton(athlete ? athlete->name() : QString(), picture);
+    m_toolbar->setupAthleteToolbarButton(athlete ? athlete->name() : QString(), picture);
 }

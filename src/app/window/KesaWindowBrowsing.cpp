@@ -1,14 +1,25 @@
-// Display modes, the selection and its order, chart and map updates, the browsing filter and the
-// map's requests.
+// Display modes, the selection and its order, chart and map updates, the browsing filter, the map's
+// requests, deleting and equipment assignment.
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/foundation/values/Log.h"
-#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/dispatch/UndoManager.h"
+#include "platform/foundation/text/TextTable.h"
+#include "src/app/window/KesaEditCommands.h"
+#include "src/app/window/KesaUndoSelection.h"
+#include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/window/KesaWindowCommandState.h"
+#include "src/core/store/equipment/KesaEquipment.h"
+#include "src/presentation/commands/KesaWindowCommands.h"
 #include "src/app/views/ActivityGroupsViewController.h"
-#include "src/app/window/KesaWindowControllerContexts.h"
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityOutlineViewController.h"
 #include "src/app/views/SegmentOutlineViewController.h"
 #include "src/core/model/LapMetrics.h"
 #include "src/core/settings/AppPreferences.h"
@@ -17,6 +28,10 @@
 #include "src/core/store/groups/ActivityGroupNode.h"
 
 #include <atomic>
+
+using namespace KesaDisplayModes;
+
+namespace {
 
 std::vector<ActivityPtr> activitiesOfValues(const platform::ValueArray& values)
 {
@@ -27,53 +42,162 @@ std::vector<ActivityPtr> activitiesOfValues(const platform::ValueArray& values)
     return activities;
 }
 
-// ---- display modes ----
-
-ActivityCollectionBaseViewController* KesaWindowController::displayTarget() const
+platform::ValueArray activityValues(const std::vector<ActivityPtr>& activities)
 {
-    if (m_documentPreferences->editingTrackData() && m_trackEditorController) return m_trackEditorController.get();
-    return displayController(m_documentPreferences->displayMode());
+    platform::ValueArray values;
+    values.reserve(activities.size());
+    for (const ActivityPtr& activity : activities) values.push_back(platform::Value(activity));
+    return values;
 }
 
-void KesaWindowController::updateDisplayMode(bool animated)
+} // namespace
+
+// The document settings that switch the shown view.
+const KesaKeyReaction<KesaWindowBrowsing> KesaWindowBrowsing::kSettingsReactions[2] = {
+    {"displayMode", &KesaWindowBrowsing::displayModeSettingChanged},
+    {"editingTrackData", &KesaWindowBrowsing::editingSettingChanged},
+};
+
+KesaWindowBrowsing::KesaWindowBrowsing(KesaWindowContext& context) : m_context(context)
 {
-    if (!m_multiSplitView) return;
+    namespace C = KesaWindowCommands;
+    const auto plain = [this](const QString& name, std::function<void()> run) {
+        addCommand(name, [run = std::move(run)](const platform::Command&) { run(); });
+    };
+    plain(C::switchToCollectionDisplay, [this] { switchToDisplayMode(Tiles); });
+    plain(C::switchToListDisplay, [this] { switchToDisplayMode(List); });
+    plain(C::switchToCalendarDisplay, [this] { switchToDisplayMode(Calendar); });
+    plain(C::switchToSegmentDisplay, [this] { switchToDisplayMode(Segments); });
+    plain(QStringLiteral("switchToTrackEditor"), [this] { switchToTrackEditor(); });
+    plain(QStringLiteral("closeTrackEditor"), [this] { closeTrackEditor(); });
+    plain(C::showActivityTrackData, [this] { showActivityTrackData(); });
+    plain(C::deleteSelection, [this] { deleteActivities(currentActivitySelection()); });
+    addCommand(C::assignEquipment,
+               [this](const platform::Command& command) { assignEquipment(command.argument.toString()); });
+    m_observed.observe(*m_context.settings, *this, kSettingsReactions);
+}
+
+KesaWindowBrowsing::~KesaWindowBrowsing()
+{
+    stop();
+}
+
+// The views report their selection changes here (only the shown one is the window's delegate,
+// updateDisplayMode connects it); the window's list follows the document's activities.
+void KesaWindowBrowsing::start()
+{
+    KesaWindowContext::Panes& panes = m_context.panes;
+    for (ActivityCollectionBaseViewController* display : panes.displays) {
+        display->setChangeAction([this, display](QObject*) { activitySelectionChangedBy(display); });
+        display->setDelegate(nullptr);
+        KesaEditCommands::addDeleteKeys(*display->view(), m_context.window());
+    }
+    panes.trackEditor->setChangeAction([this](QObject*) { activitySelectionChangedBy(m_context.panes.trackEditor); });
+    panes.trackEditor->setDelegate(nullptr);
+    static_cast<ActivityOutlineViewController&>(*panes.displays[List])
+        .setLapSelectionHandler([this](const LapMetricsPtr& lap) { lapSelectionChanged(lap); });
+    panes.track->setFilterDelegate(this);
+}
+
+void KesaWindowBrowsing::bindActivityList()
+{
+    m_listObserved.add(m_activityController, QStringLiteral("arrangedObjects"), [this] { arrangedObjectsChanged(); });
+    m_listObserved.add(*m_context.data, QStringLiteral("activities"),
+                       [this] { m_activityController.setContent(activityValues(m_context.data->activities())); });
+    m_activityController.setContent(activityValues(m_context.data->activities()));
+}
+
+void KesaWindowBrowsing::stop()
+{
+    m_observed.clear();
+    m_listObserved.clear();
+    KesaWindowContext::Panes& panes = m_context.panes;
+    if (panes.track) panes.track->setFilterDelegate(nullptr);
+    for (ActivityCollectionBaseViewController* display : panes.displays)
+        if (display) {
+            display->setDelegate(nullptr);
+            display->setChangeAction({});
+        }
+    if (panes.trackEditor) {
+        panes.trackEditor->setDelegate(nullptr);
+        panes.trackEditor->setChangeAction({});
+    }
+    if (panes.groups) panes.groups->setChangeAction({});
+    m_currentDisplayController = nullptr;
+    m_animatingDisplayTarget = nullptr;
+}
+
+void KesaWindowBrowsing::displayModeSettingChanged()
+{
+    updateDisplayMode(true);
+    if (!m_context.settings->showActivities()) m_context.settings->setShowActivities(true);
+}
+
+void KesaWindowBrowsing::editingSettingChanged()
+{
+    updateDisplayMode(true);
+    if (!m_context.settings->editingTrackData()) selectedActivitiesDidChange();
+}
+
+// The list changed (an import, a delete, an undo, a filter): the welcome panel and the status
+// strip follow, and the view's selection is handed on at the end of the turn.
+void KesaWindowBrowsing::arrangedObjectsChanged()
+{
+    m_context.panesController->showContent(m_context.data->countOfActivities() > 0, false);
+    m_context.panesController->updateStatusAnimated(false);
+    m_selectionReconciler.arrangedObjectsChanged();
+}
+
+// ---- display modes ----
+
+ActivityCollectionBaseViewController* KesaWindowBrowsing::displayTarget() const
+{
+    if (m_context.settings->editingTrackData() && m_context.panes.trackEditor) return m_context.panes.trackEditor;
+    const int32_t mode = m_context.settings->displayMode();
+    return mode >= Tiles && mode <= Segments ? m_context.panes.displays[size_t(mode)] : nullptr;
+}
+
+void KesaWindowBrowsing::updateDisplayMode(bool animated)
+{
+    if (!m_context.panes.splitView) return;
     if (m_animatingDisplayTarget) {
         // The split view ignores an order-in while one slides: this one follows when it has ended.
         m_displayUpdatePending = true;
         return;
     }
-    if (animated) notifyActivityControllersToClose();
+    if (animated) m_context.popovers->notifyActivityControllersToClose();
     ActivityCollectionBaseViewController* target = displayTarget();
     if (!target || target == m_currentDisplayController) return;
-    if (animated && m_currentDisplayController && m_documentPreferences->showActivities()) switchDisplayAnimated(target);
-    else switchDisplayImmediately(target);
+    if (animated && m_currentDisplayController && m_context.settings->showActivities())
+        switchDisplayAnimated(target);
+    else
+        switchDisplayImmediately(target);
     // The map edits exactly while the editor shows.
-    if (m_trackViewController) m_trackViewController->setEditing(target == m_trackEditorController.get());
+    if (m_context.panes.track) m_context.panes.track->setEditing(target == m_context.panes.trackEditor);
 }
 
-void KesaWindowController::connectDisplayController(ActivityCollectionBaseViewController& controller)
+void KesaWindowBrowsing::connectDisplayController(ActivityCollectionBaseViewController& controller)
 {
-    controller.setDelegate(window());
-    controller.setEquipmentMenuDelegate([this] { return equipmentPopupMenu(); });
+    controller.setDelegate(m_context.window());
+    controller.setEquipmentMenuDelegate([this] { return m_context.commands->equipmentPopupMenu(); });
 }
 
-void KesaWindowController::switchDisplayAnimated(ActivityCollectionBaseViewController* target)
+void KesaWindowBrowsing::switchDisplayAnimated(ActivityCollectionBaseViewController* target)
 {
-    BRMultiSplitLayoutArea* area = m_multiSplitView->areaWithName(KesaWindowLayout::collection);
+    BRMultiSplitLayoutArea* area = m_context.panes.splitView->areaWithName(KesaWindowLayout::collection);
     if (!area) return;
     connectDisplayController(*target);
     m_needToSetFirstResponderAfterDisplayControllerAnimation = m_currentDisplayController->containsFirstResponder();
-    m_multiSplitView->prepareAnimatedOrderInView(target->view(), *area);
-    target->activateView(true, filterPredicate(), activityValues(m_selectionOrder.activities()));
+    m_context.panes.splitView->prepareAnimatedOrderInView(target->view(), *area);
+    target->activateView(true, filterPredicate(), activityValues(m_context.selectionOrder.activities()));
     m_animatingDisplayTarget = target;
-    m_multiSplitView->orderInView(target->view(), *area, true);
+    m_context.panes.splitView->orderInView(target->view(), *area, true);
     target->patchResponderChain();
 }
 
-void KesaWindowController::switchDisplayImmediately(ActivityCollectionBaseViewController* target)
+void KesaWindowBrowsing::switchDisplayImmediately(ActivityCollectionBaseViewController* target)
 {
-    BRMultiSplitLayoutArea* area = m_multiSplitView->areaWithName(KesaWindowLayout::collection);
+    BRMultiSplitLayoutArea* area = m_context.panes.splitView->areaWithName(KesaWindowLayout::collection);
     if (!area) return;
     bool hadFocus = false;
     if (ActivityCollectionBaseViewController* old = m_currentDisplayController) {
@@ -82,18 +206,19 @@ void KesaWindowController::switchDisplayImmediately(ActivityCollectionBaseViewCo
         old->activateView(false, nullptr, std::nullopt);
     }
     connectDisplayController(*target);
-    m_multiSplitView->orderInView(target->view(), *area, false);
-    target->activateView(true, filterPredicate(), activityValues(m_selectionOrder.activities()));
+    m_context.panes.splitView->orderInView(target->view(), *area, false);
+    target->activateView(true, filterPredicate(), activityValues(m_context.selectionOrder.activities()));
     if (hadFocus) target->makeFirstResponder();
     m_currentDisplayController = target;
 }
 
-void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidget* orderedIn, QWidget*)
+void KesaWindowBrowsing::displayDidOrderIn(QWidget* orderedIn)
 {
     ActivityCollectionBaseViewController* ordered = nullptr;
-    for (int32_t mode = Tiles; mode <= Segments; ++mode)
-        if (displayController(mode) && displayController(mode)->view() == orderedIn) ordered = displayController(mode);
-    if (m_trackEditorController && m_trackEditorController->view() == orderedIn) ordered = m_trackEditorController.get();
+    for (ActivityCollectionBaseViewController* display : m_context.panes.displays)
+        if (display && display->view() == orderedIn) ordered = display;
+    if (m_context.panes.trackEditor && m_context.panes.trackEditor->view() == orderedIn)
+        ordered = m_context.panes.trackEditor;
     m_animatingDisplayTarget = nullptr;
     if (BR_ASSERT(ordered && "New ActivityCollectionBaseViewController must not be nil!")) {
         if (ActivityCollectionBaseViewController* old = m_currentDisplayController; old && old != ordered) {
@@ -109,115 +234,118 @@ void KesaWindowController::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidg
     }
 }
 
-int32_t KesaWindowController::displayModeSegmentIndex() const { return m_documentPreferences->displayMode(); }
-
-void KesaWindowController::setDisplayModeSegmentIndex(int32_t index)
+int32_t KesaWindowBrowsing::displayModeSegmentIndex() const
 {
-    if (m_settingDisplayModeSegmentIndex) return;
-    if (m_documentPreferences->dashboardVisible()) m_documentPreferences->setDashboardVisible(false);
-    m_documentPreferences->setDisplayMode(index);
+    return m_context.settings->displayMode();
 }
 
-void KesaWindowController::switchToDisplayMode(int32_t mode)
+void KesaWindowBrowsing::setDisplayModeSegmentIndex(int32_t index)
 {
-    m_documentPreferences->setDashboardVisible(false);
-    m_documentPreferences->setDisplayMode(mode);
-    if (!m_documentPreferences->showActivities()) m_documentPreferences->setShowActivities(true);
+    if (m_context.settings->dashboardVisible()) m_context.settings->setDashboardVisible(false);
+    m_context.settings->setDisplayMode(index);
 }
 
-void KesaWindowController::switchToTrackEditor()
+void KesaWindowBrowsing::switchToDisplayMode(int32_t mode)
+{
+    m_context.settings->setDashboardVisible(false);
+    m_context.settings->setDisplayMode(mode);
+    if (!m_context.settings->showActivities()) m_context.settings->setShowActivities(true);
+}
+
+void KesaWindowBrowsing::switchToTrackEditor()
 {
     if (!currentActivity()) return;
-    m_documentPreferences->setDashboardVisible(false);
-    m_documentPreferences->setEditingTrackData(true);
-    setToolbarItemsEnabled(false, true, false);
+    m_context.settings->setDashboardVisible(false);
+    m_context.settings->setEditingTrackData(true);
+    m_context.panesController->setToolbarItemsEnabled(false, true, false);
 }
 
-void KesaWindowController::closeTrackEditor()
+void KesaWindowBrowsing::closeTrackEditor()
 {
-    m_documentPreferences->setEditingTrackData(false);
-    setToolbarItemsEnabled(true, true, false);
+    m_context.settings->setEditingTrackData(false);
+    m_context.panesController->setToolbarItemsEnabled(true, true, false);
 }
 
-void KesaWindowController::showActivityTrackData()
+void KesaWindowBrowsing::showActivityTrackData()
 {
-    if (m_documentPreferences->editingTrackData()) closeTrackEditor();
-    else switchToTrackEditor();
+    if (m_context.settings->editingTrackData())
+        closeTrackEditor();
+    else
+        switchToTrackEditor();
 }
 
 // ---- the selection ----
 
-ActivityPtr KesaWindowController::currentActivity() const
+ActivityPtr KesaWindowBrowsing::currentActivity() const
 {
     return m_currentDisplayController ? m_currentDisplayController->currentObject().toObject<Activity>() : nullptr;
 }
 
-std::vector<ActivityPtr> KesaWindowController::currentActivitySelection() const
+std::vector<ActivityPtr> KesaWindowBrowsing::currentActivitySelection() const
 {
-    return m_currentDisplayController ? activitiesOfValues(m_currentDisplayController->currentSelection()) : std::vector<ActivityPtr>();
+    return m_currentDisplayController ? activitiesOfValues(m_currentDisplayController->currentSelection())
+                                      : std::vector<ActivityPtr>();
 }
 
-void KesaWindowController::setCurrentActivitySelection(const std::vector<ActivityPtr>& selection)
+void KesaWindowBrowsing::setCurrentActivitySelection(const std::vector<ActivityPtr>& selection)
 {
     if (m_currentDisplayController) m_currentDisplayController->setCurrentSelection(activityValues(selection));
 }
 
-std::vector<ActivityPtr> KesaWindowController::currentActivityCollection() const
+std::vector<ActivityPtr> KesaWindowBrowsing::currentActivityCollection() const
 {
     return m_currentDisplayController ? activitiesOfValues(m_currentDisplayController->currentObjectCollection())
                                       : std::vector<ActivityPtr>();
 }
 
-ActivityPtr KesaWindowController::currentPrimaryActivity() const
+ActivityPtr KesaWindowBrowsing::currentPrimaryActivity() const
 {
     return KesaSelectionOrder::primaryActivity(currentActivitySelection());
 }
 
-QSet<QString> KesaWindowController::currentActivitySelectionActivityTypeIds() const
-{
-    return KesaSelectionOrder::activityTypeIds(currentActivitySelection());
-}
-
-void KesaWindowController::activitySelectionChangedBy(ActivityCollectionBaseViewController* sender)
+void KesaWindowBrowsing::activitySelectionChangedBy(ActivityCollectionBaseViewController* sender)
 {
     if (sender) activitySelectionChanged(activitiesOfValues(sender->currentSelection()));
 }
 
-void KesaWindowController::activitySelectionChanged(const std::vector<ActivityPtr>& selection)
+void KesaWindowBrowsing::activitySelectionChanged(const std::vector<ActivityPtr>& selection)
 {
-    if (m_selectionOrder.didChange(selection)) {
+    if (m_context.selectionOrder.didChange(selection)) {
         m_trackViewCurrentlyDisplayingLap = false;
         // The chart may come in first; a selection made meanwhile goes on at once, and this one,
         // older by then, is dropped when the chart is in.
         const uint64_t change = ++m_selectionChanges;
-        autoToggleChart(!selection.empty(), [this, selection, change, alive = std::weak_ptr<int>(m_alive)](bool) {
-            if (!alive.expired() && change == m_selectionChanges) selectionDidChange(selection);
-        });
+        m_context.panesController->autoToggleChart(
+            !selection.empty(), [this, selection, change, alive = std::weak_ptr<int>(m_context.alive)](bool) {
+                if (!alive.expired() && change == m_selectionChanges) selectionDidChange(selection);
+            });
     } else if (m_trackViewCurrentlyDisplayingLap) {
         removeTrackLapHighlightForActivity(currentActivity());
-    } else if (m_currentDisplayController && m_currentDisplayController == m_segmentOutlineViewController.get() && selection.empty()) {
+    } else if (m_currentDisplayController && m_currentDisplayController == m_context.panes.displays[Segments] &&
+               selection.empty()) {
         updateTrackForActivities({});
     }
 }
 
-void KesaWindowController::selectionDidChange(const std::vector<ActivityPtr>& selection)
+void KesaWindowBrowsing::selectionDidChange(const std::vector<ActivityPtr>& selection)
 {
-    m_selectionOrder.update(selection);
-    updateForActivities(KesaSelectionOrder::handedOn(selection, m_appPreferences->maximumNumberOfActivitiesInChartAndTrack()));
-    updateStatusAnimated(false);
-    reflectWindowFeaturesAvailability();
+    m_context.selectionOrder.update(selection);
+    updateForActivities(
+        KesaSelectionOrder::handedOn(selection, m_context.app->maximumNumberOfActivitiesInChartAndTrack()));
+    m_context.panesController->updateStatusAnimated(false);
+    m_context.panesController->reflectWindowFeaturesAvailability();
 }
 
-void KesaWindowController::selectedActivitiesDidChange()
+void KesaWindowBrowsing::selectedActivitiesDidChange()
 {
     updateChartAndTrackForActivities(
-        KesaSelectionOrder::handedOn(m_selectionOrder.activities(),
-                                     m_appPreferences->maximumNumberOfActivitiesInChartAndTrack()),
+        KesaSelectionOrder::handedOn(m_context.selectionOrder.activities(),
+                                     m_context.app->maximumNumberOfActivitiesInChartAndTrack()),
         true, false);
-    updateStatusAnimated(false);
+    m_context.panesController->updateStatusAnimated(false);
 }
 
-void KesaWindowController::lapSelectionChanged(const LapMetricsPtr& lap)
+void KesaWindowBrowsing::lapSelectionChanged(const LapMetricsPtr& lap)
 {
     m_trackViewCurrentlyDisplayingLap = false;
     auto* owner = lap ? dynamic_cast<Activity*>(lap->activity()) : nullptr;
@@ -227,74 +355,74 @@ void KesaWindowController::lapSelectionChanged(const LapMetricsPtr& lap)
     updateTrackForLap(lap);
 }
 
-void KesaWindowController::updateForActivities(const std::vector<ActivityPtr>& activities)
+void KesaWindowBrowsing::updateForActivities(const std::vector<ActivityPtr>& activities)
 {
-    notifyActivityControllersToClose();
+    m_context.popovers->notifyActivityControllersToClose();
     updateChartAndTrackForActivities(activities, true, true);
 }
 
-void KesaWindowController::updateChartAndTrackForActivities(const std::vector<ActivityPtr>& activities, bool updateChart,
-                                                            bool updateTrack)
+void KesaWindowBrowsing::updateChartAndTrackForActivities(const std::vector<ActivityPtr>& activities, bool updateChart,
+                                                          bool updateTrack)
 {
     loadTracksBeforeDrawing(activities);
     if (updateChart) updateChartForActivities(activities);
     if (updateTrack) updateTrackForActivities(activities);
 }
 
-void KesaWindowController::updateChartForActivities(const std::vector<ActivityPtr>& activities)
+void KesaWindowBrowsing::updateChartForActivities(const std::vector<ActivityPtr>& activities)
 {
-    if (!m_documentPreferences->showChart() || !m_chartViewController) return;
-    ++m_paneUpdates.chart;
-    m_chartViewController->showActivities(activities);
+    if (!m_context.settings->showChart() || !m_context.panes.chart) return;
+    ++m_context.paneUpdates.chart;
+    m_context.panes.chart->showActivities(activities);
 }
 
-void KesaWindowController::updateTrackForActivities(const std::vector<ActivityPtr>& activities)
+void KesaWindowBrowsing::updateTrackForActivities(const std::vector<ActivityPtr>& activities)
 {
-    if (!m_documentPreferences->showTrack() || !m_trackViewController) return;
-    if (!activities.empty()) m_trackViewController->showPlacesForActivities({});
-    ++m_paneUpdates.track;
-    m_trackViewController->showActivities(activities);
+    if (!m_context.settings->showTrack() || !m_context.panes.track) return;
+    if (!activities.empty()) m_context.panes.track->showPlacesForActivities({});
+    ++m_context.paneUpdates.track;
+    m_context.panes.track->showActivities(activities);
     if (activities.empty()) showPlacesForCurrentActivityCollection();
 }
 
-void KesaWindowController::updateTrackForLap(const LapMetricsPtr& lap)
+void KesaWindowBrowsing::updateTrackForLap(const LapMetricsPtr& lap)
 {
-    if (!m_documentPreferences->showTrack() || !m_trackViewController || !lap) return;
+    if (!m_context.settings->showTrack() || !m_context.panes.track || !lap) return;
     auto* activity = dynamic_cast<Activity*>(lap->activity());
     if (!activity) return;
-    m_trackViewController->showLap(std::make_pair(lap->trackStartIndex(), lap->trackEndIndex()), *activity);
+    m_context.panes.track->showLap(std::make_pair(lap->trackStartIndex(), lap->trackEndIndex()), *activity);
     m_trackViewCurrentlyDisplayingLap = true;
 }
 
-void KesaWindowController::removeTrackLapHighlightForActivity(const ActivityPtr& activity)
+void KesaWindowBrowsing::removeTrackLapHighlightForActivity(const ActivityPtr& activity)
 {
-    if (!m_documentPreferences->showTrack() || !m_trackViewController || !activity) return;
-    m_trackViewController->showLap(std::nullopt, *activity);
+    if (!m_context.settings->showTrack() || !m_context.panes.track || !activity) return;
+    m_context.panes.track->showLap(std::nullopt, *activity);
     m_trackViewCurrentlyDisplayingLap = false;
 }
 
-void KesaWindowController::showPlacesForCurrentActivityCollection()
+void KesaWindowBrowsing::showPlacesForCurrentActivityCollection()
 {
-    if (!m_trackViewController) return;
+    if (!m_context.panes.track) return;
     std::vector<ActivityPtr> collection = currentActivityCollection();
-    if (m_currentDisplayController && m_currentDisplayController == m_segmentOutlineViewController.get())
-        collection = activitiesOfValues(static_cast<SegmentOutlineViewController&>(*m_segmentOutlineViewController)
+    if (m_currentDisplayController && m_currentDisplayController == m_context.panes.displays[Segments])
+        collection = activitiesOfValues(static_cast<SegmentOutlineViewController&>(*m_context.panes.displays[Segments])
                                             .limitActivitiesToSelectedSegments(activityValues(collection)));
-    ++m_paneUpdates.places;
-    m_trackViewController->showPlacesForActivities(collection);
+    ++m_context.paneUpdates.places;
+    m_context.panes.track->showPlacesForActivities(collection);
 }
 
-void KesaWindowController::updatePlacesIfNilSelection()
+void KesaWindowBrowsing::updatePlacesIfNilSelection()
 {
-    if (!currentActivitySelection().empty() || !m_documentPreferences->showTrack()) return;
+    if (!currentActivitySelection().empty() || !m_context.settings->showTrack()) return;
     showPlacesForCurrentActivityCollection();
-    reflectWindowFeaturesAvailability();
+    m_context.panesController->reflectWindowFeaturesAvailability();
 }
 
 // Work is shared out by an index that the workers and the main thread take from, so the list is
 // finished even while every worker of the shared queue is busy; the main thread waits for the
 // last decodes while still serving the queue's calls to it.
-void KesaWindowController::loadTracksBeforeDrawing(const std::vector<ActivityPtr>& activities)
+void KesaWindowBrowsing::loadTracksBeforeDrawing(const std::vector<ActivityPtr>& activities)
 {
     std::vector<Activity*> missing;
     for (const ActivityPtr& activity : activities)
@@ -327,45 +455,49 @@ void KesaWindowController::loadTracksBeforeDrawing(const std::vector<ActivityPtr
     for (size_t i = 0; i < shared->activities.size(); ++i) {
         Activity& activity = *shared->activities[i];
         activity.relinquishTrack(); // a view's pending load installs nothing over this one
-        if (shared->tracks[i]) activity.setTrack(std::move(shared->tracks[i]));
-        else activity.makeTrackAvailableImmediately();
+        if (shared->tracks[i])
+            activity.setTrack(std::move(shared->tracks[i]));
+        else
+            activity.makeTrackAvailableImmediately();
     }
 }
 
 // ---- the browsing filter ----
 
-platform::PredicatePtr KesaWindowController::filterPredicate() const
+platform::PredicatePtr KesaWindowBrowsing::filterPredicate() const
 {
-    const platform::PredicatePtr sidebar = m_groupsViewController ? m_groupsViewController->currentCompoundPredicate() : nullptr;
+    const platform::PredicatePtr sidebar =
+        m_context.panes.groups ? m_context.panes.groups->currentCompoundPredicate() : nullptr;
     if (m_searchPredicate && sidebar) return platform::CompoundPredicate::andPredicate({m_searchPredicate, sidebar});
     return m_searchPredicate ? m_searchPredicate : sidebar;
 }
 
-void KesaWindowController::setSearchPredicate(platform::PredicatePtr predicate)
+void KesaWindowBrowsing::setSearchPredicate(platform::PredicatePtr predicate)
 {
     m_searchPredicate = std::move(predicate);
     updateActivityFilterPredicates();
 }
 
-void KesaWindowController::activityGroupSelectionChanged()
+void KesaWindowBrowsing::activityGroupSelectionChanged()
 {
     updateActivityFilterPredicates();
     updatePlacesIfNilSelection();
 }
 
-void KesaWindowController::updateActivityFilterPredicates()
+void KesaWindowBrowsing::updateActivityFilterPredicates()
 {
-    notifyActivityControllersToClose();
+    m_context.popovers->notifyActivityControllersToClose();
     const platform::PredicatePtr predicate = filterPredicate();
-    for (int32_t mode = Tiles; mode <= Segments; ++mode)
-        if (ActivityCollectionBaseViewController* controller = displayController(mode)) controller->setFilterPredicate(predicate);
-    updateStatusAnimated(false, predicate);
+    for (ActivityCollectionBaseViewController* display : m_context.panes.displays)
+        if (display) display->setFilterPredicate(predicate);
+    m_context.panesController->updateStatusAnimated(false, predicate);
     m_selectionReconciler.arrangedObjectsChanged();
 }
 
 // ---- the map's requests ----
 
-KesaWindowController::RegionGroupValues KesaWindowController::regionGroupValuesForActivities(const std::vector<ActivityPtr>& activities)
+KesaWindowBrowsing::RegionGroupValues
+KesaWindowBrowsing::regionGroupValuesForActivities(const std::vector<ActivityPtr>& activities)
 {
     QSet<QString> countries, divisions, cities;
     for (const ActivityPtr& activity : activities) {
@@ -381,38 +513,71 @@ KesaWindowController::RegionGroupValues KesaWindowController::regionGroupValuesF
     return values;
 }
 
-namespace {
-std::vector<ActivityPtr> activitiesOfRequest(const std::vector<std::shared_ptr<void>>& objects)
+// The map's filter requests select the region groups of its activities, keeping the sidebar's
+// other groups (a missing list of divisions or cities is none).
+void KesaWindowBrowsing::selectRegionGroups(const RegionGroupValues& values)
 {
-    // The map hands on the represented objects of its places and tracks: the activities.
-    std::vector<ActivityPtr> activities;
-    for (const auto& object : objects)
-        if (object) activities.push_back(std::static_pointer_cast<Activity>(object));
-    return activities;
-}
-} // namespace
-
-void KesaWindowController::trackViewControllerRequestsFilterForActivities(TrackViewController&,
-                                                                          const std::vector<std::shared_ptr<void>>& activities)
-{
-    selectRegionGroups(regionGroupValuesForActivities(activitiesOfRequest(activities)));
+    if (!m_context.panes.groups) return;
+    const auto list = [](const QSet<QString>& set) { return QStringList(set.begin(), set.end()); };
+    m_context.panes.groups->selectRegionGroups(list(values.countries),
+                                               values.divisions ? list(*values.divisions) : QStringList(),
+                                               values.cities ? list(*values.cities) : QStringList(), true);
 }
 
-void KesaWindowController::trackViewControllerRequestsSelectionForActivities(TrackViewController& pane,
-                                                                             const std::vector<std::shared_ptr<void>>& activities)
+void KesaWindowBrowsing::trackViewControllerRequestsFilterForActivities(TrackViewController&,
+                                                                        const std::vector<ActivityPtr>& activities)
 {
-    if (activities.size() == 1) setCurrentActivitySelection(activitiesOfRequest(activities));
-    else trackViewControllerRequestsFilterForActivities(pane, activities);
+    selectRegionGroups(regionGroupValuesForActivities(activities));
 }
 
-void KesaWindowController::trackViewControllerWantsPlacesForActiveFilter(TrackViewController&)
+void KesaWindowBrowsing::trackViewControllerRequestsSelectionForActivities(TrackViewController& pane,
+                                                                           const std::vector<ActivityPtr>& activities)
+{
+    if (activities.size() == 1)
+        setCurrentActivitySelection(activities);
+    else
+        trackViewControllerRequestsFilterForActivities(pane, activities);
+}
+
+void KesaWindowBrowsing::trackViewControllerWantsPlacesForActiveFilter(TrackViewController&)
 {
     setCurrentActivitySelection({});
 }
 
-void KesaWindowController::trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController&,
-                                                                                   const BRMapCoordinatePtr& coordinate,
-                                                                                   const std::shared_ptr<KesaSegmentMatchInfo>& match)
+void KesaWindowBrowsing::trackViewControllerWantsToEditSegmentEndingAtCoordinate(
+    TrackViewController&, const BRMapCoordinatePtr& coordinate, const std::shared_ptr<KesaSegmentMatchInfo>& match)
 {
-    editSegmentWithId(match ? match->segmentId() : QString(), coordinate);
+    m_context.popovers->editSegmentWithId(match ? match->segmentId() : QString(), coordinate);
+}
+
+void KesaWindowBrowsing::trackViewControllerWantsToEditUserMarker(TrackViewController&,
+                                                                  const std::shared_ptr<TrackPointMarker>& marker,
+                                                                  int64_t trackIndex, const QRectF& frameInWindow)
+{
+    m_context.popovers->editTrackPointMarker(marker, trackIndex, frameInWindow);
+}
+
+// ---- deleting and equipment ----
+
+void KesaWindowBrowsing::deleteActivities(const std::vector<ActivityPtr>& activities)
+{
+    if (activities.empty()) return;
+    platform::UndoManager* undo = m_context.data->undoManager();
+    if (undo) {
+        undo->beginUndoGrouping();
+        registerSelectionOnUndo(*undo, this, m_context.alive, activities,
+                                [this](const std::vector<ActivityPtr>& back) { setCurrentActivitySelection(back); });
+    }
+    m_context.data->removeActivities(activities);
+    if (undo) {
+        undo->setActionName(platform::localized(QStringLiteral("UNDO:Delete Activity")));
+        undo->endUndoGrouping();
+    }
+}
+
+void KesaWindowBrowsing::assignEquipment(const QString& equipmentId)
+{
+    const std::vector<ActivityPtr> selection = currentActivitySelection();
+    if (equipmentId.isEmpty() || selection.empty()) return;
+    KesaEquipment::toggleEquipmentId(equipmentId, selection);
 }

@@ -1,9 +1,9 @@
-// The window's layout tree, the panes placed in it, and the layout saved when a divider is let go.
+// The window's layout tree and the panes placed in it, each handed to the context as it is made.
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
-#include "src/app/window/KesaEditCommands.h"
 #include "src/app/window/KesaWindowController.h"
-#include "src/app/window/KesaWindowControllerContexts.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
@@ -22,9 +22,9 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
     KesaWindowLayout::StartState state;
     state.empty = empty;
     state.chartVisible = chartVisible;
-    state.showSidebar = m_documentPreferences->showSidebar();
-    state.showTrack = m_documentPreferences->showTrack();
-    state.showActivities = m_documentPreferences->showActivities();
+    state.showSidebar = m_context.settings->showSidebar();
+    state.showTrack = m_context.settings->showTrack();
+    state.showActivities = m_context.settings->showActivities();
     state.hasSidebar = true;
     const BRMultiSplitLayoutAreaPtr root = KesaWindowLayout::makeAreas(state);
     // The areas by name before they hang in the view (areaWithName searches below the view's root).
@@ -43,25 +43,20 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
     std::vector<QObject*> views;
     for (int32_t mode = Tiles; mode <= Segments; ++mode) {
         ActivityCollectionBaseViewController* controller = displayController(mode);
-        controller->setupViewInMultiSplitArea(collection, window(), [this, controller](QObject*) { activitySelectionChangedBy(controller); });
-        // Only the shown view reports to the window (updateDisplayMode connects it).
-        controller->setDelegate(nullptr);
-        KesaEditCommands::addDeleteKeys(*controller->view(), window());
+        // The browsing controller takes its reports (KesaWindowBrowsing::start).
+        controller->setupViewInMultiSplitArea(collection, nullptr, {});
         views.push_back(controller->view());
     }
-    m_trackEditorController->setupViewInMultiSplitArea(collection, window(), [this](QObject*) {
-        activitySelectionChangedBy(m_trackEditorController.get());
-    });
-    m_trackEditorController->setDelegate(nullptr);
+    m_trackEditorController->setupViewInMultiSplitArea(collection, nullptr, {});
     views.push_back(m_trackEditorController->view());
     collection.setViews(views);
 
     setupChartPane();
     m_chartViewController->setupViewInMultiSplitArea(area(KesaWindowLayout::chart), nullptr, {});
 
-    if (!m_documentPreferences->startupMapCoordinate()) {
-        m_documentPreferences->setStartupMapCoordinate(BRMapCoordinate::mapCoordinateWithLatitude(kStartupLatitude, 0, 0));
-        m_documentPreferences->setStartupMapZoom(kStartupZoom);
+    if (!m_context.settings->startupMapCoordinate()) {
+        m_context.settings->setStartupMapCoordinate(BRMapCoordinate::mapCoordinateWithLatitude(kStartupLatitude, 0, 0));
+        m_context.settings->setStartupMapZoom(kStartupZoom);
     }
     setupTrackPane();
     // The editor and the map's track manager follow each other's point selection.
@@ -70,69 +65,64 @@ void KesaWindowController::setupSplitView(bool empty, bool chartVisible)
     auto* placeholder = BRMultiSplitLayoutAreaPlaceholderView::placeholderViewWithProxy(m_trackViewController.get());
     m_trackViewController->setupView(placeholder, area(KesaWindowLayout::track), nullptr, {});
 
-    setupStatusStrip();
+    m_statusViewController = std::make_unique<BRStatusViewController>(true);
+    m_statusViewController->setUsesAppearanceBackgroundColor(true);
     m_statusViewController->setupViewInMultiSplitArea(area(KesaWindowLayout::status), nullptr, {});
-    connectStatusStrip(); // after the setup, which sets the strip's delegate
-    // Last: its first selection filters the panes made above.
-    setupGroupsSidebar(area(KesaWindowLayout::sidebar));
+    m_context.panes.status = m_statusViewController.get();
+    // Last: its first selection filters the panes made above. Its collapsed roots are kept in the
+    // document settings; it manages the group options, is dimmed while the track editor is open,
+    // and is editable here.
+    m_groupsViewController =
+        std::make_unique<ActivityGroupsViewController>(m_context.data, m_context.settings, true, true, m_context.app);
+    m_context.panes.groups = m_groupsViewController.get();
+    KesaWindowBrowsing* browsing = m_browsing.get();
+    m_groupsViewController->setupViewInMultiSplitArea(
+        area(KesaWindowLayout::sidebar), window(), [browsing](QObject*) { browsing->activityGroupSelectionChanged(); });
+    m_groupsViewController->makeEditable();
 
     // The map lies behind the whole layout; the placeholder tells it which part is seen.
     root->setBackgroundView(m_trackViewController->view());
 
-    const platform::Value saved = m_documentPreferences->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey);
+    const platform::Value saved = m_context.settings->splitLayoutForKey(kKesaWindowControllerSplitLayoutKey);
     std::optional<platform::ValueDictionary> layout;
     if (saved.isDictionary()) layout = saved.toDictionary();
-    m_multiSplitView->addAreas({root}, true, layout);
-    m_multiSplitView->setDelegate(this);
-}
-
-// The groups sidebar: the document's activity groups, its collapsed roots kept in the document
-// settings, managing the group options and dimmed while the track editor is open; editable here.
-void KesaWindowController::setupGroupsSidebar(BRMultiSplitLayoutArea& area)
-{
-    m_groupsViewController = std::make_unique<ActivityGroupsViewController>(m_data, m_documentPreferences, true, true, m_appPreferences);
-    m_groupsViewController->setupViewInMultiSplitArea(area, window(), [this](QObject*) { activityGroupSelectionChanged(); });
-    m_groupsViewController->makeEditable();
+    m_context.panes.splitView->addAreas({root}, true, layout);
+    m_context.panes.splitView->setDelegate(m_panes->splitViewDelegate());
 }
 
 void KesaWindowController::setupDisplayControllers()
 {
-    m_collectionViewController = std::make_unique<ActivityCollectionViewController>(m_data, m_documentPreferences);
-    m_activityOutlineViewController = std::make_unique<ActivityOutlineViewController>(m_data, m_documentPreferences);
-    m_calendarViewController = std::make_unique<ActivityCalendarViewController>(m_data, m_documentPreferences);
-    m_segmentOutlineViewController = std::make_unique<SegmentOutlineViewController>(m_data, m_documentPreferences);
-    m_trackEditorController = std::make_unique<TrackEditorViewController>(m_data, m_documentPreferences, m_data->undoManager());
-    for (int32_t mode = Tiles; mode <= Segments; ++mode) displayController(mode)->setUsesAppearanceBackgroundColor(true);
+    m_displayControllers[Tiles] =
+        std::make_unique<ActivityCollectionViewController>(m_context.data, m_context.settings);
+    m_displayControllers[List] = std::make_unique<ActivityOutlineViewController>(m_context.data, m_context.settings);
+    m_displayControllers[Calendar] =
+        std::make_unique<ActivityCalendarViewController>(m_context.data, m_context.settings);
+    m_displayControllers[Segments] = std::make_unique<SegmentOutlineViewController>(m_context.data, m_context.settings);
+    m_trackEditorController =
+        std::make_unique<TrackEditorViewController>(m_context.data, m_context.settings, m_context.data->undoManager());
+    for (int32_t mode = Tiles; mode <= Segments; ++mode) {
+        m_displayControllers[size_t(mode)]->setUsesAppearanceBackgroundColor(true);
+        m_context.panes.displays[size_t(mode)] = m_displayControllers[size_t(mode)].get();
+    }
     m_trackEditorController->setUsesAppearanceBackgroundColor(true);
-    static_cast<ActivityOutlineViewController&>(*m_activityOutlineViewController).setLapSelectionHandler([this](const LapMetricsPtr& lap) {
-        lapSelectionChanged(lap);
-    });
+    m_context.panes.trackEditor = m_trackEditorController.get();
 }
 
 void KesaWindowController::setupChartPane()
 {
     m_chartViewController = std::make_unique<ChartViewController>(
-        m_documentPreferences->chartPreferences(), m_documentPreferences->variableConfiguration(), m_selectionCoordinator, nullptr,
-        ChartViewManagementModeActivity, m_data->activityTypes(), m_data->athlete(), m_data->segments());
+        m_context.settings->chartPreferences(), m_context.settings->variableConfiguration(), m_selectionCoordinator,
+        nullptr, ChartViewManagementModeActivity, m_context.data->activityTypes(), m_context.data->athlete(),
+        m_context.data->segments());
     m_chartViewController->setUsesAppearanceBackgroundColor(true);
+    m_context.panes.chart = m_chartViewController.get();
 }
 
 void KesaWindowController::setupTrackPane()
 {
-    m_trackViewController = std::make_unique<TrackViewController>(m_selectionCoordinator.get(), m_documentPreferences->variableConfiguration(),
-                                                                  m_data->athlete(), m_data->segments(),
-                                                                  m_data->activityTypes(), m_documentPreferences);
-    m_trackViewController->setFilterDelegate(this);
-    m_trackViewController->setUndoManager(m_data->undoManager());
-}
-
-void KesaWindowController::setupStatusStrip()
-{
-    m_statusViewController = std::make_unique<BRStatusViewController>(true);
-    m_statusViewController->setUsesAppearanceBackgroundColor(true);
-}
-
-void KesaWindowController::multiSplitViewDidResizeArea(BRMultiSplitView& view, BRMultiSplitLayoutArea&)
-{
-    m_documentPreferences->saveSplitLayout(platform::Value(view.currentLayout()), kKesaWindowControllerSplitLayoutKey);
+    m_trackViewController = std::make_unique<TrackViewController>(
+        m_selectionCoordinator.get(), m_context.settings->variableConfiguration(), m_context.data->athlete(),
+        m_context.data->segments(), m_context.data->activityTypes(), m_context.settings);
+    m_trackViewController->setUndoManager(m_context.data->undoManager());
+    m_context.panes.track = m_trackViewController.get();
 }

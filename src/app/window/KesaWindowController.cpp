@@ -1,63 +1,74 @@
 #include "src/app/window/KesaWindowController.h"
-#include "src/app/window/KesaEditCommands.h"
-#include "src/app/panes/TrackEditorViewController.h"
-#include "src/app/views/ActivityGroupsViewController.h"
 
 #include "BRFramework/widgets/BRStatusViewController.h"
-#include "src/app/window/KesaEmptyDocumentOverlayController.h"
-#include "src/app/window/KesaWindowControllerContexts.h"
-#include "src/app/window/KesaWindowLayout.h"
-#include "src/app/views/KesaSearchController.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/app/panes/ChartViewController.h"
-#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
+#include "src/app/panes/TrackEditorViewController.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/app/sheets/KesaSyncWidgetsInterface.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
+#include "src/app/window/KesaEditCommands.h"
+#include "src/app/window/KesaMainMenu.h"
+#include "src/app/window/KesaToolbarBinding.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowCommandState.h"
+#include "src/app/window/KesaWindowImport.h"
+#include "src/app/window/KesaWindowLayout.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/window/KesaWindowSearch.h"
+#include "src/app/window/KesaWindowSharing.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
-#include "src/core/model/KesaAthlete.h"
-
-#include "platform/foundation/dispatch/MainQueue.h"
-#include "src/app/window/KesaMainMenu.h"
-#include "src/app/sheets/KesaSyncWidgetsInterface.h"
-#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/sync/KesaSyncManager.h"
+#include "src/presentation/panes/KesaActivitySelectionCoordinator.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
+// Asks the document whether the window may close (the master window's delegate is an object).
+class KesaWindowController::CloseGuard final : public KesaDocumentMasterWindowDelegate {
+public:
+    explicit CloseGuard(std::function<bool()> canClose) : m_canClose(std::move(canClose)) {}
+    bool kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow&) override { return !m_canClose || m_canClose(); }
+
+private:
+    std::function<bool()> m_canClose;
+};
+
 KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::function<bool()> canClose,
                                            AppPreferences* appPreferences)
-    : m_data(std::move(data)),
-      m_documentPreferences(m_data->preferences()),
-      m_appPreferences(appPreferences ? appPreferences : &AppPreferences::sharedPreferences()),
-      m_canClose(std::move(canClose)),
-      m_selectionCoordinator(std::make_shared<KesaActivitySelectionCoordinator>())
+    : m_canClose(std::move(canClose)), m_selectionCoordinator(std::make_shared<KesaActivitySelectionCoordinator>())
 {
-    addCommand(QStringLiteral("importDataFromFile"), [this](const platform::Command&) { importDataFromFile(); });
-    addCommand(QStringLiteral("integrateDataFromDocument"), [this](const platform::Command&) { integrateDataFromDocument(); });
-    addCommand(QStringLiteral("syncWithDevice"), [this](const platform::Command&) { syncWithDevice(); });
-    addCommand(QStringLiteral("syncAll"), [this](const platform::Command&) { syncAll(); });
-    addCommand(QStringLiteral("syncUsingManager"), [this](const platform::Command&) { syncUsingManager(); });
-    addCommand(QStringLiteral("switchToTrackEditor"), [this](const platform::Command&) { switchToTrackEditor(); });
-    addCommand(QStringLiteral("closeTrackEditor"), [this](const platform::Command&) { closeTrackEditor(); });
-    addCommand(QStringLiteral("showActivityTrackData"), [this](const platform::Command&) { showActivityTrackData(); });
-    addCommand(QStringLiteral("makeAndImportDemoActivities"), [this](const platform::Command&) { makeAndImportDemoActivities(); });
-    addCommand(QStringLiteral("editCustomActivityGroup"), [this](const platform::Command&) { editCustomActivityGroup(); });
-    addCommand(QStringLiteral("makeGroupFromSearchFilter"), [this](const platform::Command&) { makeGroupFromSearchFilter(); });
-    addPopoverCommands();
-    addSearchAndSheetCommands();
-    addCommand(QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
-               [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
-    addPaneCommands();
-    addWindowCommands();
-    addPreferencesObservers();
-    if (const auto& athlete = m_data->athlete()) {
-        athlete->addObserver(this, QStringLiteral("name"), platform::ObservingOptionNew, kAthleteNameChangeContext);
-        athlete->addObserver(this, QStringLiteral("picture"), platform::ObservingOptionNew, kAthletePictureChangeContext);
-        m_athleteObserved = true;
-    }
+    m_context.data = std::move(data);
+    m_context.settings = m_context.data->preferences();
+    m_context.app = appPreferences ? appPreferences : &AppPreferences::sharedPreferences();
+    m_context.window = [this] { return window(); };
+    m_context.isWindowLoaded = [this] { return isWindowLoaded(); };
+    m_context.document = [this] { return document(); };
+    m_closeGuard = std::make_unique<CloseGuard>(m_canClose);
+    // Made in the order their observations must run; each reaches the others through the context.
+    m_commands = std::make_unique<KesaWindowCommandState>(m_context);
+    m_toolbar = std::make_unique<KesaToolbarBinding>(m_context);
+    m_panes = std::make_unique<KesaWindowPanes>(m_context);
+    m_browsing = std::make_unique<KesaWindowBrowsing>(m_context);
+    m_popovers = std::make_unique<KesaWindowPopovers>(m_context);
+    m_search = std::make_unique<KesaWindowSearch>(m_context);
+    m_importer = std::make_unique<KesaWindowImport>(m_context);
+    m_sharing = std::make_unique<KesaWindowSharing>(m_context);
+    m_context.commands = m_commands.get();
+    m_context.panesController = m_panes.get();
+    m_context.browsing = m_browsing.get();
+    m_context.popovers = m_popovers.get();
+    m_context.search = m_search.get();
+    m_context.importer = m_importer.get();
+    addCommand(
+        QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
+        [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
 }
 
 KesaWindowController::~KesaWindowController()
@@ -65,94 +76,53 @@ KesaWindowController::~KesaWindowController()
     teardown();
 }
 
-// Observers go before what they watch, the window's references to the panes before the panes.
+// Observers go before what they watch, the controllers' references to the panes before the panes.
 void KesaWindowController::teardown()
 {
     m_patchResponderChains.cancel();
-    m_selectAfterImport.cancel();
-    m_showDashboard.cancel();
-    m_showPaneArea.cancel();
-    m_selectAfterWelcome.cancel();
-    removeNotificationObservers();
-    closeStickyDetailWindow();
-    if (m_toolbarController) m_toolbarController->setDelegate(nullptr);
-    if (m_customGroupEditor) m_customGroupEditor->setDelegate(nullptr);
-    teardownSheets();
-    if (m_athleteObserved) {
-        m_data->athlete()->removeObserver(this, QStringLiteral("name"), kAthleteNameChangeContext);
-        m_data->athlete()->removeObserver(this, QStringLiteral("picture"), kAthletePictureChangeContext);
-        m_athleteObserved = false;
-    }
-    unbindActivityController();
-    removePreferencesObservers();
+    m_importer->stop();
+    m_popovers->closeAll();
+    m_toolbar->stop();
+    m_search->stop();
+    m_browsing->stop();
+    m_panes->stop();
     if (isWindowLoaded()) {
-        if (m_windowShowWatcher) window()->removeEventFilter(m_windowShowWatcher.get());
         masterWindow()->setDropDelegate(nullptr);
         masterWindow()->setMasterWindowDelegate(nullptr);
     }
-    if (m_multiSplitView) m_multiSplitView->setDelegate(nullptr);
-    if (m_trackViewController) {
-        m_trackViewController->setFilterDelegate(nullptr);
-        if (m_multiSplitView)
-            if (auto* track = m_multiSplitView->areaWithName(KesaWindowLayout::track))
-                for (const auto& view : track->views())
-                    if (auto* placeholder = qobject_cast<BRMultiSplitLayoutAreaPlaceholderView*>(view.data())) placeholder->setProxy(nullptr);
-    }
-    for (int32_t mode = Tiles; mode <= Segments; ++mode)
-        if (ActivityCollectionBaseViewController* controller = displayController(mode)) {
-            controller->setDelegate(nullptr);
-            controller->setChangeAction({});
-        }
-    if (m_trackEditorController) {
-        m_trackEditorController->setDelegate(nullptr);
-        m_trackEditorController->setChangeAction({});
-    }
-    if (m_groupsViewController) m_groupsViewController->setChangeAction({});
-    m_currentDisplayController = nullptr;
-    m_animatingDisplayTarget = nullptr;
-    if (m_dashboardController) m_dashboardController->setDelegate(nullptr);
-    if (m_statusTextFade) m_statusTextFade->stopAnimation();
-    m_statusTextFade.reset();
-    if (m_statusViewController) m_statusViewController->setDelegate(nullptr);
-    if (m_syncManager) m_syncManager->detach();
-    m_syncManager.reset();
+    if (m_trackViewController && m_context.panes.splitView)
+        if (auto* track = m_context.panes.splitView->areaWithName(KesaWindowLayout::track))
+            for (const auto& view : track->views())
+                if (auto* placeholder = qobject_cast<BRMultiSplitLayoutAreaPlaceholderView*>(view.data()))
+                    placeholder->setProxy(nullptr);
+    if (m_context.syncManager) m_context.syncManager->detach();
+    m_context.syncManager.reset();
+    m_context.panes = {};
     if (QCoreApplication::closingDown()) {
         // Released by work the event loop never ran, while the application object clears its
         // queue under its lock: deleting the panes' widgets now would post to that queue and draw
         // without a main thread. The process ends; the panes are left to it, as the window is.
         static auto* leftToTheProcess = new std::vector<std::shared_ptr<void>>;
-        leftToTheProcess->emplace_back(std::move(m_customGroupEditor));
-        leftToTheProcess->emplace_back(std::move(m_toolbarController));
-        leftToTheProcess->emplace_back(std::move(m_searchController));
-        leftToTheProcess->emplace_back(std::move(m_dashboardController));
-        leftToTheProcess->emplace_back(std::move(m_emptyDocumentOverlay));
-        leftToTheProcess->emplace_back(std::move(m_releasedEmptyDocumentOverlay));
+        leftToTheProcess->emplace_back(std::move(m_search));
+        leftToTheProcess->emplace_back(std::move(m_toolbar));
+        leftToTheProcess->emplace_back(std::move(m_panes)); // the dashboard and the welcome panel
         leftToTheProcess->emplace_back(std::move(m_statusViewController));
         leftToTheProcess->emplace_back(std::move(m_trackEditorController));
         leftToTheProcess->emplace_back(std::move(m_trackViewController));
         leftToTheProcess->emplace_back(std::move(m_chartViewController));
-        leftToTheProcess->emplace_back(std::move(m_calendarViewController));
-        leftToTheProcess->emplace_back(std::move(m_activityOutlineViewController));
-        leftToTheProcess->emplace_back(std::move(m_collectionViewController));
-        leftToTheProcess->emplace_back(std::move(m_segmentOutlineViewController));
+        for (auto& display : m_displayControllers) leftToTheProcess->emplace_back(std::move(display));
         leftToTheProcess->emplace_back(std::move(m_groupsViewController));
         leftToTheProcess->emplace_back(m_selectionCoordinator); // the map's tracks still name it
         return;
     }
-    m_customGroupEditor.reset();
-    m_toolbarController.reset();
-    m_searchController.reset();
-    m_dashboardController.reset(); // before the window whose content it covers
-    m_emptyDocumentOverlay.reset();
-    m_releasedEmptyDocumentOverlay.reset();
+    m_search.reset();
+    m_toolbar.reset();
+    m_panes.reset(); // the dashboard before the window whose content it covers
     m_statusViewController.reset();
     m_trackEditorController.reset();
     m_trackViewController.reset();
     m_chartViewController.reset();
-    m_calendarViewController.reset();
-    m_activityOutlineViewController.reset();
-    m_collectionViewController.reset();
-    m_segmentOutlineViewController.reset();
+    for (int32_t mode : {Calendar, List, Tiles, Segments}) m_displayControllers[size_t(mode)].reset();
     m_groupsViewController.reset();
 }
 
@@ -173,49 +143,53 @@ void KesaWindowController::loadWindow()
     palette.setColor(QPalette::WindowText, QColor(64, 48, 0));
     m_noticeLabel->setPalette(palette);
     layout->addWidget(m_noticeLabel);
-    m_multiSplitView = new BRMultiSplitView(content);
-    m_multiSplitView->setObjectName(QStringLiteral("multiSplitView"));
-    layout->addWidget(m_multiSplitView, 1);
+    auto* splitView = new BRMultiSplitView(content);
+    splitView->setObjectName(QStringLiteral("multiSplitView"));
+    m_context.panes.splitView = splitView;
+    layout->addWidget(splitView, 1);
     window->setCentralWidget(content);
     applyNotice();
     window->resize(1000, 680);
     window->setMinimumSize(600, 400);
-    window->setDropDelegate(this);
-    installKesaMainMenu(*window, [this](QMenu& menu) { rebuildEquipmentMenu(menu); });
+    window->setDropDelegate(m_importer.get());
+    installKesaMainMenu(*window, [this](QMenu& menu) { m_commands->rebuildEquipmentMenu(menu); });
     setWindow(window);
     KesaEditCommands::attach(*window);
-    watchWindowShowing();
     awakeFromNib();
 }
 
 void KesaWindowController::awakeFromNib()
 {
-    masterWindow()->setMasterWindowDelegate(this);
-    const bool empty = m_data->countOfActivities() == 0;
-    const bool chartVisible = m_documentPreferences->showChart() &&
-                              (!m_appPreferences->hideChartAutomatically() || m_appPreferences->selectMostRecentActivityAfterLaunch());
+    masterWindow()->setMasterWindowDelegate(m_closeGuard.get());
+    const bool empty = m_context.data->countOfActivities() == 0;
+    const bool chartVisible = m_context.settings->showChart() && (!m_context.app->hideChartAutomatically() ||
+                                                                  m_context.app->selectMostRecentActivityAfterLaunch());
     setupSplitView(empty, chartVisible);
-    updateDisplayMode(false);
+    m_browsing->start();
+    m_panes->start();
+    m_browsing->updateDisplayMode(false);
     m_trackViewController->setInitialLocation();
-    if (m_appPreferences->selectMostRecentActivityAfterLaunch()) {
-        if (m_currentDisplayController) m_currentDisplayController->selectMostRecentActivity();
+    if (m_context.app->selectMostRecentActivityAfterLaunch()) {
+        if (ActivityCollectionBaseViewController* shown = m_browsing->currentActivityDisplayController())
+            shown->selectMostRecentActivity();
     } else {
         m_trackViewController->showActivities({});
-        updatePlacesIfNilSelection();
+        m_browsing->updatePlacesIfNilSelection();
     }
-    bindActivityController();
-    showContent(!empty, true);
-    updateStatusAnimated(false, nullptr);
-    setupWindowToolbar();
-    applyWindowFeaturesSettings();
+    m_browsing->bindActivityList();
+    m_panes->showContent(!empty, true);
+    m_panes->updateStatusAnimated(false, nullptr);
+    m_search->start();
+    m_toolbar->install();
+    m_panes->applyWindowFeaturesSettings();
     m_patchResponderChains = platform::MainQueue::after(kPatchResponderChainsDelay, [this] { patchViewControllerResponderChains(); });
     makeSyncManager(empty);
-    addNotificationObservers();
+    m_importer->start();
 }
 
 void KesaWindowController::windowDidLoad()
 {
-    if (m_syncManager) m_syncManager->setHostWindow(window());
+    if (m_context.syncManager) m_context.syncManager->setHostWindow(window());
 }
 
 void KesaWindowController::windowWillClose()
@@ -223,50 +197,79 @@ void KesaWindowController::windowWillClose()
     if (m_chartViewController) m_chartViewController->saveLayout();
 }
 
-// The window's list follows the document's activities; its changes refresh the status text.
-void KesaWindowController::bindActivityController()
-{
-    m_activityController.addObserver(this, QStringLiteral("arrangedObjects"), platform::ObservingOptionNew, kArrangedObjectsChangeContext);
-    m_data->addObserver(this, QStringLiteral("activities"), platform::ObservingOptionNew, kActivitiesContentContext);
-    m_activityController.setContent(activityValues(m_data->activities()));
-    m_activityControllerBound = true;
-}
-
-void KesaWindowController::unbindActivityController()
-{
-    if (!m_activityControllerBound) return;
-    m_activityController.removeObserver(this, QStringLiteral("arrangedObjects"), kArrangedObjectsChangeContext);
-    m_data->removeObserver(this, QStringLiteral("activities"), kActivitiesContentContext);
-    m_activityControllerBound = false;
-}
-
 void KesaWindowController::makeSyncManager(bool empty)
 {
     KesaSyncEnvironment environment;
     environment.userInterface = std::make_shared<KesaSyncWidgetsInterface>();
-    m_syncManager = std::make_shared<KesaSyncManager>(m_data, std::move(environment));
-    m_syncManager->setHostWindow(window());
+    m_context.syncManager = std::make_shared<KesaSyncManager>(m_context.data, std::move(environment));
+    m_context.syncManager->setHostWindow(window());
     // While the document is empty its window stands in for the sheet.
-    m_syncManager->setSuppressUI(empty);
+    m_context.syncManager->setSuppressUI(empty);
 }
 
 void KesaWindowController::patchViewControllerResponderChains()
 {
     if (m_chartViewController) m_chartViewController->patchResponderChain();
     if (m_trackViewController) m_trackViewController->patchResponderChain();
-    if (m_currentDisplayController) m_currentDisplayController->patchResponderChain();
+    if (ActivityCollectionBaseViewController* shown = m_browsing->currentActivityDisplayController())
+        shown->patchResponderChain();
 }
 
 ActivityCollectionBaseViewController* KesaWindowController::displayController(int32_t mode) const
 {
-    switch (mode) {
-    case Tiles: return m_collectionViewController.get();
-    case List: return m_activityOutlineViewController.get();
-    case Calendar: return m_calendarViewController.get();
-    case Segments: return m_segmentOutlineViewController.get();
+    return mode >= Tiles && mode <= Segments ? m_displayControllers[size_t(mode)].get() : nullptr;
+}
+
+// ---- commands ----
+
+platform::Responder* KesaWindowController::commandHandler(KesaCommandTable::Handler handler)
+{
+    using H = KesaCommandTable::Handler;
+    switch (handler) {
+    case H::Window: return this;
+    case H::Import: return m_importer.get();
+    case H::Browsing: return m_browsing.get();
+    case H::Search: return m_search.get();
+    case H::Panes: return m_panes.get();
+    case H::Popovers: return m_popovers.get();
+    case H::Toolbar: return m_toolbar.get();
+    case H::Sharing: return m_sharing.get();
     default: return nullptr;
     }
 }
+
+platform::Responder* KesaWindowController::responderFor(const QString& command) const
+{
+    for (platform::Responder* controller :
+         std::initializer_list<platform::Responder*>{m_browsing.get(), m_panes.get(), m_popovers.get(), m_search.get(),
+                                                     m_importer.get(), m_toolbar.get(), m_sharing.get()})
+        if (controller && controller->respondsToCommand(command)) return controller;
+    return nullptr;
+}
+
+bool KesaWindowController::respondsToCommand(const QString& name) const
+{
+    return WindowController::respondsToCommand(name) || responderFor(name);
+}
+
+// The frame's own table first (close, and what a test puts there), then the controller that takes it.
+bool KesaWindowController::performCommand(const platform::Command& command)
+{
+    if (WindowController::respondsToCommand(command.name)) return WindowController::performCommand(command);
+    if (platform::Responder* controller = responderFor(command.name)) return controller->performCommand(command);
+    return false;
+}
+
+bool KesaWindowController::validateCommand(platform::CommandValidation& validation) const
+{
+    bool enabled = false;
+    if (m_commands->validate(validation, enabled)) return enabled;
+    if (platform::Responder* controller = responderFor(validation.command))
+        return controller->validateCommand(validation);
+    return WindowController::validateCommand(validation);
+}
+
+// ---- the window ----
 
 void KesaWindowController::setNotice(const QString& text)
 {
@@ -284,11 +287,6 @@ void KesaWindowController::applyNotice()
 KesaDocumentMasterWindow* KesaWindowController::masterWindow()
 {
     return static_cast<KesaDocumentMasterWindow*>(window());
-}
-
-bool KesaWindowController::kesaDocumentMasterWindowCanClose(KesaDocumentMasterWindow&)
-{
-    return !m_canClose || m_canClose();
 }
 
 bool KesaWindowController::windowShouldClose()

@@ -9,7 +9,13 @@
 #include "platform/foundation/text/TextTable.h"
 #include "platform/foundation/values/Log.h"
 #include "src/app/window/KesaImportPanel.h"
-#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowImport.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/views/ActivityGroupsViewController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/core/export/KesaDemoFileCreator.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -23,7 +29,8 @@
 
 namespace {
 
-const QSet<QString> kDocumentExtensions{QStringLiteral("kesalog4"), QStringLiteral("kesalog3"), QStringLiteral("kesalog")};
+const QSet<QString> kDocumentExtensions{QStringLiteral("kesalog4"), QStringLiteral("kesalog3"),
+                                        QStringLiteral("kesalog")};
 
 QStringList localPaths(const QList<QUrl>& urls)
 {
@@ -34,52 +41,111 @@ QStringList localPaths(const QList<QUrl>& urls)
 
 } // namespace
 
-bool KesaWindowController::refuseImportWhileBusy(bool silent)
+KesaWindowImport::KesaWindowImport(KesaWindowContext& context) : m_context(context)
 {
-    window();
-    const bool busy = !m_syncManager || m_syncManager->isCurrentlyImporting() || m_documentPreferences->editingTrackData();
+    const auto add = [this](const QString& name, void (KesaWindowImport::*method)()) {
+        addCommand(name, [this, method](const platform::Command&) { (this->*method)(); });
+    };
+    add(QStringLiteral("importDataFromFile"), &KesaWindowImport::importDataFromFile);
+    add(QStringLiteral("integrateDataFromDocument"), &KesaWindowImport::integrateDataFromDocument);
+    add(QStringLiteral("syncWithDevice"), &KesaWindowImport::syncWithDevice);
+    add(QStringLiteral("syncAll"), &KesaWindowImport::syncAll);
+    add(QStringLiteral("syncUsingManager"), &KesaWindowImport::syncUsingManager);
+    add(QStringLiteral("makeAndImportDemoActivities"), &KesaWindowImport::makeAndImportDemoActivities);
+}
+
+KesaWindowImport::~KesaWindowImport()
+{
+    stop();
+}
+
+void KesaWindowImport::start()
+{
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    const void* sync = m_context.syncManager.get();
+    const auto add = [&](const QString& name, platform::NotificationHandler handler) {
+        m_notificationTokens.push_back(center.addObserver(name, sync, std::move(handler)));
+    };
+    add(kKesaSyncManagerStartedDataImportNotificationName,
+        [this](const platform::Notification&) { m_context.panesController->setProgressHidden(false); });
+    add(kKesaSyncManagerFinishedDataImportNotificationName,
+        [this](const platform::Notification& notification) { finishedDataImport(notification.userInfo); });
+    add(kKesaSyncManagerAddedNewActivitiesNotificationName, [this](const platform::Notification&) {
+        if (m_context.panes.groups) m_context.panes.groups->selectLastImported();
+    });
+}
+
+void KesaWindowImport::stop()
+{
+    m_selectAfterImport.cancel();
+    for (uint64_t token : m_notificationTokens) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    m_notificationTokens.clear();
+}
+
+void KesaWindowImport::finishedDataImport(const platform::ValueDictionary& info)
+{
+    m_context.panesController->setProgressHidden(true);
+    if (m_importDone) {
+        const auto done = std::move(m_importDone);
+        m_importDone = {};
+        done(info.value(kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey).toInt());
+    }
+    if (!m_context.app->selectMostRecentActivityAfterImport()) return;
+    if (info.value(kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey).toInt() <= 0) return;
+    m_selectAfterImport.cancel();
+    m_selectAfterImport = platform::MainQueue::after(kSelectAfterImportDelay, [this] {
+        if (ActivityCollectionBaseViewController* shown = m_context.browsing->currentActivityDisplayController())
+            shown->selectMostRecentActivity();
+    });
+}
+
+bool KesaWindowImport::refuseImportWhileBusy(bool silent)
+{
+    m_context.window();
+    const bool busy = !m_context.syncManager || m_context.syncManager->isCurrentlyImporting() ||
+                      m_context.settings->editingTrackData();
     if (busy && !silent) platform::systemBeep();
     return busy;
 }
 
-bool KesaWindowController::isImporting() const
+bool KesaWindowImport::isImporting() const
 {
-    return m_syncManager && m_syncManager->isCurrentlyImporting();
+    return m_context.syncManager && m_context.syncManager->isCurrentlyImporting();
 }
 
-void KesaWindowController::syncWithDevice()
-{
-    if (refuseImportWhileBusy(false)) return;
-    ensureDashboardClosed();
-    m_syncManager->syncUsingItemType(KesaSyncItemTypeLocalDevice);
-}
-
-void KesaWindowController::syncAll()
+void KesaWindowImport::syncWithDevice()
 {
     if (refuseImportWhileBusy(false)) return;
-    ensureDashboardClosed();
-    m_syncManager->syncAll();
+    m_context.panesController->ensureDashboardClosed();
+    m_context.syncManager->syncUsingItemType(KesaSyncItemTypeLocalDevice);
 }
 
-void KesaWindowController::syncUsingManager()
+void KesaWindowImport::syncAll()
 {
     if (refuseImportWhileBusy(false)) return;
-    ensureDashboardClosed();
-    m_syncManager->setSuppressUI(false);
-    m_syncManager->syncUsingManager();
+    m_context.panesController->ensureDashboardClosed();
+    m_context.syncManager->syncAll();
 }
 
-const QSet<QString>& KesaWindowController::importFileExtensions()
+void KesaWindowImport::syncUsingManager()
+{
+    if (refuseImportWhileBusy(false)) return;
+    m_context.panesController->ensureDashboardClosed();
+    m_context.syncManager->setSuppressUI(false);
+    m_context.syncManager->syncUsingManager();
+}
+
+const QSet<QString>& KesaWindowImport::importFileExtensions()
 {
     static const QSet<QString> extensions{
-        QStringLiteral("tcx"),     QStringLiteral("gpx"),      QStringLiteral("xml"), QStringLiteral("log"),
-        QStringLiteral("nmea"),    QStringLiteral("fitlog"),   QStringLiteral("sdf"), QStringLiteral("hrm"),
-        QStringLiteral("fit"),     QStringLiteral("logbook"),  QStringLiteral("logbook3"), QStringLiteral("csv"),
-        QStringLiteral("pwx"),     QStringLiteral("json")};
+        QStringLiteral("tcx"),  QStringLiteral("gpx"),     QStringLiteral("xml"),      QStringLiteral("log"),
+        QStringLiteral("nmea"), QStringLiteral("fitlog"),  QStringLiteral("sdf"),      QStringLiteral("hrm"),
+        QStringLiteral("fit"),  QStringLiteral("logbook"), QStringLiteral("logbook3"), QStringLiteral("csv"),
+        QStringLiteral("pwx"),  QStringLiteral("json")};
     return extensions;
 }
 
-QString KesaWindowController::importExtensionList(const QSet<QString>& extensions, const platform::Locale& locale)
+QString KesaWindowImport::importExtensionList(const QSet<QString>& extensions, const platform::Locale& locale)
 {
     QStringList sorted(extensions.begin(), extensions.end());
     std::sort(sorted.begin(), sorted.end(),
@@ -87,31 +153,36 @@ QString KesaWindowController::importExtensionList(const QSet<QString>& extension
     return platform::localizedUppercaseString(sorted.join(QStringLiteral(", ")), locale);
 }
 
-void KesaWindowController::importDataFromFile()
+void KesaWindowImport::importDataFromFile()
 {
-    ensureDashboardClosed();
+    m_context.panesController->ensureDashboardClosed();
     const QString list = importExtensionList(importFileExtensions(), platform::Locale::current());
     importFilesSheet(platform::localized(QStringLiteral("Import Activities")),
                      platform::format(platform::localized(QStringLiteral("UI:IMPORT:FILES:SHEET")), list),
                      platform::localized(QStringLiteral("Import")), importFileExtensions(), true, false);
 }
 
-void KesaWindowController::integrateDataFromDocument()
+void KesaWindowImport::integrateDataFromDocument()
 {
-    ensureDashboardClosed();
-    importFilesSheet(platform::localized(QStringLiteral("UI-INTEGRATE-TITLE:Integrate")),
-                     platform::localized(QStringLiteral("UI-INTEGRATE-MESSAGE:Select a Kesalog file you would like to integrate.")),
-                     platform::localized(QStringLiteral("UI-INTEGRATE-BUTTON:Integrate")), {QStringLiteral("kesalog4")}, false, true);
+    m_context.panesController->ensureDashboardClosed();
+    importFilesSheet(
+        platform::localized(QStringLiteral("UI-INTEGRATE-TITLE:Integrate")),
+        platform::localized(QStringLiteral("UI-INTEGRATE-MESSAGE:Select a Kesalog file you would like to integrate.")),
+        platform::localized(QStringLiteral("UI-INTEGRATE-BUTTON:Integrate")), {QStringLiteral("kesalog4")}, false,
+        true);
 }
 
-QFileDialog* KesaWindowController::importFilesSheet(const QString& title, const QString& message, const QString& button,
-                                                    const QSet<QString>& extensions, bool allowsMultiSelect, bool overrideExtensions)
+QFileDialog* KesaWindowImport::importFilesSheet(const QString& title, const QString& message, const QString& button,
+                                                const QSet<QString>& extensions, bool allowsMultiSelect,
+                                                bool overrideExtensions)
 {
-    auto* panel = new KesaImportPanel(window(), title, message, button, extensions, allowsMultiSelect);
-    const QString last = m_appPreferences->lastImportDirectory();
+    auto* panel = new KesaImportPanel(m_context.window(), title, message, button, extensions, allowsMultiSelect);
+    const QString last = m_context.app->lastImportDirectory();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!last.isEmpty() && QFileInfo(last).isDir()) panel->setDirectory(last);
-    else if (!documents.isEmpty() && QFileInfo(documents).isDir()) panel->setDirectory(documents);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        panel->setDirectory(last);
+    else if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        panel->setDirectory(documents);
     QObject::connect(panel, &QDialog::accepted, panel, [this, panel, extensions, overrideExtensions] {
         panel->hide();
         importPanelDidEnd(panel->chosenPaths(), extensions, overrideExtensions);
@@ -120,21 +191,23 @@ QFileDialog* KesaWindowController::importFilesSheet(const QString& title, const 
     return panel;
 }
 
-void KesaWindowController::importPanelDidEnd(const QStringList& paths, const QSet<QString>& extensions, bool overrideExtensions)
+void KesaWindowImport::importPanelDidEnd(const QStringList& paths, const QSet<QString>& extensions,
+                                         bool overrideExtensions)
 {
     if (!checkImportURLs(paths)) {
         platform::systemBeep();
         return;
     }
-    if (paths.isEmpty() || !m_syncManager) return;
-    m_appPreferences->setLastImportDirectory(QFileInfo(paths.front()).absolutePath());
-    m_syncManager->importFromURLs(paths, overrideExtensions ? std::optional<QSet<QString>>(extensions) : std::nullopt);
+    if (paths.isEmpty() || !m_context.syncManager) return;
+    m_context.app->setLastImportDirectory(QFileInfo(paths.front()).absolutePath());
+    m_context.syncManager->importFromURLs(paths,
+                                          overrideExtensions ? std::optional<QSet<QString>>(extensions) : std::nullopt);
 }
 
 // Canonical paths, so that a link or a "../" path to the document's own file is refused as well.
-bool KesaWindowController::checkImportURLs(const QStringList& paths) const
+bool KesaWindowImport::checkImportURLs(const QStringList& paths) const
 {
-    const auto* document = dynamic_cast<const platform::Document*>(WindowController::document());
+    const auto* document = dynamic_cast<const platform::Document*>(m_context.document());
     if (!document || document->filePath().isEmpty()) return true;
     const QFileInfo own(document->filePath());
     const QString ownPath = own.exists() ? own.canonicalFilePath() : own.absoluteFilePath();
@@ -145,13 +218,13 @@ bool KesaWindowController::checkImportURLs(const QStringList& paths) const
     return true;
 }
 
-void KesaWindowController::makeAndImportDemoActivities()
+void KesaWindowImport::makeAndImportDemoActivities()
 {
     if (refuseImportWhileBusy(true)) return;
-    m_syncManager->importFromURLs(localPaths(KesaDemoFileCreator::demoFileURLs()), std::nullopt);
+    m_context.syncManager->importFromURLs(localPaths(KesaDemoFileCreator::demoFileURLs()), std::nullopt);
 }
 
-KesaWindowController::SplitURLs KesaWindowController::splitFileURLs(const QList<QUrl>& urls)
+KesaWindowImport::SplitURLs KesaWindowImport::splitFileURLs(const QList<QUrl>& urls)
 {
     SplitURLs split;
     for (const QUrl& url : urls)
@@ -161,29 +234,34 @@ KesaWindowController::SplitURLs KesaWindowController::splitFileURLs(const QList<
 
 // Documents open also while a track is edited; files are refused then, and while the manager
 // imports (starting another import would cut into the running one).
-void KesaWindowController::fileURLsDropped(const QList<QUrl>& urls)
+void KesaWindowImport::fileURLsDropped(const QList<QUrl>& urls)
 {
     const SplitURLs split = splitFileURLs(urls);
-    if (!split.files.isEmpty() && !refuseImportWhileBusy(false)) m_syncManager->importFromURLs(localPaths(split.files), std::nullopt);
-    else if (split.files.isEmpty() && m_documentPreferences->editingTrackData()) platform::systemBeep();
+    if (!split.files.isEmpty() && !refuseImportWhileBusy(false))
+        m_context.syncManager->importFromURLs(localPaths(split.files), std::nullopt);
+    else if (split.files.isEmpty() && m_context.settings->editingTrackData())
+        platform::systemBeep();
     platform::DocumentController* documents = platform::DocumentController::sharedDocumentController();
     if (!documents) return;
     for (const QUrl& url : split.documents)
-        documents->openDocumentWithContentsOfPath(url.toLocalFile(), true, [documents, url](const platform::DocumentPtr&, bool, const platform::Error& error) {
-            if (error.isSet()) {
-                if (error.code != platform::kUserCancelledError) documents->presentError(error, nullptr);
-                return;
-            }
-            platform::logText(QStringLiteral("Document %1 opened").arg(url.toString()));
-        });
+        documents->openDocumentWithContentsOfPath(
+            url.toLocalFile(), true,
+            [documents, url](const platform::DocumentPtr&, bool, const platform::Error& error) {
+                if (error.isSet()) {
+                    if (error.code != platform::kUserCancelledError) documents->presentError(error, nullptr);
+                    return;
+                }
+                platform::logText(QStringLiteral("Document %1 opened").arg(url.toString()));
+            });
 }
 
-bool KesaWindowController::importFiles(const QStringList& paths, std::function<void(int64_t added)> done)
+bool KesaWindowImport::importFiles(const QStringList& paths, std::function<void(int64_t added)> done)
 {
-    window();
-    if (paths.isEmpty() || !m_syncManager || m_syncManager->isCurrentlyImporting() || m_syncManager->isRunning()) return false;
+    m_context.window();
+    if (paths.isEmpty() || !m_context.syncManager || m_context.syncManager->isCurrentlyImporting() ||
+        m_context.syncManager->isRunning())
+        return false;
     m_importDone = std::move(done);
-    m_syncManager->importFromURLs(paths, std::nullopt);
+    m_context.syncManager->importFromURLs(paths, std::nullopt);
     return true;
 }
-

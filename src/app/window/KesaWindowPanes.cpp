@@ -6,7 +6,18 @@
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaWidgetMotion.h"
-#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "platform/appkit/Window.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/dispatch/UndoManager.h"
+#include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowContext.h"
+#include "src/core/background/KesaBackgroundProcessor.h"
+#include "src/core/settings/KesaDocumentChartPreferences.h"
+#include "src/core/settings/KesaDocumentVariableConfiguration.h"
+#include "src/presentation/commands/KesaWindowCommands.h"
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
@@ -62,40 +73,162 @@ private:
 
 } // namespace
 
+const KesaKeyReaction<KesaWindowPanes> KesaWindowPanes::kSettingsReactions[6] = {
+    {"dashboardVisible", &KesaWindowPanes::dashboardSettingChanged},
+    {"showSidebar", &KesaWindowPanes::sidebarSettingChanged},
+    {"showActivities", &KesaWindowPanes::activitiesSettingChanged},
+    {"showTrack", &KesaWindowPanes::trackSettingChanged},
+    {"showChart", &KesaWindowPanes::chartSettingChanged},
+    {"statusMessageVerbosity", &KesaWindowPanes::statusSettingChanged},
+};
+// The application's units change the status texts.
+const KesaKeyReaction<KesaWindowPanes> KesaWindowPanes::kStatusReactions[1] = {
+    {"unitOptions", &KesaWindowPanes::statusSettingChanged},
+};
+
+KesaWindowPanes::KesaWindowPanes(KesaWindowContext& context) : m_context(context)
+{
+    addCommands();
+    m_observed.observe(*m_context.settings, *this, kSettingsReactions);
+    m_observed.observe(*m_context.app, *this, kStatusReactions);
+}
+
+KesaWindowPanes::~KesaWindowPanes()
+{
+    stop();
+}
+
+void KesaWindowPanes::start()
+{
+    m_statusStripDelegate = std::make_unique<StatusStripDelegate>([this] { statusViewControllerWasClicked(); });
+    m_context.panes.status->setDelegate(m_statusStripDelegate.get());
+    m_windowShowWatcher = std::make_unique<WindowShowWatcher>([this] { windowDidShow(); });
+    m_context.window()->installEventFilter(m_windowShowWatcher.get());
+
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    const auto add = [&](const QString& name, const void* sender, platform::NotificationHandler handler) {
+        m_notificationTokens.push_back(center.addObserver(name, sender, std::move(handler)));
+    };
+    const void* processor = &m_context.data->backgroundProcessor();
+    add(kKesaBackgroundProcessorTaskStartedNotificationName, processor, [this](const platform::Notification&) {
+        if (m_context.panes.status) m_context.panes.status->showProgress();
+    });
+    add(kKesaBackgroundProcessorTaskCompletedNotificationName, processor, [this](const platform::Notification&) {
+        if (m_context.panes.status) m_context.panes.status->hideProgress();
+    });
+    if (const void* undo = m_context.data->undoManager())
+        for (const QString& name :
+             {platform::kUndoManagerDidCloseUndoGroupNotification, platform::kUndoManagerDidUndoChangeNotification,
+              platform::kUndoManagerDidRedoChangeNotification})
+            add(name, undo, [this](const platform::Notification&) { m_statusRefresh.schedule(); });
+}
+
+// Observers go before what they watch; the panes lose their delegates before they go.
+void KesaWindowPanes::stop()
+{
+    m_observed.clear();
+    m_showDashboard.cancel();
+    m_showPaneArea.cancel();
+    m_selectAfterWelcome.cancel();
+    m_statusRefresh.cancel();
+    for (uint64_t token : m_notificationTokens) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    m_notificationTokens.clear();
+    if (m_windowShowWatcher && m_context.isWindowLoaded())
+        m_context.window()->removeEventFilter(m_windowShowWatcher.get());
+    if (m_context.panes.splitView) m_context.panes.splitView->setDelegate(nullptr);
+    if (m_dashboardController) m_dashboardController->setDelegate(nullptr);
+    if (m_statusTextFade) m_statusTextFade->stopAnimation();
+    m_statusTextFade.reset();
+    if (m_context.panes.status) m_context.panes.status->setDelegate(nullptr);
+}
+
+void KesaWindowPanes::dashboardSettingChanged()
+{
+    makeDashboardVisible(m_context.settings->dashboardVisible(), true);
+}
+
 // ---- commands ----
 
-void KesaWindowController::addPaneCommands()
+void KesaWindowPanes::addCommands()
 {
-    // These commands' items are validated by the window's rule (validateCommand).
-    addCommand(QStringLiteral("toggleWindowFeatureSidebar"), [this](const platform::Command&) { toggleWindowFeature(Sidebar); });
-    addCommand(QStringLiteral("toggleWindowFeatureActivities"), [this](const platform::Command&) { toggleWindowFeature(Activities); });
-    addCommand(QStringLiteral("toggleWindowFeatureTrack"), [this](const platform::Command&) { toggleWindowFeature(Track); });
-    addCommand(QStringLiteral("toggleWindowFeatureChart"), [this](const platform::Command&) { toggleWindowFeature(Chart); });
-    addCommand(QStringLiteral("toggleFocusMode"), [this](const platform::Command&) { toggleFocusMode(); });
+    namespace C = KesaWindowCommands;
+    const auto plain = [this](const QString& name, std::function<void()> run) {
+        addCommand(name, [run = std::move(run)](const platform::Command&) { run(); });
+    };
+    // These commands' items are validated by the window's rule.
+    plain(C::toggleWindowFeatureSidebar, [this] { toggleWindowFeature(Sidebar); });
+    plain(C::toggleWindowFeatureActivities, [this] { toggleWindowFeature(Activities); });
+    plain(C::toggleWindowFeatureTrack, [this] { toggleWindowFeature(Track); });
+    plain(C::toggleWindowFeatureChart, [this] { toggleWindowFeature(Chart); });
+    plain(C::toggleFocusMode, [this] { toggleFocusMode(); });
     addCommand(QStringLiteral("toggleWindowFeatures"), [this](const platform::Command& command) {
         bool ok = false;
         const int segment = command.argument.toInt(&ok);
         if (ok) toggleWindowFeatures(segment);
     });
-    addCommand(QStringLiteral("toggleDashboard"), [this](const platform::Command&) { toggleDashboard(); });
+    plain(C::toggleDashboard, [this] { toggleDashboard(); });
     addCommand(QStringLiteral("showPlacesClicked"), [this](const platform::Command& command) {
         bool ok = false;
-        if (command.argument.toInt(&ok) == 0 && ok) showPlaces();
-        else QApplication::beep();
+        if (command.argument.toInt(&ok) == 0 && ok)
+            showPlaces();
+        else
+            QApplication::beep();
     });
-    addCommand(QStringLiteral("showPlaces"), [this](const platform::Command&) { showPlaces(); });
+    plain(C::showPlaces, [this] { showPlaces(); });
+
+    KesaDocumentPreferences* p = m_context.settings.get();
+    const auto chart = [p] { return p->chartPreferences().get(); };
+    plain(C::makeChartDistanceBased, [chart] { chart()->setChartBasis(0); });
+    plain(C::makeChartTimeBased, [chart] { chart()->setChartBasis(1); });
+    plain(C::toggleChartShowMetrics,
+          [chart] { chart()->setSelectionMetricsHidden(!chart()->selectionMetricsHidden()); });
+    plain(C::setChartSubdivisionNone, [chart] { chart()->setSubdivision(0); });
+    plain(C::setChartSubDivisionsSections, [chart] { chart()->setSubdivision(1); });
+    plain(C::setChartSubDivisionsSegments, [chart] { chart()->setSubdivision(2); });
+    plain(C::toggleChartShowGridLines, [chart] { chart()->setShowGridLines(!chart()->showGridLines()); });
+    const auto chartPane = [this](void (ChartViewController::*action)()) {
+        return [this, action] {
+            if (m_context.panes.chart) (m_context.panes.chart->*action)();
+        };
+    };
+    plain(C::makeChartZoomIn, chartPane(&ChartViewController::zoomIn));
+    plain(C::makeChartZoomOut, chartPane(&ChartViewController::zoomOut));
+    plain(C::makeChartZoomAll, chartPane(&ChartViewController::zoomAll));
+    // The map's commands go to the map pane while it shows.
+    const auto map = [this, p](void (TrackViewController::*action)()) {
+        return [this, p, action] {
+            if (p->showTrack() && m_context.panes.track) (m_context.panes.track->*action)();
+        };
+    };
+    plain(C::zoomIn, map(&TrackViewController::zoomIn));
+    plain(C::zoomOut, map(&TrackViewController::zoomOut));
+    plain(C::zoomExtents, map(&TrackViewController::zoomExtents));
+    plain(C::clearMapProviderCache, map(&TrackViewController::clearMapProviderCache));
+    plain(C::switchActivityBasedSetupToCommon, [this] { switchActivityBasedSetup(0); });
+    plain(C::switchActivityBasedSetupToCategory, [this] { switchActivityBasedSetup(1); });
+    plain(C::switchActivityBasedSetupToActivityType, [this] { switchActivityBasedSetup(2); });
+    plain(C::activityBasedSetupDescriptionItem, [] {});
+}
+
+// The primary activity's chart, map and zone setup: 0 common, 1 its category's, 2 its type's.
+void KesaWindowPanes::switchActivityBasedSetup(int kind)
+{
+    const ActivityPtr primary = m_context.browsing->currentPrimaryActivity();
+    const auto& configuration = m_context.settings->variableConfiguration();
+    if (!primary || !configuration) return;
+    configuration->makeConfigurationForActivity(primary.get(), KesaVariableConfigurationKind(kind));
 }
 
 // ---- the toolbar controls' states ----
 
-KesaWindowFeatures::PaneState KesaWindowController::paneState() const
+KesaWindowFeatures::PaneState KesaWindowPanes::paneState() const
 {
-    return paneState(currentActivitySelection().empty());
+    return paneState(m_context.browsing->currentActivitySelection().empty());
 }
 
-KesaWindowFeatures::PaneState KesaWindowController::paneState(bool selectionEmpty) const
+KesaWindowFeatures::PaneState KesaWindowPanes::paneState(bool selectionEmpty) const
 {
-    const KesaDocumentPreferences& settings = *m_documentPreferences;
+    const KesaDocumentPreferences& settings = *m_context.settings;
     PaneState state;
     state.showSidebar = settings.showSidebar();
     state.showActivities = settings.showActivities();
@@ -107,26 +240,28 @@ KesaWindowFeatures::PaneState KesaWindowController::paneState(bool selectionEmpt
     return state;
 }
 
-void KesaWindowController::changeToolbarControlStates(const std::function<void(KesaToolbarControlStates&)>& change)
+void KesaWindowPanes::changeToolbarControlStates(const std::function<void(KesaToolbarControlStates&)>& change)
 {
     const KesaToolbarControlStates before = m_toolbarStates;
     change(m_toolbarStates);
     if (m_toolbarStates != before && m_toolbarStatesHandler) m_toolbarStatesHandler();
 }
 
-void KesaWindowController::reflectWindowFeaturesAvailability()
+void KesaWindowPanes::reflectWindowFeaturesAvailability()
 {
     const PaneState pane = paneState();
-    changeToolbarControlStates([&](KesaToolbarControlStates& states) { KesaWindowFeatures::reflectWindowFeaturesAvailability(states, pane); });
+    changeToolbarControlStates(
+        [&](KesaToolbarControlStates& states) { KesaWindowFeatures::reflectWindowFeaturesAvailability(states, pane); });
 }
 
-void KesaWindowController::applyWindowFeaturesSettings()
+void KesaWindowPanes::applyWindowFeaturesSettings()
 {
     const PaneState pane = paneState();
-    changeToolbarControlStates([&](KesaToolbarControlStates& states) { KesaWindowFeatures::applyWindowFeaturesSettings(states, pane); });
+    changeToolbarControlStates(
+        [&](KesaToolbarControlStates& states) { KesaWindowFeatures::applyWindowFeaturesSettings(states, pane); });
 }
 
-void KesaWindowController::setToolbarItemsEnabled(bool enabled, bool forTrackEditing, bool forDashboard)
+void KesaWindowPanes::setToolbarItemsEnabled(bool enabled, bool forTrackEditing, bool forDashboard)
 {
     bool reflect = false;
     changeToolbarControlStates([&](KesaToolbarControlStates& states) {
@@ -137,49 +272,56 @@ void KesaWindowController::setToolbarItemsEnabled(bool enabled, bool forTrackEdi
 
 // ---- areas ----
 
-void KesaWindowController::animateAreas(const QStringList& names, bool hide, double duration, std::function<void(bool)> completion)
+void KesaWindowPanes::animateAreas(const QStringList& names, bool hide, double duration,
+                                   std::function<void(bool)> completion)
 {
     QStringList moving;
-    if (m_multiSplitView && !m_multiSplitView->isAnimatingAreas())
+    if (m_context.panes.splitView && !m_context.panes.splitView->isAnimatingAreas())
         for (const QString& name : names)
-            if (m_multiSplitView->areaWithName(name) && m_multiSplitView->isAreaHidden(name) != hide) moving << name;
+            if (m_context.panes.splitView->areaWithName(name) && m_context.panes.splitView->isAreaHidden(name) != hide)
+                moving << name;
     if (moving.isEmpty()) {
         // Nothing to move, or another animation runs (the split view would drop this one and
         // never call back): the caller goes on at once.
         if (completion) completion(false);
         return;
     }
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = m_context.alive;
     BRMultiSplitView::Completion done = [alive, completion = std::move(completion)](const std::vector<QWidget*>*) {
         if (!alive.expired() && completion) completion(true);
     };
-    if (hide) m_multiSplitView->hideAreasWithNames(moving, duration, std::move(done));
-    else m_multiSplitView->revealAreasWithNames(moving, duration, std::move(done));
+    if (hide)
+        m_context.panes.splitView->hideAreasWithNames(moving, duration, std::move(done));
+    else
+        m_context.panes.splitView->revealAreasWithNames(moving, duration, std::move(done));
 }
 
 // A pane's area shown or hidden as its setting says (focus mode keeps the sidebar and the browser
 // away), in the split view's own presentation, when it is not already so. While other areas move
 // (the split view would drop this one) it is tried again a moment later, as the setting says then.
-void KesaWindowController::applyAreaOfFeature(int feature)
+void KesaWindowPanes::applyAreaOfFeature(int feature)
 {
     const QString name = areaOfFeature(feature);
-    if (!m_multiSplitView || name.isEmpty() || !m_multiSplitView->areaWithName(name)) return;
-    const bool show = featureSetting(feature) && !(m_activityFocusMode && (feature == Sidebar || feature == Activities));
-    if (m_multiSplitView->isAreaHidden(name) != show) return;
-    if (m_multiSplitView->isAnimatingAreas()) {
-        std::weak_ptr<int> alive = m_alive;
+    if (!m_context.panes.splitView || name.isEmpty() || !m_context.panes.splitView->areaWithName(name)) return;
+    const bool show =
+        featureSetting(feature) && !(m_activityFocusMode && (feature == Sidebar || feature == Activities));
+    if (m_context.panes.splitView->isAreaHidden(name) != show) return;
+    if (m_context.panes.splitView->isAnimatingAreas()) {
+        std::weak_ptr<int> alive = m_context.alive;
         platform::MainQueue::after(kPaneUpdateDelay, [this, alive, feature] {
             if (!alive.expired()) applyAreaOfFeature(feature);
         });
         return;
     }
-    if (show) m_multiSplitView->revealAreaNamed(name);
-    else m_multiSplitView->hideAreaNamed(name);
+    if (show)
+        m_context.panes.splitView->revealAreaNamed(name);
+    else
+        m_context.panes.splitView->hideAreaNamed(name);
 }
 
-bool KesaWindowController::featureSetting(int feature) const
+bool KesaWindowPanes::featureSetting(int feature) const
 {
-    const KesaDocumentPreferences& settings = *m_documentPreferences;
+    const KesaDocumentPreferences& settings = *m_context.settings;
     switch (feature) {
     case Sidebar: return settings.showSidebar();
     case Activities: return settings.showActivities();
@@ -189,46 +331,37 @@ bool KesaWindowController::featureSetting(int feature) const
     }
 }
 
-void KesaWindowController::updateVisibiltyForWindowFeature(int feature)
+void KesaWindowPanes::updateVisibiltyForWindowFeature(int feature)
 {
     if (feature < Sidebar || feature > Chart) return;
     const bool on = featureSetting(feature);
-    changeToolbarControlStates([&](KesaToolbarControlStates& states) { states.windowFeatureSegmentSelected[size_t(feature)] = on; });
-    if (!m_multiSplitView) return;
+    changeToolbarControlStates(
+        [&](KesaToolbarControlStates& states) { states.windowFeatureSegmentSelected[size_t(feature)] = on; });
+    if (!m_context.panes.splitView) return;
     if (on && (feature == Track || feature == Chart)) {
         // The pane is brought up to date while hidden and comes in a moment later.
-        const auto shown = KesaSelectionOrder::handedOn(currentActivitySelection(), m_appPreferences->maximumNumberOfActivitiesInChartAndTrack());
-        updateChartAndTrackForActivities(shown, feature == Chart, feature == Track);
+        const auto shown = KesaSelectionOrder::handedOn(m_context.browsing->currentActivitySelection(),
+                                                        m_context.app->maximumNumberOfActivitiesInChartAndTrack());
+        m_context.browsing->updateChartAndTrackForActivities(shown, feature == Chart, feature == Track);
         m_showPaneArea.cancel();
-        m_showPaneArea = platform::MainQueue::after(kPaneUpdateDelay, [this, feature] {
-            if (feature == Track) showTrackAreaAnimated();
-            else showChartAreaAnimated();
-        });
+        m_showPaneArea = platform::MainQueue::after(kPaneUpdateDelay, [this, feature] { applyAreaOfFeature(feature); });
     } else {
         applyAreaOfFeature(feature);
     }
     reflectWindowFeaturesAvailability();
 }
 
-void KesaWindowController::showTrackAreaAnimated()
+void KesaWindowPanes::toggleWindowFeatures(int selectedSegment)
 {
-    applyAreaOfFeature(Track);
+    if (selectedSegment >= Sidebar && selectedSegment <= Chart)
+        toggleWindowFeature(selectedSegment);
+    else if (selectedSegment == FocusMode)
+        toggleFocusMode();
 }
 
-void KesaWindowController::showChartAreaAnimated()
+void KesaWindowPanes::toggleWindowFeature(int feature)
 {
-    applyAreaOfFeature(Chart);
-}
-
-void KesaWindowController::toggleWindowFeatures(int selectedSegment)
-{
-    if (selectedSegment >= Sidebar && selectedSegment <= Chart) toggleWindowFeature(selectedSegment);
-    else if (selectedSegment == FocusMode) toggleFocusMode();
-}
-
-void KesaWindowController::toggleWindowFeature(int feature)
-{
-    KesaDocumentPreferences& settings = *m_documentPreferences;
+    KesaDocumentPreferences& settings = *m_context.settings;
     switch (feature) {
     case Sidebar: settings.setShowSidebar(!settings.showSidebar()); break;
     case Activities: settings.setShowActivities(!settings.showActivities()); break;
@@ -238,10 +371,10 @@ void KesaWindowController::toggleWindowFeature(int feature)
     }
 }
 
-void KesaWindowController::autoToggleChart(bool show, std::function<void(bool)> completion)
+void KesaWindowPanes::autoToggleChart(bool show, std::function<void(bool)> completion)
 {
-    const bool applies = !m_removingEmptyDocumentOverlay && m_appPreferences->hideChartAutomatically() &&
-                         m_documentPreferences->showChart() && m_multiSplitView;
+    const bool applies = !m_removingEmptyDocumentOverlay && m_context.app->hideChartAutomatically() &&
+                         m_context.settings->showChart() && m_context.panes.splitView;
     if (!applies) {
         if (completion) completion(false);
         return;
@@ -252,16 +385,16 @@ void KesaWindowController::autoToggleChart(bool show, std::function<void(bool)> 
 
 // ---- focus mode ----
 
-bool KesaWindowController::canEnterFocusMode() const
+bool KesaWindowPanes::canEnterFocusMode() const
 {
     return KesaWindowFeatures::canEnterFocusMode(paneState());
 }
 
-void KesaWindowController::toggleFocusModeWithCompletionHandler(std::function<void(bool)> completion)
+void KesaWindowPanes::toggleFocusModeWithCompletionHandler(std::function<void(bool)> completion)
 {
     const bool entering = !m_activityFocusMode;
-    const bool busy = !m_multiSplitView || m_multiSplitView->isAnimatingAreas();
-    if (busy || (entering && (!canEnterFocusMode() || m_documentPreferences->editingTrackData()))) {
+    const bool busy = !m_context.panes.splitView || m_context.panes.splitView->isAnimatingAreas();
+    if (busy || (entering && (!canEnterFocusMode() || m_context.settings->editingTrackData()))) {
         if (completion) completion(false);
         return;
     }
@@ -277,113 +410,113 @@ void KesaWindowController::toggleFocusModeWithCompletionHandler(std::function<vo
             if (completion) completion(finished);
         });
     }
-    changeToolbarControlStates([&](KesaToolbarControlStates& states) { states.windowFeatureSegmentSelected[FocusMode] = m_activityFocusMode; });
+    changeToolbarControlStates([&](KesaToolbarControlStates& states) {
+        states.windowFeatureSegmentSelected[FocusMode] = m_activityFocusMode;
+    });
 }
 
-void KesaWindowController::showPlaces()
+void KesaWindowPanes::showPlaces()
 {
     if (!m_activityFocusMode) {
-        setCurrentActivitySelection({});
+        m_context.browsing->setCurrentActivitySelection({});
         return;
     }
-    toggleFocusModeWithCompletionHandler([this](bool) { setCurrentActivitySelection({}); });
+    toggleFocusModeWithCompletionHandler([this](bool) { m_context.browsing->setCurrentActivitySelection({}); });
 }
 
 // ---- the dashboard ----
 
-void KesaWindowController::makeDashboardVisible(bool visible, bool animated)
+void KesaWindowPanes::makeDashboardVisible(bool visible, bool animated)
 {
-    if (visible && !m_dashboardController && isWindowLoaded()) {
-        m_dashboardController = std::make_unique<DashboardController>(m_data, window()->centralWidget());
+    if (visible && !m_dashboardController && m_context.isWindowLoaded()) {
+        m_dashboardController =
+            std::make_unique<DashboardController>(m_context.data, m_context.window()->centralWidget());
         m_dashboardController->setDelegate(this);
     }
     if (m_dashboardController) {
-        if (visible) m_dashboardController->orderInDashboard(animated);
-        else m_dashboardController->orderOutDashboard();
+        if (visible)
+            m_dashboardController->orderInDashboard(animated);
+        else
+            m_dashboardController->orderOutDashboard();
         fadeStatusText(visible ? 0.0 : 1.0, true);
     }
     setToolbarItemsEnabled(!visible, false, true);
     changeToolbarControlStates([&](KesaToolbarControlStates& states) { states.dashboardSelected = visible; });
 }
 
-void KesaWindowController::ensureDashboardClosed()
+void KesaWindowPanes::ensureDashboardClosed()
 {
-    if (m_documentPreferences->dashboardVisible()) m_documentPreferences->setDashboardVisible(false);
+    if (m_context.settings->dashboardVisible()) m_context.settings->setDashboardVisible(false);
 }
 
-void KesaWindowController::toggleDashboard()
+void KesaWindowPanes::toggleDashboard()
 {
-    m_documentPreferences->setDashboardVisible(!m_documentPreferences->dashboardVisible());
+    m_context.settings->setDashboardVisible(!m_context.settings->dashboardVisible());
 }
 
-void KesaWindowController::dashboardControllerDidFinishOrderIn(DashboardController&) {}
+void KesaWindowPanes::dashboardControllerDidFinishOrderIn(DashboardController&) {}
 
-void KesaWindowController::dashboardControllerDidFinishOrderOut(DashboardController& controller)
+void KesaWindowPanes::dashboardControllerDidFinishOrderOut(DashboardController& controller)
 {
     // Dropped after the event in which it told us, never inside its own call.
-    std::weak_ptr<int> alive = m_alive;
+    std::weak_ptr<int> alive = m_context.alive;
     platform::MainQueue::post([this, alive, which = &controller] {
-        if (alive.expired() || m_dashboardController.get() != which || m_documentPreferences->dashboardVisible()) return;
+        if (alive.expired() || m_dashboardController.get() != which || m_context.settings->dashboardVisible()) return;
         m_dashboardController.reset();
     });
 }
 
-void KesaWindowController::fadeStatusText(double opacity, bool animated)
+void KesaWindowPanes::fadeStatusText(double opacity, bool animated)
 {
     if (m_statusTextFade) m_statusTextFade->stopAnimation();
     m_statusTextFade.reset();
-    QWidget* text = m_statusViewController ? m_statusViewController->statusText() : nullptr;
+    QWidget* text = m_context.panes.status ? m_context.panes.status->statusText() : nullptr;
     if (!text) return;
     if (!animated) {
         KesaWidgetMotion::setOpacity(text, opacity);
         return;
     }
-    m_statusTextFade = KesaWidgetMotion::start(kStatusTextFadeDuration, platform::TimingFunction::named(platform::TimingFunction::Name::Default),
+    m_statusTextFade = KesaWidgetMotion::start(kStatusTextFadeDuration,
+                                               platform::TimingFunction::named(platform::TimingFunction::Name::Default),
                                                {{text, std::nullopt, opacity}});
 }
 
-void KesaWindowController::watchWindowShowing()
+void KesaWindowPanes::windowDidShow()
 {
-    m_windowShowWatcher = std::make_unique<WindowShowWatcher>([this] { windowDidShow(); });
-    window()->installEventFilter(m_windowShowWatcher.get());
-}
-
-void KesaWindowController::windowDidShow()
-{
-    if (!m_documentPreferences->dashboardVisible()) return;
+    if (!m_context.settings->dashboardVisible()) return;
     m_showDashboard.cancel();
     m_showDashboard = platform::MainQueue::after(kDashboardDelay, [this] {
-        if (m_documentPreferences->dashboardVisible()) delayedMakeDashboardVisibleAnimated();
+        if (m_context.settings->dashboardVisible()) makeDashboardVisible(true, true);
     });
 }
 
 // ---- the welcome panel ----
 
-void KesaWindowController::showContent(bool hasContent, bool mayCreate)
+void KesaWindowPanes::showContent(bool hasContent, bool mayCreate)
 {
     if (hasContent) {
         if (m_emptyDocumentOverlay) removeEmptyDocumentController();
         return;
     }
-    if (!mayCreate || m_emptyDocumentOverlay || !m_multiSplitView) return;
+    if (!mayCreate || m_emptyDocumentOverlay || !m_context.panes.splitView) return;
     createEmptyDocumentController();
-    if (m_trackViewController) m_trackViewController->setMapControlsHidden(true, false);
+    if (m_context.panes.track) m_context.panes.track->setMapControlsHidden(true, false);
     setToolbarItemsEnabled(false, false, false);
 }
 
-void KesaWindowController::createEmptyDocumentController()
+void KesaWindowPanes::createEmptyDocumentController()
 {
-    m_emptyDocumentOverlay = std::make_unique<KesaEmptyDocumentOverlayController>(m_data, m_appPreferences);
-    m_emptyDocumentOverlay->showInContainer(m_multiSplitView->parentWidget(), m_multiSplitView);
+    m_emptyDocumentOverlay = std::make_unique<KesaEmptyDocumentOverlayController>(m_context.data, m_context.app);
+    m_emptyDocumentOverlay->showInContainer(m_context.panes.splitView->parentWidget(), m_context.panes.splitView);
 }
 
-void KesaWindowController::removeEmptyDocumentController()
+void KesaWindowPanes::removeEmptyDocumentController()
 {
-    if (!m_emptyDocumentOverlay || m_removingEmptyDocumentOverlay || !m_multiSplitView) return;
+    if (!m_emptyDocumentOverlay || m_removingEmptyDocumentOverlay || !m_context.panes.splitView) return;
     m_removingEmptyDocumentOverlay = true;
     m_emptyDocumentOverlay->hideProgressAnimation();
-    std::weak_ptr<int> alive = m_alive;
-    m_emptyDocumentOverlay->removeFromContainerWithOverlay(m_multiSplitView, [this, alive] {
+    std::weak_ptr<int> alive = m_context.alive;
+    m_emptyDocumentOverlay->removeFromContainerWithOverlay(m_context.panes.splitView, [this, alive] {
         if (alive.expired()) return;
         // The panel is released after the event in which it called back.
         m_releasedEmptyDocumentOverlay = std::move(m_emptyDocumentOverlay);
@@ -395,15 +528,15 @@ void KesaWindowController::removeEmptyDocumentController()
     });
 }
 
-void KesaWindowController::makeWindowFeaturesVisible()
+void KesaWindowPanes::makeWindowFeaturesVisible()
 {
     applyWindowFeaturesSettings();
     // Only the panes whose settings are on come in (the empty window had hidden them all).
     QStringList areas;
-    if (m_documentPreferences->showSidebar()) areas << KesaWindowLayout::sidebar;
-    if (m_documentPreferences->showActivities()) areas << KesaWindowLayout::collection;
+    if (m_context.settings->showSidebar()) areas << KesaWindowLayout::sidebar;
+    if (m_context.settings->showActivities()) areas << KesaWindowLayout::collection;
     animateAreas(areas, false, kRevealAfterWelcomeDuration, [this](bool) {
-        const std::vector<ActivityPtr> listed = currentActivityCollection();
+        const std::vector<ActivityPtr> listed = m_context.browsing->currentActivityCollection();
         if (listed.empty()) {
             // A filter hides every activity: nothing to select, but the chart still comes and
             // automatic hiding acts again after it.
@@ -411,59 +544,66 @@ void KesaWindowController::makeWindowFeaturesVisible()
             return;
         }
         const ActivityPtr first = listed.front();
-        if (m_trackViewController) m_trackViewController->zoomToActivity(*first);
+        if (m_context.panes.track) m_context.panes.track->zoomToActivity(*first);
         m_selectAfterWelcome.cancel();
-        m_selectAfterWelcome = platform::MainQueue::after(kSelectAfterWelcomeDelay, [this, first] { selectActivitiesAndMakeChartFeatureVisible(first); });
+        m_selectAfterWelcome = platform::MainQueue::after(
+            kSelectAfterWelcomeDelay, [this, first] { selectActivitiesAndMakeChartFeatureVisible(first); });
     });
-    if (m_syncManager) m_syncManager->setSuppressUI(false);
+    if (m_context.syncManager) m_context.syncManager->setSuppressUI(false);
 }
 
-void KesaWindowController::selectActivitiesAndMakeChartFeatureVisible(const ActivityPtr& activity)
+void KesaWindowPanes::selectActivitiesAndMakeChartFeatureVisible(const ActivityPtr& activity)
 {
-    if (activity) setCurrentActivitySelection({activity});
-    const QStringList chart = m_documentPreferences->showChart() ? QStringList{KesaWindowLayout::chart} : QStringList();
+    if (activity) m_context.browsing->setCurrentActivitySelection({activity});
+    const QStringList chart = m_context.settings->showChart() ? QStringList{KesaWindowLayout::chart} : QStringList();
     animateAreas(chart, false, kRevealAfterWelcomeDuration, [this, activity](bool) {
-        if (m_trackViewController) {
-            if (activity) m_trackViewController->zoomToActivity(*activity);
-            m_trackViewController->setMapControlsHidden(false, true);
+        if (m_context.panes.track) {
+            if (activity) m_context.panes.track->zoomToActivity(*activity);
+            m_context.panes.track->setMapControlsHidden(false, true);
         }
         m_removingEmptyDocumentOverlay = false;
     });
 }
 
-void KesaWindowController::setProgressHidden(bool hidden)
+void KesaWindowPanes::setProgressHidden(bool hidden)
 {
-    if (m_groupsViewController) m_groupsViewController->setProgressHidden(hidden);
+    if (m_context.panes.groups) m_context.panes.groups->setProgressHidden(hidden);
     if (!hidden && m_emptyDocumentOverlay) m_emptyDocumentOverlay->showProgressAnimation();
 }
 
 // ---- the status strip ----
 
-void KesaWindowController::connectStatusStrip()
+void KesaWindowPanes::updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate)
 {
-    m_statusStripDelegate = std::make_unique<StatusStripDelegate>([this] { statusViewControllerWasClicked(); });
-    m_statusViewController->setDelegate(m_statusStripDelegate.get());
-}
-
-void KesaWindowController::updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate)
-{
-    const std::vector<ActivityPtr> selection = currentActivitySelection();
-    const KesaStatusMessageVerbosity verbosity = m_documentPreferences->statusMessageVerbosity();
-    const KesaDataStatusSummaries summaries(*m_data);
+    const std::vector<ActivityPtr> selection = m_context.browsing->currentActivitySelection();
+    const KesaStatusMessageVerbosity verbosity = m_context.settings->statusMessageVerbosity();
+    const KesaDataStatusSummaries summaries(*m_context.data);
     m_statusText = selection.size() < 2 ? summaries.activityStatusMessageWithFilter(predicate, verbosity)
                                         : summaries.activityStatusMessageWithActivities(selection, verbosity);
-    ++m_paneUpdates.status;
-    if (m_statusViewController) m_statusViewController->setStatus(m_statusText, animated);
+    ++m_context.paneUpdates.status;
+    if (m_context.panes.status) m_context.panes.status->setStatus(m_statusText, animated);
 }
 
-void KesaWindowController::updateStatusAnimated(bool animated)
+void KesaWindowPanes::updateStatusAnimated(bool animated)
 {
-    updateStatusAnimated(animated, filterPredicate());
+    updateStatusAnimated(animated, m_context.browsing->filterPredicate());
 }
 
-void KesaWindowController::statusViewControllerWasClicked()
+void KesaWindowPanes::statusViewControllerWasClicked()
 {
-    const int64_t verbosity = m_documentPreferences->statusMessageVerbosity();
+    const int64_t verbosity = m_context.settings->statusMessageVerbosity();
     const int64_t next = nextStatusVerbosity(verbosity);
-    if (next != verbosity) m_documentPreferences->setStatusMessageVerbosity(int32_t(next));
+    if (next != verbosity) m_context.settings->setStatusMessageVerbosity(int32_t(next));
+}
+
+// ---- the layout ----
+
+void KesaWindowPanes::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidget* orderedIn, QWidget*)
+{
+    m_context.browsing->displayDidOrderIn(orderedIn);
+}
+
+void KesaWindowPanes::multiSplitViewDidResizeArea(BRMultiSplitView& view, BRMultiSplitLayoutArea&)
+{
+    m_context.settings->saveSplitLayout(platform::Value(view.currentLayout()), kKesaWindowControllerSplitLayoutKey);
 }

@@ -7,7 +7,11 @@
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/window/KesaSegmentedControl.h"
 #include "src/app/window/KesaToolbarController.h"
-#include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/panes/TrackViewController.h"
+#include "src/app/views/ActivityCollectionBaseViewController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowContext.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/TrackPointMarkerViewController.h"
 #include "src/app/views/ActivityCalendarViewController.h"
@@ -36,17 +40,18 @@
 #include <QToolButton>
 
 using namespace KesaPopoverRules;
+using namespace KesaDisplayModes;
 
 // The delegates of the window's popovers, the segment editor and the segment download, and what
 // they keep: the sticky popover, the running download with its activity, the pending lap reopening
 // and alert. Owned by the window controller; lives as long as it.
-class KesaWindowController::PopoverHost : public BRShapeWindowControllerDelegate,
-                                          public ActivityLapsHost,
-                                          public SegmentDetailsViewControllerDelegate,
-                                          public BRCloudAccessControllerDownloadDelegate {
+class KesaWindowPopovers::Host : public BRShapeWindowControllerDelegate,
+                                 public ActivityLapsHost,
+                                 public SegmentDetailsViewControllerDelegate,
+                                 public BRCloudAccessControllerDownloadDelegate {
 public:
-    explicit PopoverHost(KesaWindowController& window) : m_window(window) {}
-    ~PopoverHost() override
+    explicit Host(KesaWindowPopovers& window) : m_window(window) {}
+    ~Host() override
     {
         m_reopenLaps.cancel();
         m_showAlert.cancel();
@@ -59,13 +64,20 @@ public:
     {
         if (m_sticky.get() == &controller) releaseSticky();
     }
-    void shapeWindowControllerWindowDidClose(BRShapeWindowController& controller) override { m_window.popoverDidClose(controller); }
+    void shapeWindowControllerWindowDidClose(BRShapeWindowController& controller) override
+    {
+        m_window.popoverDidClose(controller);
+    }
 
     // ActivityLapsHost
-    void lapSelectionChanged(const LapMetricsPtr& lap) override { m_window.lapSelectionChanged(lap); }
+    void lapSelectionChanged(const LapMetricsPtr& lap) override
+    {
+        m_window.m_context.browsing->lapSelectionChanged(lap);
+    }
 
     // SegmentDetailsViewControllerDelegate
-    void segmentDetailsViewControllerDidFinishEditingSegment(SegmentDetailsViewController& controller, KesaSegment& segment) override
+    void segmentDetailsViewControllerDidFinishEditingSegment(SegmentDetailsViewController& controller,
+                                                             KesaSegment& segment) override
     {
         m_window.segmentEditingDidFinish(controller, segment);
     }
@@ -74,7 +86,10 @@ public:
     // BRCloudAccessControllerDownloadDelegate
     void BRCloudAccessControllerDidStartDownload(BRCloudAccessController&) override {}
     void BRCloudAccessControllerDidCompleteDownloadStep(BRCloudAccessController&) override {}
-    bool BRCloudAccessControllerDidFinishDownloadOfObject(BRCloudAccessController&, const platform::Value&) override { return true; }
+    bool BRCloudAccessControllerDidFinishDownloadOfObject(BRCloudAccessController&, const platform::Value&) override
+    {
+        return true;
+    }
     void BRCloudAccessControllerDidFinishDownloadSuccess(BRCloudAccessController& controller, bool success) override
     {
         if (&controller == m_strava.get()) m_window.segmentDownloadDidFinish(success);
@@ -89,7 +104,7 @@ public:
         platform::MainQueue::post([closing] {});
     }
 
-    KesaWindowController& m_window;
+    KesaWindowPopovers& m_window;
     std::shared_ptr<BRShapeWindowController> m_sticky;
     std::shared_ptr<BRStravaAccessController> m_strava;
     ActivityPtr m_stravaActivity;
@@ -126,7 +141,8 @@ std::optional<ToolbarView> toolbarView(QWidget* view, QWidget* mainWindow)
     const QPoint origin = view->mapTo(own, QPoint(0, 0));
     ToolbarView result;
     result.bounds = platform::Rect(origin.x(), origin.y(), view->width(), view->height());
-    if (own != mainWindow && mainWindow) result.windowOriginDifferenceY = own->geometry().y() - mainWindow->geometry().y();
+    if (own != mainWindow && mainWindow)
+        result.windowOriginDifferenceY = own->geometry().y() - mainWindow->geometry().y();
     return result;
 }
 
@@ -144,44 +160,49 @@ QRectF qRect(const platform::Rect& rect)
 
 } // namespace
 
-void KesaWindowController::addPopoverCommands()
+KesaWindowPopovers::KesaWindowPopovers(KesaWindowContext& context)
+    : m_context(context), m_host(std::make_shared<Host>(*this))
 {
-    m_popovers = std::make_shared<PopoverHost>(*this);
-    const auto add = [this](const QString& name, void (KesaWindowController::*method)()) {
+    const auto add = [this](const QString& name, void (KesaWindowPopovers::*method)()) {
         addCommand(name, [this, method](const platform::Command&) { (this->*method)(); });
     };
-    add(QStringLiteral("editCurrentActivity"), &KesaWindowController::editCurrentActivity);
-    add(QStringLiteral("showCurrentActivityLaps"), &KesaWindowController::showCurrentActivityLaps);
-    add(QStringLiteral("showCurrentActivityEquipment"), &KesaWindowController::showCurrentActivityEquipment);
-    add(QStringLiteral("showCurrentActivityOptions"), &KesaWindowController::showCurrentActivityOptions);
-    add(QStringLiteral("editCurrentActivityType"), &KesaWindowController::editCurrentActivityType);
-    add(QStringLiteral("showCurrentActivityWeather"), &KesaWindowController::showCurrentActivityWeather);
-    add(QStringLiteral("showCurrentCoordinateWeather"), &KesaWindowController::showCurrentCoordinateWeather);
-    add(kShowCurrentCoordinateWeatherCommand, &KesaWindowController::showCurrentCoordinateWeather); // as the map sends it
-    add(QStringLiteral("editAthlete"), &KesaWindowController::showAthleteDetails);
-    add(QStringLiteral("showAthleteDetails"), &KesaWindowController::showAthleteDetails);
-    add(QStringLiteral("editNewEvent"), &KesaWindowController::editNewEvent);
-    add(QStringLiteral("editCurrentEvent"), &KesaWindowController::editCurrentEvent);
-    add(QStringLiteral("deleteCurrentEvents"), &KesaWindowController::deleteCurrentEvents);
-    add(QStringLiteral("makeNewSegmentFromSelection"), &KesaWindowController::makeNewSegmentFromSelection);
+    add(QStringLiteral("editCurrentActivity"), &KesaWindowPopovers::editCurrentActivity);
+    add(QStringLiteral("showCurrentActivityLaps"), &KesaWindowPopovers::showCurrentActivityLaps);
+    add(QStringLiteral("showCurrentActivityEquipment"), &KesaWindowPopovers::showCurrentActivityEquipment);
+    add(QStringLiteral("showCurrentActivityOptions"), &KesaWindowPopovers::showCurrentActivityOptions);
+    add(QStringLiteral("editCurrentActivityType"), &KesaWindowPopovers::editCurrentActivityType);
+    add(QStringLiteral("showCurrentActivityWeather"), &KesaWindowPopovers::showCurrentActivityWeather);
+    add(QStringLiteral("showCurrentCoordinateWeather"), &KesaWindowPopovers::showCurrentCoordinateWeather);
+    add(kShowCurrentCoordinateWeatherCommand, &KesaWindowPopovers::showCurrentCoordinateWeather); // as the map sends it
+    add(QStringLiteral("editAthlete"), &KesaWindowPopovers::showAthleteDetails);
+    add(QStringLiteral("showAthleteDetails"), &KesaWindowPopovers::showAthleteDetails);
+    add(QStringLiteral("editNewEvent"), &KesaWindowPopovers::editNewEvent);
+    add(QStringLiteral("editCurrentEvent"), &KesaWindowPopovers::editCurrentEvent);
+    add(QStringLiteral("deleteCurrentEvents"), &KesaWindowPopovers::deleteCurrentEvents);
+    add(QStringLiteral("makeNewSegmentFromSelection"), &KesaWindowPopovers::makeNewSegmentFromSelection);
     add(QStringLiteral("downloadSegmentsFromStravaForCurrentActivity"),
-        &KesaWindowController::downloadSegmentsFromStravaForCurrentActivity);
+        &KesaWindowPopovers::downloadSegmentsFromStravaForCurrentActivity);
     addCommand(QStringLiteral("showSegmentDetails"), [](const platform::Command&) {}); // marks segment popovers
 }
 
-void KesaWindowController::setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source)
+KesaWindowPopovers::~KesaWindowPopovers()
 {
-    m_popovers->m_modifiers = std::move(source);
+    closeAll();
+}
+
+void KesaWindowPopovers::setKeyboardModifiersSource(std::function<Qt::KeyboardModifiers()> source)
+{
+    m_host->m_modifiers = std::move(source);
 }
 
 // ---- anchors and set-up ----
 
-KesaPopoverRules::ActivityAnchor KesaWindowController::anchorFrameForActivities(const std::vector<ActivityPtr>& activities,
-                                                                                 const QString& command) const
+KesaPopoverRules::ActivityAnchor
+KesaWindowPopovers::anchorFrameForActivities(const std::vector<ActivityPtr>& activities, const QString& command) const
 {
-    ActivityCollectionBaseViewController* display = m_currentDisplayController;
+    ActivityCollectionBaseViewController* display = m_context.browsing->currentActivityDisplayController();
     platform::Rect browser;
-    if (display && display->view() && isWindowLoaded()) {
+    if (display && display->view() && m_context.isWindowLoaded()) {
         QWidget* view = display->view();
         const QPoint origin = view->mapTo(view->window(), QPoint(0, 0));
         browser = platform::Rect(origin.x(), origin.y(), view->width(), view->height());
@@ -200,33 +221,36 @@ KesaPopoverRules::ActivityAnchor KesaWindowController::anchorFrameForActivities(
         browser);
 }
 
-void KesaWindowController::showAuxiliaryWindowWithController(const std::shared_ptr<BRShapeWindowController>& controller,
-                                                             const std::vector<ActivityPtr>& activities, const QString& command)
+void KesaWindowPopovers::showAuxiliaryWindowWithController(const std::shared_ptr<BRShapeWindowController>& controller,
+                                                           const std::vector<ActivityPtr>& activities,
+                                                           const QString& command)
 {
-    if (!controller || !isWindowLoaded()) return;
+    if (!controller || !m_context.isWindowLoaded()) return;
     Request request;
     request.kind = kindOf(*controller);
     request.command = command;
     if (!activities.empty()) request.activities = anchorFrameForActivities(activities, command);
-    request.listOrSegmentsDisplay = m_currentDisplayController
-                                    && (m_currentDisplayController == m_activityOutlineViewController.get()
-                                        || m_currentDisplayController == m_segmentOutlineViewController.get());
+    const ActivityCollectionBaseViewController* shown = m_context.browsing->currentActivityDisplayController();
+    request.listOrSegmentsDisplay =
+        shown && (shown == m_context.panes.displays[List] || shown == m_context.panes.displays[Segments]);
     if (command == Commands::showAthleteDetails || command == Commands::searchFieldSearchButtonClicked) {
-        KesaToolbarController* bar = m_toolbarController.get();
-        QWidget* item = !bar ? nullptr
+        KesaToolbarController* bar = m_context.panes.toolbar;
+        QWidget* item = !bar                                      ? nullptr
                         : command == Commands::showAthleteDetails ? static_cast<QWidget*>(bar->athleteToolbarButton())
                                                                   : bar->searchField();
-        request.toolbarAnchor = toolbarAnchor(toolbarView(item, window()),
-                                              toolbarView(bar ? bar->windowFeaturesSegment() : nullptr, window()),
-                                              toolbarView(bar ? bar->actionPopupButton() : nullptr, window()));
+        request.toolbarAnchor =
+            toolbarAnchor(toolbarView(item, m_context.window()),
+                          toolbarView(bar ? bar->windowFeaturesSegment() : nullptr, m_context.window()),
+                          toolbarView(bar ? bar->actionPopupButton() : nullptr, m_context.window()));
     }
     const QRectF own = controller->anchorFrame();
     request.ownAnchor = platform::Rect(own.x(), own.y(), own.width(), own.height());
-    if (m_trackViewController)
-        request.mapContextFrame = rectOfValue(m_trackViewController->contextInfo().value(kTrackViewControllerWindowFrameContextInfoKey));
+    if (m_context.panes.track)
+        request.mapContextFrame =
+            rectOfValue(m_context.panes.track->contextInfo().value(kTrackViewControllerWindowFrameContextInfoKey));
     const PopoverSetup setup = setupFor(request);
 
-    controller->setParentWindow(window());
+    controller->setParentWindow(m_context.window());
     controller->setPreferredAnchorEdge(setup.preferredEdge);
     controller->setAnchorFrame(qRect(setup.anchorFrame));
     controller->setAnchorImage(setup.anchorImage);
@@ -237,163 +261,171 @@ void KesaWindowController::showAuxiliaryWindowWithController(const std::shared_p
     controller->setDrawsRoundAnchorBorder(false);
     controller->setCenterTip(setup.centerTip);
     if (setup.sticky) {
-        controller->setDelegate(m_popovers.get());
-        m_popovers->m_sticky = controller;
+        controller->setDelegate(m_host.get());
+        m_host->m_sticky = controller;
     }
     controller->orderFrontWindow();
 }
 
-BRShapeWindowController* KesaWindowController::currentStickyDetailWindowController() const
+BRShapeWindowController* KesaWindowPopovers::currentStickyDetailWindowController() const
 {
-    return m_popovers ? m_popovers->m_sticky.get() : nullptr;
+    return m_host ? m_host->m_sticky.get() : nullptr;
 }
 
-void KesaWindowController::notifyActivityControllersToClose()
+void KesaWindowPopovers::notifyActivityControllersToClose()
 {
-    if (!m_popovers || !m_popovers->m_sticky) return;
-    const std::shared_ptr<BRShapeWindowController> sticky = m_popovers->m_sticky;
+    if (!m_host || !m_host->m_sticky) return;
+    const std::shared_ptr<BRShapeWindowController> sticky = m_host->m_sticky;
     if (!sticky->controllerIsClosing()) sticky->closeWindowAndMakeParentKey(false);
-    m_popovers->releaseSticky();
+    m_host->releaseSticky();
 }
 
 // At teardown the sticky popover closes at once and tells no one.
-void KesaWindowController::closeStickyDetailWindow()
+void KesaWindowPopovers::closeAll()
 {
-    if (!m_popovers) return;
-    m_popovers->m_reopenLaps.cancel();
-    m_popovers->m_showAlert.cancel();
-    if (std::shared_ptr<BRShapeWindowController> sticky = std::move(m_popovers->m_sticky)) {
+    if (!m_host) return;
+    m_host->m_reopenLaps.cancel();
+    m_host->m_showAlert.cancel();
+    if (std::shared_ptr<BRShapeWindowController> sticky = std::move(m_host->m_sticky)) {
         sticky->setDelegate(nullptr);
         sticky->closeImmediatelyAndDoNotNotify();
     }
 }
 
-void KesaWindowController::popoverDidClose(BRShapeWindowController& popover)
+void KesaWindowPopovers::popoverDidClose(BRShapeWindowController& popover)
 {
     if (auto* laps = dynamic_cast<ActivityLapDetailsBaseWindowController*>(&popover)) {
         const ActivityPtr activity = laps->activity();
-        if (activity && activity == currentActivity()) removeTrackLapHighlightForActivity(activity);
+        if (activity && activity == m_context.browsing->currentActivity())
+            m_context.browsing->removeTrackLapHighlightForActivity(activity);
         if (laps->reopenWithAlternateWindowController()) {
-            std::weak_ptr<int> alive = m_alive;
-            m_popovers->m_reopenLaps = platform::MainQueue::after(kLapsReopenDelay, [this, alive, activity] {
+            std::weak_ptr<int> alive = m_context.alive;
+            m_host->m_reopenLaps = platform::MainQueue::after(kLapsReopenDelay, [this, alive, activity] {
                 if (!alive.expired()) showLapsForActivity(activity);
             });
         }
     } else if (auto* event = dynamic_cast<EventDetailsWindowController*>(&popover)) {
-        if (event->wantsEventAdded() && event->event()) m_data->events()->addEvent(event->event());
+        if (event->wantsEventAdded() && event->event()) m_context.data->events()->addEvent(event->event());
     }
     popover.setDelegate(nullptr);
-    if (m_popovers->m_sticky.get() == &popover) m_popovers->releaseSticky();
+    if (m_host->m_sticky.get() == &popover) m_host->releaseSticky();
 }
 
 // ---- the popover commands ----
 
-void KesaWindowController::editCurrentActivity()
+void KesaWindowPopovers::editCurrentActivity()
 {
     notifyActivityControllersToClose();
-    editActivities(currentActivitySelection());
+    editActivities(m_context.browsing->currentActivitySelection());
 }
 
-void KesaWindowController::editActivities(const std::vector<ActivityPtr>& activities)
-{
-    if (activities.empty()) return;
-    showAuxiliaryWindowWithController(std::make_shared<ActivityDetailsWindowController>(*m_data, activities, nullptr, QRectF()),
-                                      activities, Commands::editCurrentActivity);
-}
-
-void KesaWindowController::showCurrentActivityLaps()
-{
-    notifyActivityControllersToClose();
-    showLapsForActivity(currentActivity());
-}
-
-void KesaWindowController::showLapsForActivity(const ActivityPtr& activity)
-{
-    if (!activity) return;
-    const bool alt = m_popovers->m_modifiers() & Qt::AltModifier;
-    std::shared_ptr<ActivityLapDetailsBaseWindowController> laps;
-    if (opensLapDetails(m_appPreferences->showActivityLapDetailsWindow(), alt))
-        laps = std::make_shared<ActivityLapDetailsWindowController>(*m_data, activity, nullptr, QRectF());
-    else
-        laps = std::make_shared<ActivityLapsWindowController>(m_documentPreferences, activity, m_data->activityTypes(),
-                                                              m_popovers.get(), nullptr, QRectF());
-    showAuxiliaryWindowWithController(laps, {activity}, QStringLiteral("showCurrentActivityLaps"));
-}
-
-void KesaWindowController::showCurrentActivityEquipment()
-{
-    notifyActivityControllersToClose();
-    showEquipmentForActivity(currentActivity());
-}
-
-void KesaWindowController::showEquipmentForActivity(const ActivityPtr& activity)
-{
-    if (!activity) return;
-    showAuxiliaryWindowWithController(std::make_shared<ActivityEquipmentWindowController>(
-                                          m_data->equipment(), activity, m_documentPreferences, nullptr, QRectF(), m_appPreferences),
-                                      {activity}, QStringLiteral("showCurrentActivityEquipment"));
-}
-
-void KesaWindowController::showCurrentActivityOptions()
-{
-    notifyActivityControllersToClose();
-    const std::vector<ActivityPtr> selection = currentActivitySelection();
-    if (selection.empty()) return;
-    showAuxiliaryWindowWithController(std::make_shared<ActivityOptionsWindowController>(selection, *m_data, nullptr, QRectF()),
-                                      selection, QStringLiteral("showCurrentActivityOptions"));
-}
-
-void KesaWindowController::editCurrentActivityType()
-{
-    notifyActivityControllersToClose();
-    editTypesForActivities(currentActivitySelection());
-}
-
-void KesaWindowController::editTypesForActivities(const std::vector<ActivityPtr>& activities)
+void KesaWindowPopovers::editActivities(const std::vector<ActivityPtr>& activities)
 {
     if (activities.empty()) return;
     showAuxiliaryWindowWithController(
-        std::make_shared<ActivityTypesWindowController>(m_data->activityTypes(), activities, nullptr, QRectF()), activities,
-        QStringLiteral("editCurrentActivityType"));
+        std::make_shared<ActivityDetailsWindowController>(*m_context.data, activities, nullptr, QRectF()), activities,
+        Commands::editCurrentActivity);
 }
 
-void KesaWindowController::showCurrentActivityWeather()
+void KesaWindowPopovers::showCurrentActivityLaps()
 {
     notifyActivityControllersToClose();
-    const std::vector<ActivityPtr> selection = currentActivitySelection();
+    showLapsForActivity(m_context.browsing->currentActivity());
+}
+
+void KesaWindowPopovers::showLapsForActivity(const ActivityPtr& activity)
+{
+    if (!activity) return;
+    const bool alt = m_host->m_modifiers() & Qt::AltModifier;
+    std::shared_ptr<ActivityLapDetailsBaseWindowController> laps;
+    if (opensLapDetails(m_context.app->showActivityLapDetailsWindow(), alt))
+        laps = std::make_shared<ActivityLapDetailsWindowController>(*m_context.data, activity, nullptr, QRectF());
+    else
+        laps = std::make_shared<ActivityLapsWindowController>(
+            m_context.settings, activity, m_context.data->activityTypes(), m_host.get(), nullptr, QRectF());
+    showAuxiliaryWindowWithController(laps, {activity}, QStringLiteral("showCurrentActivityLaps"));
+}
+
+void KesaWindowPopovers::showCurrentActivityEquipment()
+{
+    notifyActivityControllersToClose();
+    showEquipmentForActivity(m_context.browsing->currentActivity());
+}
+
+void KesaWindowPopovers::showEquipmentForActivity(const ActivityPtr& activity)
+{
+    if (!activity) return;
+    showAuxiliaryWindowWithController(
+        std::make_shared<ActivityEquipmentWindowController>(m_context.data->equipment(), activity, m_context.settings,
+                                                            nullptr, QRectF(), m_context.app),
+        {activity}, QStringLiteral("showCurrentActivityEquipment"));
+}
+
+void KesaWindowPopovers::showCurrentActivityOptions()
+{
+    notifyActivityControllersToClose();
+    const std::vector<ActivityPtr> selection = m_context.browsing->currentActivitySelection();
+    if (selection.empty()) return;
+    showAuxiliaryWindowWithController(
+        std::make_shared<ActivityOptionsWindowController>(selection, *m_context.data, nullptr, QRectF()), selection,
+        QStringLiteral("showCurrentActivityOptions"));
+}
+
+void KesaWindowPopovers::editCurrentActivityType()
+{
+    notifyActivityControllersToClose();
+    editTypesForActivities(m_context.browsing->currentActivitySelection());
+}
+
+void KesaWindowPopovers::editTypesForActivities(const std::vector<ActivityPtr>& activities)
+{
+    if (activities.empty()) return;
+    showAuxiliaryWindowWithController(
+        std::make_shared<ActivityTypesWindowController>(m_context.data->activityTypes(), activities, nullptr, QRectF()),
+        activities, QStringLiteral("editCurrentActivityType"));
+}
+
+void KesaWindowPopovers::showCurrentActivityWeather()
+{
+    notifyActivityControllersToClose();
+    const std::vector<ActivityPtr> selection = m_context.browsing->currentActivitySelection();
     if (!selection.empty()) showActivityWeather(selection.front());
 }
 
-void KesaWindowController::showActivityWeather(const ActivityPtr& activity)
+void KesaWindowPopovers::showActivityWeather(const ActivityPtr& activity)
 {
     if (!activity) return;
-    showAuxiliaryWindowWithController(std::make_shared<WeatherDetailsWindowController>(*m_data, activity, nullptr, QRectF()),
-                                      {activity}, QStringLiteral("showCurrentActivityWeather"));
+    showAuxiliaryWindowWithController(
+        std::make_shared<WeatherDetailsWindowController>(*m_context.data, activity, nullptr, QRectF()), {activity},
+        QStringLiteral("showCurrentActivityWeather"));
 }
 
-void KesaWindowController::showCurrentCoordinateWeather()
+void KesaWindowPopovers::showCurrentCoordinateWeather()
 {
     notifyActivityControllersToClose();
-    if (!m_trackViewController) return;
-    const platform::ValueDictionary& info = m_trackViewController->contextInfo();
-    const BRMapCoordinatePtr coordinate = info.value(kTrackViewControllerCoordinateContextInfoKey).toObject<BRMapCoordinate>();
+    if (!m_context.panes.track) return;
+    const platform::ValueDictionary& info = m_context.panes.track->contextInfo();
+    const BRMapCoordinatePtr coordinate =
+        info.value(kTrackViewControllerCoordinateContextInfoKey).toObject<BRMapCoordinate>();
     if (!coordinate) return;
     const QString location = info.value(kTrackViewControllerRegionDisplayNameContextInfoKey).toString();
-    showAuxiliaryWindowWithController(std::make_shared<WeatherDetailsWindowController>(coordinate, location, nullptr, QRectF()),
-                                      {}, Commands::showCurrentCoordinateWeather);
+    showAuxiliaryWindowWithController(
+        std::make_shared<WeatherDetailsWindowController>(coordinate, location, nullptr, QRectF()), {},
+        Commands::showCurrentCoordinateWeather);
 }
 
 // Asked again while it is open, the athlete popover stays as it is.
-void KesaWindowController::showAthleteDetails()
+void KesaWindowPopovers::showAthleteDetails()
 {
-    if (m_popovers->m_sticky && kindOf(*m_popovers->m_sticky) == Kind::AthleteDetails) return;
+    if (m_host->m_sticky && kindOf(*m_host->m_sticky) == Kind::AthleteDetails) return;
     notifyActivityControllersToClose();
-    showAuxiliaryWindowWithController(std::make_shared<AthleteDetailsWindowController>(nullptr, QRectF(), m_data, m_appPreferences),
-                                      {}, Commands::showAthleteDetails);
+    showAuxiliaryWindowWithController(
+        std::make_shared<AthleteDetailsWindowController>(nullptr, QRectF(), m_context.data, m_context.app), {},
+        Commands::showAthleteDetails);
 }
 
-void KesaWindowController::editTrackPointMarker(const std::shared_ptr<TrackPointMarker>& marker, int64_t trackIndex,
-                                                const QRectF& mapLocation)
+void KesaWindowPopovers::editTrackPointMarker(const std::shared_ptr<TrackPointMarker>& marker, int64_t trackIndex,
+                                              const QRectF& mapLocation)
 {
     notifyActivityControllersToClose();
     if (!marker) return;
@@ -402,49 +434,43 @@ void KesaWindowController::editTrackPointMarker(const std::shared_ptr<TrackPoint
     showAuxiliaryWindowWithController(popover, {}, QString());
 }
 
-void KesaWindowController::trackViewControllerWantsToEditUserMarker(TrackViewController&,
-                                                                   const std::shared_ptr<TrackPointMarker>& marker,
-                                                                   int64_t trackIndex, const QRectF& frameInWindow)
-{
-    editTrackPointMarker(marker, trackIndex, frameInWindow);
-}
-
 // ---- calendar events ----
 
 namespace {
-ActivityCalendarViewController* calendarOf(const std::unique_ptr<ActivityCollectionBaseViewController>& controller)
+ActivityCalendarViewController* calendarOf(const KesaWindowContext& context)
 {
-    return dynamic_cast<ActivityCalendarViewController*>(controller.get());
+    return dynamic_cast<ActivityCalendarViewController*>(context.panes.displays[Calendar]);
 }
 } // namespace
 
-void KesaWindowController::editNewEvent()
+void KesaWindowPopovers::editNewEvent()
 {
-    if (ActivityCalendarViewController* calendar = calendarOf(m_calendarViewController))
+    if (ActivityCalendarViewController* calendar = calendarOf(m_context))
         if (const KesaEventPtr event = calendar->contextEvent()) editEvent(event, true);
 }
 
-void KesaWindowController::editCurrentEvent()
+void KesaWindowPopovers::editCurrentEvent()
 {
-    if (ActivityCalendarViewController* calendar = calendarOf(m_calendarViewController))
+    if (ActivityCalendarViewController* calendar = calendarOf(m_context))
         if (const KesaEventPtr event = calendar->currentEvent()) editEvent(event, false);
 }
 
-void KesaWindowController::deleteCurrentEvents()
+void KesaWindowPopovers::deleteCurrentEvents()
 {
-    if (ActivityCalendarViewController* calendar = calendarOf(m_calendarViewController)) {
+    if (ActivityCalendarViewController* calendar = calendarOf(m_context)) {
         const std::vector<KesaEventPtr> events = calendar->currentEvents();
-        if (!events.empty()) m_data->events()->removeEvents(events);
+        if (!events.empty()) m_context.data->events()->removeEvents(events);
     }
 }
 
-void KesaWindowController::editEvent(const std::shared_ptr<KesaEvent>& event, bool isNewEvent)
+void KesaWindowPopovers::editEvent(const std::shared_ptr<KesaEvent>& event, bool isNewEvent)
 {
     notifyActivityControllersToClose();
-    ActivityCalendarViewController* calendar = calendarOf(m_calendarViewController);
-    if (!event || !isWindowLoaded()) return;
-    auto controller = std::make_shared<EventDetailsWindowController>(*m_data, event, isNewEvent, nullptr, QRectF());
-    controller->setParentWindow(window());
+    ActivityCalendarViewController* calendar = calendarOf(m_context);
+    if (!event || !m_context.isWindowLoaded()) return;
+    auto controller =
+        std::make_shared<EventDetailsWindowController>(*m_context.data, event, isNewEvent, nullptr, QRectF());
+    controller->setParentWindow(m_context.window());
     controller->setPreferredAnchorEdge(BRRectEdge::MaxX);
     controller->setAnchorFrame(calendar ? qRect(calendar->anchorFrameForEvent(event)) : QRectF());
     controller->setAnchorImage(QImage());
@@ -453,110 +479,121 @@ void KesaWindowController::editEvent(const std::shared_ptr<KesaEvent>& event, bo
     controller->setClosesWhenLoosingKey(false);
     controller->setAnchorMode(BRShapeAnchorMode::Tip);
     controller->setDrawsRoundAnchorBorder(false);
-    controller->setDelegate(m_popovers.get());
-    m_popovers->m_sticky = controller;
+    controller->setDelegate(m_host.get());
+    m_host->m_sticky = controller;
     controller->orderFrontWindow();
 }
 
 // ---- route segments ----
 
-void KesaWindowController::makeNewSegmentFromSelection()
+void KesaWindowPopovers::makeNewSegmentFromSelection()
 {
-    if (currentActivitySelection().size() > 1) {
+    if (m_context.browsing->currentActivitySelection().size() > 1) {
         platform::systemBeep();
         return;
     }
-    const ActivityPtr activity = currentActivity();
-    if (!activity || !m_trackViewController) return;
+    const ActivityPtr activity = m_context.browsing->currentActivity();
+    if (!activity || !m_context.panes.track) return;
     int64_t start = std::numeric_limits<int64_t>::max();
     int64_t end = std::numeric_limits<int64_t>::max();
     QString fullRegion;
     QString city;
-    if (!m_trackViewController->currentSelectionInformationForActivity(*activity, &start, &end, &fullRegion, &city)) return;
+    if (!m_context.panes.track->currentSelectionInformationForActivity(*activity, &start, &end, &fullRegion, &city))
+        return;
     const KesaSegmentPtr segment = KesaSegments::makeSegmentForActivity(*activity, start, end);
     if (!segment) return;
     segment->setName(city);
     editSegment(segment, activity, fullRegion, true);
-    m_trackViewController->controller().ensureSegmentsVisible();
+    m_context.panes.track->controller().ensureSegmentsVisible();
 }
 
-void KesaWindowController::editSegment(const std::shared_ptr<KesaSegment>& segment, const ActivityPtr& activity,
-                                       const QString& location, bool newSegment)
+void KesaWindowPopovers::editSegment(const std::shared_ptr<KesaSegment>& segment, const ActivityPtr& activity,
+                                     const QString& location, bool newSegment)
 {
     if (!segment) return;
-    showAuxiliaryWindowWithController(std::make_shared<SegmentDetailsWindowController>(*m_data, activity, segment, location, newSegment,
-                                                                                       m_popovers.get(), nullptr, QRectF()),
+    showAuxiliaryWindowWithController(std::make_shared<SegmentDetailsWindowController>(*m_context.data, activity,
+                                                                                       segment, location, newSegment,
+                                                                                       m_host.get(), nullptr, QRectF()),
                                       {}, Commands::showSegmentDetails);
 }
 
-void KesaWindowController::editSegmentWithId(const QString& segmentId, const BRMapCoordinatePtr&)
+void KesaWindowPopovers::editSegmentWithId(const QString& segmentId, const BRMapCoordinatePtr&)
 {
-    if (const KesaSegmentPtr segment = m_data->segments()->segmentById(segmentId))
-        editSegment(segment, currentActivity(), QString(), false);
+    if (const KesaSegmentPtr segment = m_context.data->segments()->segmentById(segmentId))
+        editSegment(segment, m_context.browsing->currentActivity(), QString(), false);
 }
 
-void KesaWindowController::segmentEditingDidFinish(SegmentDetailsViewController& controller, KesaSegment& segment)
+void KesaWindowPopovers::segmentEditingDidFinish(SegmentDetailsViewController& controller, KesaSegment& segment)
 {
     if (!controller.isNewSegment()) return;
-    if (m_trackViewController) m_trackViewController->removeAllSelections();
+    if (m_context.panes.track) m_context.panes.track->removeAllSelections();
     const KesaSegmentPtr added = std::static_pointer_cast<KesaSegment>(segment.shared_from_this());
-    m_data->segments()->addSegments({added}, m_data->activities(), currentActivity(), m_data->backgroundProcessor());
+    m_context.data->segments()->addSegments({added}, m_context.data->activities(),
+                                            m_context.browsing->currentActivity(),
+                                            m_context.data->backgroundProcessor());
 }
 
 // ---- the web service's segments of the current activity ----
 
-bool KesaWindowController::isDownloadingSegments() const
+bool KesaWindowPopovers::isDownloadingSegments() const
 {
-    return m_popovers && m_popovers->m_strava;
+    return m_host && m_host->m_strava;
 }
 
-void KesaWindowController::downloadSegmentsFromStravaForCurrentActivity()
+void KesaWindowPopovers::downloadSegmentsFromStravaForCurrentActivity()
 {
-    if (m_popovers->m_strava) return;
-    const ActivityPtr activity = currentActivity();
+    if (m_host->m_strava) return;
+    const ActivityPtr activity = m_context.browsing->currentActivity();
     if (!activity) return;
     const GeoMapExtentsPtr& extents = activity->extents();
     const std::shared_ptr<BRMapExtents> area = extents && extents->isValid() ? extents->BRMapExtents() : nullptr;
-    const platform::ValueDictionary authorization = m_documentPreferences->syncPreferences()
-                                                        ? m_documentPreferences->syncPreferences()->infoForType(KesaSyncItemTypeStrava).toDictionary()
-                                                        : platform::ValueDictionary();
+    const platform::ValueDictionary authorization =
+        m_context.settings->syncPreferences()
+            ? m_context.settings->syncPreferences()->infoForType(KesaSyncItemTypeStrava).toDictionary()
+            : platform::ValueDictionary();
     if (authorization.isEmpty() || !area) return;
     // The service's client id and secret are the user's settings (secret in the keyring), never
     // built in: without them nothing is asked.
     const BRWebServiceConfiguration configuration =
-        m_appPreferences->webServiceConfiguration(QString::fromLatin1(BRStravaAccessController::kServiceName));
+        m_context.app->webServiceConfiguration(QString::fromLatin1(BRStravaAccessController::kServiceName));
     if (!configuration.isConfigured() || configuration.clientSecret.isEmpty()) return;
 
     auto strava = std::make_shared<BRStravaAccessController>(0, 0, configuration, nullptr);
-    m_popovers->m_strava = strava;
-    m_popovers->m_stravaActivity = activity;
-    strava->setDownloadDelegate(m_popovers.get());
+    m_host->m_strava = strava;
+    m_host->m_stravaActivity = activity;
+    strava->setDownloadDelegate(m_host.get());
     strava->setAuthorizationInfo(authorization);
     QList<int64_t> excluded;
-    if (const std::optional<QSet<int64_t>> ids = m_data->segments()->allStravaIds()) excluded = QList<int64_t>(ids->begin(), ids->end());
+    if (const std::optional<QSet<int64_t>> ids = m_context.data->segments()->allStravaIds())
+        excluded = QList<int64_t>(ids->begin(), ids->end());
     std::optional<QList<int64_t>> activitySegmentIds;
     if (const std::optional<platform::ValueArray>& ids = activity->stravaSegmentIds()) {
         activitySegmentIds.emplace();
         for (const platform::Value& id : *ids) activitySegmentIds->append(id.toInt());
     }
     const std::shared_ptr<KesaActivityType> type = activity->activityType();
-    strava->prepareForDownloadingSegmentsForExtent(area, excluded, type && type->isRunningActivity(), activitySegmentIds);
+    strava->prepareForDownloadingSegmentsForExtent(area, excluded, type && type->isRunningActivity(),
+                                                   activitySegmentIds);
     strava->startDownload();
 }
 
-void KesaWindowController::segmentDownloadDidFinish(bool success)
+void KesaWindowPopovers::segmentDownloadDidFinish(bool success)
 {
-    const std::shared_ptr<BRStravaAccessController> strava = std::move(m_popovers->m_strava);
-    const ActivityPtr activity = std::move(m_popovers->m_stravaActivity);
+    const std::shared_ptr<BRStravaAccessController> strava = std::move(m_host->m_strava);
+    const ActivityPtr activity = std::move(m_host->m_stravaActivity);
     bool added = false;
     if (success && activity && !strava->outputDataObjects().empty()) {
-        const std::vector<KesaSegmentPtr> candidates = KesaSegments::segmentsWithStravaJSONObjects(strava->outputDataObjects());
-        const std::optional<TrackPointVector> track = candidates.empty() ? std::nullopt : activity->trackOrLoadedTrackData();
+        const std::vector<KesaSegmentPtr> candidates =
+            KesaSegments::segmentsWithStravaJSONObjects(strava->outputDataObjects());
+        const std::optional<TrackPointVector> track =
+            candidates.empty() ? std::nullopt : activity->trackOrLoadedTrackData();
         if (track) {
-            const std::vector<KesaSegmentPtr> covered = KesaSegments::filteredSegmentsCoveredByActivity(*activity, *track, candidates);
+            const std::vector<KesaSegmentPtr> covered =
+                KesaSegments::filteredSegmentsCoveredByActivity(*activity, *track, candidates);
             if (!covered.empty()) {
-                if (m_trackViewController) m_trackViewController->removeAllSelections();
-                m_data->segments()->addSegments(covered, m_data->activities(), activity, m_data->backgroundProcessor());
+                if (m_context.panes.track) m_context.panes.track->removeAllSelections();
+                m_context.data->segments()->addSegments(covered, m_context.data->activities(), activity,
+                                                        m_context.data->backgroundProcessor());
                 added = true;
             }
         }
@@ -564,32 +601,33 @@ void KesaWindowController::segmentDownloadDidFinish(bool success)
     strava->setDownloadDelegate(nullptr);
     platform::MainQueue::post([strava] {}); // still on the stack of its own end
     if (added) return;
-    std::weak_ptr<int> alive = m_alive;
-    m_popovers->m_showAlert = platform::MainQueue::after(kNoSegmentsAlertDelay, [this, alive] {
+    std::weak_ptr<int> alive = m_context.alive;
+    m_host->m_showAlert = platform::MainQueue::after(kNoSegmentsAlertDelay, [this, alive] {
         if (!alive.expired()) showStravaNoSegmentsAlert();
     });
 }
 
-void KesaWindowController::showStravaNoSegmentsAlert()
+void KesaWindowPopovers::showStravaNoSegmentsAlert()
 {
-    if (!isWindowLoaded() || m_popovers->m_alert) return;
-    const ActivityPtr activity = currentActivity();
+    if (!m_context.isWindowLoaded() || m_host->m_alert) return;
+    const ActivityPtr activity = m_context.browsing->currentActivity();
     const bool starred = activity && activity->stravaSegmentIds() && !activity->stravaSegmentIds()->empty();
     const QString which = starred ? QStringLiteral("STARRED_SEGMENTS") : QStringLiteral("SEGMENTS");
-    auto* alert = new QMessageBox(window());
+    auto* alert = new QMessageBox(m_context.window());
     alert->setIcon(QMessageBox::Warning);
     alert->setText(platform::localized(QStringLiteral("UI:OSX:ALERT:NO:%1:TITLE").arg(which)));
     alert->setInformativeText(platform::localized(QStringLiteral("UI:OSX:ALERT:NO:%1:DESC").arg(which)));
-    QPushButton* done = alert->addButton(platform::localized(QStringLiteral("UI:Button:Done")), QMessageBox::AcceptRole);
+    QPushButton* done =
+        alert->addButton(platform::localized(QStringLiteral("UI:Button:Done")), QMessageBox::AcceptRole);
     alert->setDefaultButton(done);
     alert->setEscapeButton(done);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    m_popovers->m_alert = alert;
+    m_host->m_alert = alert;
     alert->open();
 }
 
-QMessageBox* KesaWindowController::stravaNoSegmentsAlert() const
+QMessageBox* KesaWindowPopovers::stravaNoSegmentsAlert() const
 {
-    return m_popovers ? m_popovers->m_alert.data() : nullptr;
+    return m_host ? m_host->m_alert.data() : nullptr;
 }

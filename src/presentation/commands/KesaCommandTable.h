@@ -18,7 +18,14 @@ namespace KesaCommandTable {
 
 // Who takes a command in the responder chain of a document window.
 enum class Handler {
-    Window,             // the document window's controller (KesaWindowController)
+    Window,             // the document window's frame itself (KesaWindowController: close)
+    Import,             // the window's import and sync (KesaWindowImport)
+    Browsing,           // the window's display modes, selection and filter (KesaWindowBrowsing)
+    Search,             // the window's search field, custom groups and editor sheets (KesaWindowSearch)
+    Panes,              // the window's panes, focus mode, dashboard, chart and map (KesaWindowPanes)
+    Popovers,           // the window's popovers, events and segments (KesaWindowPopovers)
+    Toolbar,            // the window's toolbar binding (KesaToolbarBinding)
+    Sharing,            // the window's sharing (KesaWindowSharing)
     Document,           // the window's document (KesaDocument, or the platform document for undo and redo)
     DocumentController, // the application's document controller (new, open)
     Application,        // the application delegate, whatever window is in front

@@ -525,9 +525,11 @@ void TrackViewManagementController::showPlacesForActivities(const std::vector<Ac
 {
     if (!m_mapController) return;
     std::vector<BRMapPlacePtr> places;
+    m_placeActivities.clear();
     for (const ActivityPtr& activity : activities) {
         const GeoCoordinatePtr start = activity ? activity->startLocation() : nullptr;
         if (!start) continue;
+        m_placeActivities.push_back(activity);
         const BRMapCoordinatePtr coordinate = start->BRMapCoordinate();
         BRMapExtentsPtr extents = activity->extents() ? activity->extents()->BRMapExtents() : nullptr;
         if (!extents) extents = BRMapExtents::fiveHundretMeterPointExtents(*coordinate);
@@ -545,6 +547,19 @@ void TrackViewManagementController::showPlacesForActivities(const std::vector<Ac
             m_mapController->zoomToExtents(*full, m_mapPreferences->animateZoomToPlaces(), 2.0);
     m_mapController->setPlaces(places, !forceZoom);
     m_mapController->hideNavigationButton();
+}
+
+std::vector<ActivityPtr>
+TrackViewManagementController::activitiesOfPlaces(const std::vector<std::shared_ptr<void>>& representedObjects) const
+{
+    std::vector<ActivityPtr> activities;
+    for (const std::shared_ptr<void>& object : representedObjects)
+        for (const ActivityPtr& activity : m_placeActivities)
+            if (object.get() == activity.get()) {
+                activities.push_back(activity);
+                break;
+            }
+    return activities;
 }
 
 // ---------------------------------------------------------------------------------------------

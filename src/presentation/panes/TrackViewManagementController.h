@@ -166,6 +166,9 @@ public:
     // ---- showing ----
     void showActivities(const std::vector<ActivityPtr>& activities);
     void showPlacesForActivities(const std::vector<ActivityPtr>& activities, bool forceZoom);
+    // The activities of the shown places among the map's represented objects (anything else is
+    // left out): the map hands them on untyped.
+    std::vector<ActivityPtr> activitiesOfPlaces(const std::vector<std::shared_ptr<void>>& representedObjects) const;
     bool isDisplayingTracks() const { return !m_tracks.empty(); }
     std::vector<ActivityPtr> allDisplayedActivities() const;
     const TrackInfo* infoForActivity(const Activity* activity) const;
@@ -357,6 +360,7 @@ private:
     std::shared_ptr<KesaActivityTypes> m_activityTypes;
     // Shown activities in the order they were added, and by track controller.
     std::vector<std::unique_ptr<TrackInfo>> m_tracks;
+    std::vector<ActivityPtr> m_placeActivities; // the activities whose places are shown
     std::unordered_map<const BRMapTrackController*, TrackInfo*> m_trackByController;
     const KesaDocumentZones* m_zonesOptionChangingInProgress = nullptr; // not retained
     bool m_isApplyingCoordinateChanges = false;

@@ -9,6 +9,7 @@
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaImportPanel.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/sync/KesaSyncManager.h"
 #include "support/ClickAt.h"
@@ -51,7 +52,7 @@ struct FirstHourTest : AppFixture {
         mainWindow->resize(1280, 800);
         document->showWindows();
         QApplication::setActiveWindow(mainWindow);
-        overlay = window->emptyDocumentOverlay();
+        overlay = window->panes().emptyDocumentOverlay();
         ASSERT_TRUE(overlay);
         settle();
     }
@@ -136,7 +137,7 @@ TEST_F(FirstHourTest, ImportFromTheSyncPageThenResizeAndMaximise)
     EXPECT_EQ(testsupport::unreadableTexts(*sheet()->window()), QStringList());
     picture("import-result");
     for (int i = 0; i < 4; ++i) settle(); // the panel sees the content and slides away
-    EXPECT_FALSE(window->emptyDocumentOverlay());
+    EXPECT_FALSE(window->panes().emptyDocumentOverlay());
 
     mainWindow->resize(1000, 700);
     testsupport::runPendingEvents();

@@ -10,6 +10,10 @@
 #include "src/app/document/KesaExportPanel.h"
 #include "src/app/document/KesaFileReveal.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowCommandState.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowSharing.h"
 #include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
@@ -47,7 +51,10 @@ struct KesaDocumentCommandsTest : AppFixture {
             document->controller()->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
         return document;
     }
-    static std::vector<ActivityPtr> listed(KesaDocument& document) { return document.controller()->currentActivityCollection(); }
+    static std::vector<ActivityPtr> listed(KesaDocument& document)
+    {
+        return document.controller()->browsing().currentActivityCollection();
+    }
     // Opens the export panel, lets the user pick a format by the panel's own format menu, names the
     // file and confirms.
     static void exportThroughPanel(KesaDocument& document, const QString& file, std::optional<int> chooseFormat, bool all)
@@ -78,7 +85,7 @@ TEST_F(KesaDocumentCommandsTest, ExportPanelFormatsFollowTheStoredIndex)
 {
     const auto document = shownDocument();
     ASSERT_TRUE(document && document->controller());
-    document->controller()->setCurrentActivitySelection({listed(*document)[0]});
+    document->controller()->browsing().setCurrentActivitySelection({listed(*document)[0]});
 
     // "TCX (Course)" chosen in the panel: stored at once, the extension follows, a course is written.
     shared.setExportFormatSelectionIndex(0);
@@ -119,7 +126,7 @@ TEST_F(KesaDocumentCommandsTest, TheCheckBoxExportsTheListedActivitiesWhateverIs
 {
     const auto document = shownDocument();
     ASSERT_TRUE(document && document->controller());
-    document->controller()->setCurrentActivitySelection({listed(*document)[1]});
+    document->controller()->browsing().setCurrentActivitySelection({listed(*document)[1]});
     shared.setExportFormatSelectionIndex(0);
     exportThroughPanel(*document, path(QStringLiteral("selected.gpx")), std::nullopt, false);
     exportThroughPanel(*document, path(QStringLiteral("all.gpx")), std::nullopt, true);
@@ -131,7 +138,7 @@ TEST_F(KesaDocumentCommandsTest, AnUnwritableFolderGivesAnAlertAndNoFile)
 {
     const auto document = shownDocument();
     ASSERT_TRUE(document && document->controller());
-    document->controller()->setCurrentActivitySelection({listed(*document)[0]});
+    document->controller()->browsing().setCurrentActivitySelection({listed(*document)[0]});
     // A read-only folder (where the rights allow one), and a "folder" that is a file (always).
     const QString locked = path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
@@ -160,21 +167,21 @@ TEST_F(KesaDocumentCommandsTest, JoiningSelectsTheNewActivityLaterAndTooFewBeep)
     ASSERT_TRUE(document && document->controller());
     int beeps = 0;
     const auto previous = platform::setSystemBeepHandler([&] { ++beeps; });
-    document->controller()->setCurrentActivitySelection({listed(*document)[0]});
+    document->controller()->browsing().setCurrentActivitySelection({listed(*document)[0]});
     document->joinSelectedActivities();
     document->mergeSelectedActivities();
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(document->kesaData()->countOfActivities(), 3);
 
-    document->controller()->setCurrentActivitySelection(listed(*document));
+    document->controller()->browsing().setCurrentActivitySelection(listed(*document));
     document->joinSelectedActivities();
     ASSERT_EQ(document->kesaData()->countOfActivities(), 4);
     testsupport::SteppedClock::runQueuedWork();
-    EXPECT_EQ(document->controller()->currentActivitySelection().size(), 3u) << "not yet";
+    EXPECT_EQ(document->controller()->browsing().currentActivitySelection().size(), 3u) << "not yet";
     clock.advance(0.14);
-    EXPECT_EQ(document->controller()->currentActivitySelection().size(), 3u);
+    EXPECT_EQ(document->controller()->browsing().currentActivitySelection().size(), 3u);
     clock.advance(0.02);
-    const auto selection = document->controller()->currentActivitySelection();
+    const auto selection = document->controller()->browsing().currentActivitySelection();
     ASSERT_EQ(selection.size(), 1u);
     bool isNew = true;
     for (const ActivityPtr& old : listed(*document))
@@ -199,17 +206,17 @@ TEST_F(KesaDocumentCommandsTest, SheetsAreOneOfEachKindAndAConfirmedDataSheetOpe
 
     // The generator publishes the selection unless the settings publish all.
     const auto all = listed(*document);
-    document->controller()->setCurrentActivitySelection({all[2]});
+    document->controller()->browsing().setCurrentActivitySelection({all[2]});
     const auto& publishing = document->kesaData()->preferences()->publishingPreferences();
     publishing->setPublishAll(false);
     EXPECT_EQ(document->activitiesToPublish(), std::vector<ActivityPtr>{all[2]});
     publishing->setPublishAll(true);
     EXPECT_EQ(document->activitiesToPublish().size(), 3u);
     publishing->setPublishAll(false);
-    document->controller()->setCurrentActivitySelection({});
+    document->controller()->browsing().setCurrentActivitySelection({});
     EXPECT_EQ(document->activitiesToPublish().size(), 3u) << "no current activity: the listed ones";
 
-    document->controller()->setCurrentActivitySelection({all[0], all[1]});
+    document->controller()->browsing().setCurrentActivitySelection({all[0], all[1]});
     publishing->setPublishAll(true);
     publishing->setURL(platform::URL::fileURLWithPath(path(QStringLiteral("missing-folder"))));
     document->showPublishingDataSheet();
@@ -302,10 +309,10 @@ TEST_F(KesaDocumentCommandsTest, DeleteIsOneUndoStepNamedDeleteActivity)
     const auto document = shownDocument(3);
     ASSERT_TRUE(document && document->controller());
     KesaWindowController& window = *document->controller();
-    window.deleteActivities({});
+    window.browsing().deleteActivities({});
     EXPECT_FALSE(document->undoManager().canUndo());
     const auto all = listed(*document);
-    window.setCurrentActivitySelection({all[0], all[2]});
+    window.browsing().setCurrentActivitySelection({all[0], all[2]});
     ASSERT_TRUE(window.performCommand({QStringLiteral("delete"), {}}));
     EXPECT_EQ(document->kesaData()->countOfActivities(), 1);
     testsupport::runUntil([&] { return document->undoManager().groupingLevel() == 0; });
@@ -331,9 +338,9 @@ TEST_F(KesaDocumentCommandsTest, MenuItemsTakeTitlesTicksAndVisibilityFromTheWin
         for (QMenu* menu : main->menuBar()->findChildren<QMenu*>()) actions += menu->actions();
         platform::CommandActions::validate(actions, main);
     };
-    window.setCurrentActivitySelection({listed(*document)[0]});
+    window.browsing().setCurrentActivitySelection({listed(*document)[0]});
     Qt::KeyboardModifiers held = Qt::NoModifier;
-    KesaWindowController::setModifierQueryForTesting([&] { return held; });
+    KesaWindowCommandState::setModifierQueryForTesting([&] { return held; });
     validateAll();
     for (const char* command : {"exportActivity", "toggleWindowFeatureTrack", "integrateDataFromDocument", "toggleDashboard", "delete"})
         ASSERT_TRUE(item(QString::fromLatin1(command))) << command;
@@ -356,7 +363,7 @@ TEST_F(KesaDocumentCommandsTest, MenuItemsTakeTitlesTicksAndVisibilityFromTheWin
     EXPECT_FALSE(item(QStringLiteral("joinSelectedActivities"))->isEnabled());
     EXPECT_TRUE(item(QStringLiteral("syncAll"))->isEnabled());
     document->kesaData()->preferences()->setDashboardVisible(false);
-    KesaWindowController::setModifierQueryForTesting({});
+    KesaWindowCommandState::setModifierQueryForTesting({});
 }
 
 TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuIsRebuiltAndAssigns)
@@ -371,10 +378,10 @@ TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuIsRebuiltAndAssigns)
     document->kesaData()->equipment()->addEquipment(old);
     const auto all = listed(*document);
     all[0]->setEquipmentIds(QStringList{shoes->uniqueId(), old->uniqueId()});
-    window.setCurrentActivitySelection(all);
+    window.browsing().setCurrentActivitySelection(all);
 
     QMenu menu;
-    window.rebuildEquipmentMenu(menu);
+    window.commands().rebuildEquipmentMenu(menu);
     QStringList titles;
     for (QAction* action : menu.actions()) titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(titles, (QStringList{"Old", "Shoes", "-", "Manage Equipment…"}));
@@ -385,8 +392,8 @@ TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuIsRebuiltAndAssigns)
     EXPECT_FALSE(shoesItem->icon().isNull()) << "but drawn partly ticked";
     shoesItem->trigger();
     EXPECT_TRUE(all[1]->equipmentIds() && all[1]->equipmentIds()->contains(shoes->uniqueId())) << "some had it: all get it";
-    EXPECT_EQ(window.currentActivitySelection().size(), 2u) << "the selection stays";
-    window.rebuildEquipmentMenu(menu);
+    EXPECT_EQ(window.browsing().currentActivitySelection().size(), 2u) << "the selection stays";
+    window.commands().rebuildEquipmentMenu(menu);
     EXPECT_TRUE(menu.actions()[1]->isChecked());
     menu.actions()[1]->trigger();
     const auto uses = [&](const ActivityPtr& a) { return a->equipmentIds() && a->equipmentIds()->contains(shoes->uniqueId()); };
@@ -419,16 +426,16 @@ TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuKeepsItsItemsOnlyWhileTheyStayT
         return nullptr;
     };
 
-    window.setCurrentActivitySelection({all[0]});
-    window.rebuildEquipmentMenu(menu);
+    window.browsing().setCurrentActivitySelection({all[0]});
+    window.commands().rebuildEquipmentMenu(menu);
     EXPECT_EQ(titles(), (QStringList{"Bike", "Shoes", "-", "Manage Equipment…"}));
     const QList<QAction*> first = menu.actions();
     ASSERT_TRUE(itemTitled(QStringLiteral("Shoes")));
     EXPECT_TRUE(itemTitled(QStringLiteral("Shoes"))->isChecked());
 
     // Another selection: the same actions, their ticks follow it.
-    window.setCurrentActivitySelection({all[1]});
-    window.rebuildEquipmentMenu(menu);
+    window.browsing().setCurrentActivitySelection({all[1]});
+    window.commands().rebuildEquipmentMenu(menu);
     EXPECT_EQ(menu.actions(), first) << "unchanged entries keep their actions";
     EXPECT_FALSE(itemTitled(QStringLiteral("Shoes"))->isChecked());
     itemTitled(QStringLiteral("Shoes"))->trigger();
@@ -436,20 +443,20 @@ TEST_F(KesaDocumentCommandsTest, TheEquipmentMenuKeepsItsItemsOnlyWhileTheyStayT
 
     // Renamed: the new title, in its new place.
     shoes->setName(QStringLiteral("Alpine shoes"));
-    window.rebuildEquipmentMenu(menu);
+    window.commands().rebuildEquipmentMenu(menu);
     EXPECT_EQ(titles(), (QStringList{"Alpine shoes", "Bike", "-", "Manage Equipment…"}));
     itemTitled(QStringLiteral("Alpine shoes"))->trigger();
     EXPECT_FALSE(all[1]->equipmentIds() && all[1]->equipmentIds()->contains(shoes->uniqueId())) << "the moved item is still the shoes";
 
     // Retired and unused: gone; retired and used by the selection: ticked and disabled.
     bike->setRetired(true);
-    window.rebuildEquipmentMenu(menu);
+    window.commands().rebuildEquipmentMenu(menu);
     EXPECT_EQ(titles(), (QStringList{"Alpine shoes", "-", "Manage Equipment…"}));
-    window.setCurrentActivitySelection({all[0]});
-    window.rebuildEquipmentMenu(menu);
+    window.browsing().setCurrentActivitySelection({all[0]});
+    window.commands().rebuildEquipmentMenu(menu);
     const QList<QAction*> before = menu.actions();
     shoes->setRetired(true);
-    window.rebuildEquipmentMenu(menu);
+    window.commands().rebuildEquipmentMenu(menu);
     EXPECT_EQ(menu.actions(), before);
     EXPECT_TRUE(menu.actions()[0]->isChecked());
     EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "retired while in use";
@@ -475,10 +482,11 @@ TEST_F(KesaDocumentCommandsTest, MenuItemsFollowTheSelectionBetweenOpenings)
     };
     for (const char* command : {"toggleFocusMode", "showPlaces"}) ASSERT_TRUE(item(QString::fromLatin1(command))) << command;
     for (const bool selected : {true, false, true}) {
-        window.setCurrentActivitySelection(selected ? std::vector<ActivityPtr>{listed(*document)[1]} : std::vector<ActivityPtr>{});
+        window.browsing().setCurrentActivitySelection(selected ? std::vector<ActivityPtr>{listed(*document)[1]}
+                                                               : std::vector<ActivityPtr>{});
         clock.advance(1.0);
         platform::CommandActions::validate(actions, main);
-        EXPECT_EQ(item(QStringLiteral("toggleFocusMode"))->isEnabled(), selected && window.canEnterFocusMode());
+        EXPECT_EQ(item(QStringLiteral("toggleFocusMode"))->isEnabled(), selected && window.panes().canEnterFocusMode());
         EXPECT_EQ(item(QStringLiteral("showPlaces"))->isEnabled(), selected);
     }
 }
@@ -538,15 +546,15 @@ TEST_F(KesaDocumentCommandsTest, EmailSharingHandsTextAndPicturesToXdgEmail)
     const auto all = listed(*document);
     const auto send = [&](const QString& name) {
         RecordingEmail email(path(name), 0);
-        window.shareUsingEmail();
-        EXPECT_TRUE(window.emailProcess());
-        EXPECT_TRUE(testsupport::runUntil([&] { return !window.emailProcess(); }));
+        window.sharing().shareUsingEmail();
+        EXPECT_TRUE(window.sharing().emailProcess());
+        EXPECT_TRUE(testsupport::runUntil([&] { return !window.sharing().emailProcess(); }));
         return std::make_tuple(email.body(), email.attachments());
     };
 
     // With a track: the verbose text and two pictures at the settings' sizes, in a private folder.
-    window.setCurrentActivitySelection({all[2], all[0]});
-    const ActivityPtr current = window.currentActivity();
+    window.browsing().setCurrentActivitySelection({all[2], all[0]});
+    const ActivityPtr current = window.browsing().currentActivity();
     ASSERT_TRUE(current);
     auto [body, files] = send(QStringLiteral("one"));
     EXPECT_EQ(body, KesaUtilities::composeSharingMessageForActivity(*current, true, QStringLiteral("#traininglog")))
@@ -560,7 +568,7 @@ TEST_F(KesaDocumentCommandsTest, EmailSharingHandsTextAndPicturesToXdgEmail)
         EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0)
             << "private folder";
     }
-    EXPECT_FALSE(window.sharingAlert());
+    EXPECT_FALSE(window.sharing().sharingAlert());
 
     // A zero map size leaves the map out.
     shared.setSocialPostingMapImageSizeIndex(0);
@@ -571,14 +579,14 @@ TEST_F(KesaDocumentCommandsTest, EmailSharingHandsTextAndPicturesToXdgEmail)
     const ActivityPtr manual = storetest::makeActivity(0, 700500000.0);
     document->kesaData()->addActivitiesNotUndoable({manual});
     testsupport::SteppedClock::runQueuedWork();
-    window.setCurrentActivitySelection({manual});
+    window.browsing().setCurrentActivitySelection({manual});
     std::tie(body, files) = send(QStringLiteral("three"));
     EXPECT_FALSE(body.isEmpty());
     EXPECT_TRUE(files.isEmpty());
 
     // Nothing selected: the status of the listed activities and a map of their places.
     shared.setSocialPostingMapImageSizeIndex(1);
-    window.setCurrentActivitySelection({});
+    window.browsing().setCurrentActivitySelection({});
     std::tie(body, files) = send(QStringLiteral("four"));
     EXPECT_TRUE(body.endsWith(QStringLiteral(" #traininglog"))) << qPrintable(body);
     EXPECT_EQ(files.size(), 1);
@@ -586,11 +594,12 @@ TEST_F(KesaDocumentCommandsTest, EmailSharingHandsTextAndPicturesToXdgEmail)
     // A failed hand-over shows the program's own message.
     {
         RecordingEmail failing(path(QStringLiteral("five")), 3, QStringLiteral("no mail program configured"));
-        window.shareUsingEmail();
-        EXPECT_TRUE(testsupport::runUntil([&] { return window.sharingAlert() != nullptr; }));
-        ASSERT_TRUE(window.sharingAlert());
-        EXPECT_TRUE(window.sharingAlert()->informativeText().contains(QStringLiteral("no mail program configured")));
-        window.sharingAlert()->close();
+        window.sharing().shareUsingEmail();
+        EXPECT_TRUE(testsupport::runUntil([&] { return window.sharing().sharingAlert() != nullptr; }));
+        ASSERT_TRUE(window.sharing().sharingAlert());
+        EXPECT_TRUE(
+            window.sharing().sharingAlert()->informativeText().contains(QStringLiteral("no mail program configured")));
+        window.sharing().sharingAlert()->close();
     }
     shared.setSocialPostingChartImageSizeIndex(chartIndex);
     shared.setSocialPostingMapImageSizeIndex(mapIndex);
@@ -604,8 +613,8 @@ TEST_F(KesaDocumentCommandsTest, ClipboardAndSavedPictures)
     const int64_t chartIndex = shared.socialPostingChartImageSizeIndex(), mapIndex = shared.socialPostingMapImageSizeIndex();
     shared.setSocialPostingChartImageSizeIndex(1);
     shared.setSocialPostingMapImageSizeIndex(1);
-    window.setCurrentActivitySelection({listed(*document)[0]});
-    window.shareUsingClipboard();
+    window.browsing().setCurrentActivitySelection({listed(*document)[0]});
+    window.sharing().shareUsingClipboard();
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(clip);
     EXPECT_TRUE(clip->hasText());
@@ -613,7 +622,7 @@ TEST_F(KesaDocumentCommandsTest, ClipboardAndSavedPictures)
 
     const QString folder = path(QStringLiteral("pictures"));
     QDir().mkpath(folder);
-    window.savePicturesToFolder(folder);
+    window.sharing().savePicturesToFolder(folder);
     const QStringList saved = QDir(folder).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(saved.size(), 2);
     for (const QString& name : saved) {
@@ -633,8 +642,8 @@ TEST_F(KesaDocumentCommandsTest, TheBrowsersContextMenuHasTheEquipmentSubmenuAnd
     document->kesaData()->equipment()->addEquipment(shoes);
     const auto all = listed(*document);
     all[0]->setEquipmentIds(QStringList{shoes->uniqueId()});
-    window.setCurrentActivitySelection(all);
-    ActivityCollectionBaseViewController* browser = window.currentActivityDisplayController();
+    window.browsing().setCurrentActivitySelection(all);
+    ActivityCollectionBaseViewController* browser = window.browsing().currentActivityDisplayController();
     ASSERT_TRUE(browser);
     const auto itemTitled = [](const platform::PopupMenu& menu, const QString& title) -> const platform::PopupMenuItem* {
         for (const platform::PopupMenuItem& item : menu.items)

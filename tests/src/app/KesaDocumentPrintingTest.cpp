@@ -6,6 +6,7 @@
 #include "BRFramework/widgets/BRMapView.h"
 #include "platform/appkit/Window.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/presentation/publishing/KesaPrintView.h"
 
@@ -96,9 +97,10 @@ TEST_F(KesaDocumentPrintingTest, PrintsTheCurrentActivityOrTheListToOnePdfPageAn
     KesaWindowController& window = *document->controller();
     for (bool withActivity : {false, true}) {
         SCOPED_TRACE(withActivity ? "current activity" : "listed activities");
-        window.setCurrentActivitySelection(withActivity ? std::vector<ActivityPtr>{document->kesaData()->activities().front()}
-                                                        : std::vector<ActivityPtr>{});
-        EXPECT_EQ(bool(window.currentActivity()), withActivity);
+        window.browsing().setCurrentActivitySelection(
+            withActivity ? std::vector<ActivityPtr>{document->kesaData()->activities().front()}
+                         : std::vector<ActivityPtr>{});
+        EXPECT_EQ(bool(window.browsing().currentActivity()), withActivity);
         const QString file = path(withActivity ? QStringLiteral("activity.pdf") : QStringLiteral("list.pdf"));
         const auto printer = pdfPrinter(file);
         EXPECT_TRUE(document->printWithPrinter(*printer));

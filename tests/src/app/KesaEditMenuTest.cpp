@@ -18,6 +18,10 @@
 #include "src/app/window/KesaProgramKeys.h"
 #include "src/app/window/KesaToolbarController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowImport.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/core/sync/KesaSyncManager.h"
 #include "src/presentation/browsing/ActivityContextMenu.h"
 #include "src/presentation/commands/KesaCommandTable.h"
@@ -83,7 +87,7 @@ struct KesaEditMenuTest : AppFixture {
     // The texts the list shows in the activity's row.
     static QStringList listRow(KesaWindowController& window, const ActivityPtr& activity)
     {
-        auto* list = dynamic_cast<ActivityOutlineViewController*>(window.currentActivityDisplayController());
+        auto* list = dynamic_cast<ActivityOutlineViewController*>(window.browsing().currentActivityDisplayController());
         if (!list) return {};
         QAbstractItemModel& model = *list->outlineView()->model();
         QStringList texts;
@@ -93,11 +97,14 @@ struct KesaEditMenuTest : AppFixture {
         }
         return texts;
     }
-    static std::vector<ActivityPtr> listed(KesaDocument& document) { return document.controller()->currentActivityCollection(); }
+    static std::vector<ActivityPtr> listed(KesaDocument& document)
+    {
+        return document.controller()->browsing().currentActivityCollection();
+    }
     // Keys pressed where the user's focus is: the browser's view.
     static QWidget* browser(KesaDocument& document)
     {
-        QWidget* view = document.controller()->currentActivityDisplayController()->view();
+        QWidget* view = document.controller()->browsing().currentActivityDisplayController()->view();
         QWidget* target = view->focusPolicy() != Qt::NoFocus ? view : view->nextInFocusChain();
         for (QWidget* child : view->findChildren<QWidget*>())
             if (child->focusPolicy() & Qt::ClickFocus) {
@@ -120,10 +127,10 @@ TEST_F(KesaEditMenuTest, CtrlZUndoesTheLastStepAndCtrlShiftZRedoesItWithTheSteps
     ASSERT_TRUE(document);
     KesaWindowController& window = *document->controller();
     QMainWindow& main = *document->windowForSheet();
-    window.switchToDisplayMode(KesaWindowController::List);
+    window.browsing().switchToDisplayMode(KesaWindowController::List);
     clock.advance(1.0);
     const ActivityPtr activity = listed(*document)[1];
-    window.setCurrentActivitySelection({activity});
+    window.browsing().setCurrentActivitySelection({activity});
     clock.advance(1.0);
     {
         const OpenEditMenu opened(main);
@@ -177,7 +184,7 @@ TEST_F(KesaEditMenuTest, TheDeleteKeyDeletesTheSelectionAsOneStepAndUndoBringsIt
     const std::vector<ActivityPtr> chosen = {all[1], all[2]};
 
     // Nothing selected: Delete is disabled and the key deletes nothing.
-    window.setCurrentActivitySelection({});
+    window.browsing().setCurrentActivitySelection({});
     clock.advance(1.0);
     {
         const OpenEditMenu opened(main);
@@ -186,9 +193,9 @@ TEST_F(KesaEditMenuTest, TheDeleteKeyDeletesTheSelectionAsOneStepAndUndoBringsIt
     QTest::keyClick(browser(*document), Qt::Key_Delete);
     EXPECT_EQ(document->kesaData()->countOfActivities(), 4);
 
-    window.setCurrentActivitySelection(chosen);
+    window.browsing().setCurrentActivitySelection(chosen);
     clock.advance(1.0);
-    const QString statusBefore = window.statusText();
+    const QString statusBefore = window.panes().statusText();
     QTest::keyClick(browser(*document), Qt::Key_Delete);
     settle(*document);
     clock.advance(1.0);
@@ -200,13 +207,13 @@ TEST_F(KesaEditMenuTest, TheDeleteKeyDeletesTheSelectionAsOneStepAndUndoBringsIt
     }
 
     QTest::keyClick(browser(*document), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(testsupport::runUntil([&] { return window.currentActivitySelection().size() == 2; }));
+    EXPECT_TRUE(testsupport::runUntil([&] { return window.browsing().currentActivitySelection().size() == 2; }));
     clock.advance(1.0);
     EXPECT_EQ(document->kesaData()->countOfActivities(), 4);
     EXPECT_EQ(listed(*document).size(), 4u);
-    auto selected = window.currentActivitySelection();
+    auto selected = window.browsing().currentActivitySelection();
     EXPECT_EQ(std::set<ActivityPtr>(selected.begin(), selected.end()), std::set<ActivityPtr>(chosen.begin(), chosen.end()));
-    EXPECT_EQ(window.statusText(), statusBefore) << "the status strip counts them again";
+    EXPECT_EQ(window.panes().statusText(), statusBefore) << "the status strip counts them again";
     EXPECT_FALSE(main.isWindowModified());
 
     // Backspace deletes as well; redo after undo deletes again.
@@ -226,7 +233,7 @@ TEST_F(KesaEditMenuTest, UndoOfAnImportRemovesTheImportedActivities)
     KesaWindowController& window = *document->controller();
     const QString file = path(QStringLiteral("run.gpx"));
     ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("export/small-run.gpx")), file));
-    ASSERT_TRUE(window.importFiles({file}));
+    ASSERT_TRUE(window.importer().importFiles({file}));
     ASSERT_TRUE(testsupport::runUntil([&] { return !window.syncManager()->isRunning(); }));
     settle(*document);
     clock.advance(1.0);
@@ -278,7 +285,7 @@ TEST_F(KesaEditMenuTest, EveryValidatedCommandHasASenderAndEveryRowItsHandler)
     ASSERT_TRUE(document);
     KesaWindowController& window = *document->controller();
     QMainWindow& main = *document->windowForSheet();
-    window.setCurrentActivitySelection({listed(*document)[0]});
+    window.browsing().setCurrentActivitySelection({listed(*document)[0]});
     AppDelegate delegate(&defaults, &preferences);
 
     QSet<QString> sent;
@@ -298,11 +305,17 @@ TEST_F(KesaEditMenuTest, EveryValidatedCommandHasASenderAndEveryRowItsHandler)
     for (const KesaCommandTable::Row& row : KesaCommandTable::rows()) {
         bool taken = false;
         switch (row.handler) {
-        case KesaCommandTable::Handler::Window: taken = window.respondsToCommand(row.name); break;
         case KesaCommandTable::Handler::Document: taken = document->respondsToCommand(row.name); break;
         case KesaCommandTable::Handler::DocumentController: taken = controller->respondsToCommand(row.name); break;
         case KesaCommandTable::Handler::FocusedView: taken = platform::ResponderChain::targetForCommand(row.name, &main); break;
         case KesaCommandTable::Handler::Application: taken = delegate.respondsToCommand(row.name); break;
+        default: {
+            // One of the window's controllers: the one the row names takes it, and the window
+            // passes it there.
+            platform::Responder* handler = window.commandHandler(row.handler);
+            taken = handler && handler->respondsToCommand(row.name) && window.respondsToCommand(row.name);
+            break;
+        }
         }
         EXPECT_TRUE(taken) << row.name.toStdString() << " is taken by no one";
     }
@@ -318,15 +331,15 @@ TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEver
     QMainWindow& main = *document->windowForSheet();
     for (const int32_t mode : {KesaWindowController::Tiles, KesaWindowController::List, KesaWindowController::Calendar,
                                KesaWindowController::Segments}) {
-        window.switchToDisplayMode(mode);
+        window.browsing().switchToDisplayMode(mode);
         clock.advance(1.0);
-        window.setCurrentActivitySelection({listed(*document)[0]});
+        window.browsing().setCurrentActivitySelection({listed(*document)[0]});
         clock.advance(1.0);
-        window.setCurrentActivitySelection({});
+        window.browsing().setCurrentActivitySelection({});
         clock.advance(1.0);
         QTest::mouseClick(browser(*document), Qt::LeftButton, {}, QPoint(2, 2)); // a click on no activity
         clock.advance(1.0);
-        ASSERT_TRUE(window.currentActivitySelection().empty()) << mode;
+        ASSERT_TRUE(window.browsing().currentActivitySelection().empty()) << mode;
         QList<QAction*> actions;
         for (QMenu* menu : main.menuBar()->findChildren<QMenu*>()) actions += menu->actions();
         platform::CommandActions::validate(actions, &main);
@@ -334,7 +347,7 @@ TEST_F(KesaEditMenuTest, WithNothingSelectedTheActivityCommandsAreDisabledInEver
              {N::deleteSelection, N::editCurrentActivity, N::exportActivity, N::showCurrentActivityWeather})
             EXPECT_FALSE(item(main, command)->isEnabled()) << command.toStdString() << " in mode " << mode;
         // The browser's context menu, opened on no activity, says the same.
-        const platform::PopupMenuPtr context = window.currentActivityDisplayController()->activityMenu();
+        const platform::PopupMenuPtr context = window.browsing().currentActivityDisplayController()->activityMenu();
         for (const platform::PopupMenuItem& entry : context->items) {
             if (entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Delete")) ||
                 entry.title == platform::localized(QStringLiteral("UI:OSX:Activity:Menu:Context:Edit"))) {
@@ -352,9 +365,9 @@ TEST_F(KesaEditMenuTest, ALapRowAloneInTheListLeavesNothingToDelete)
     ASSERT_TRUE(document);
     KesaWindowController& window = *document->controller();
     QMainWindow& main = *document->windowForSheet();
-    window.switchToDisplayMode(KesaWindowController::List);
+    window.browsing().switchToDisplayMode(KesaWindowController::List);
     clock.advance(1.0);
-    auto* list = dynamic_cast<ActivityOutlineViewController*>(window.currentActivityDisplayController());
+    auto* list = dynamic_cast<ActivityOutlineViewController*>(window.browsing().currentActivityDisplayController());
     ASSERT_TRUE(list);
     BROutlineView* outline = list->outlineView();
     const QModelIndex first = outline->model()->index(0, 0);
@@ -362,8 +375,8 @@ TEST_F(KesaEditMenuTest, ALapRowAloneInTheListLeavesNothingToDelete)
     QTest::keyClick(outline, Qt::Key_Right); // opens the activity's laps
     QTest::keyClick(outline, Qt::Key_Down);  // its first lap, alone
     clock.advance(1.0);
-    ASSERT_TRUE(window.currentActivity()) << "the lap's activity is current";
-    ASSERT_TRUE(window.currentActivitySelection().empty());
+    ASSERT_TRUE(window.browsing().currentActivity()) << "the lap's activity is current";
+    ASSERT_TRUE(window.browsing().currentActivitySelection().empty());
 
     QList<QAction*> actions;
     for (QMenu* menu : main.menuBar()->findChildren<QMenu*>()) actions += menu->actions();
@@ -400,5 +413,5 @@ TEST_F(KesaEditMenuTest, TheActivityMenusEditZonesItemOpensTheZonesEditor)
     ASSERT_TRUE(zones && zones->isEnabled());
     EXPECT_EQ(zones->text(), QStringLiteral("Edit Zones…"));
     QTest::mouseClick(activityMenu, Qt::LeftButton, {}, activityMenu->actionGeometry(zones).center());
-    EXPECT_TRUE(testsupport::runUntil([&] { return window.zonesEditor() != nullptr; }));
+    EXPECT_TRUE(testsupport::runUntil([&] { return window.search().zonesEditor() != nullptr; }));
 }

@@ -10,6 +10,7 @@
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaWidgetMotion.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/model/KesaAthlete.h"
@@ -251,19 +252,19 @@ TEST_F(KesaEmptyDocumentOverlayTest, TheMainWindowShowsThePanelUntilTheFirstCont
     auto window = std::make_unique<KesaWindowController>(data, [] { return true; }, &app);
     window->window();
     window->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
-    ASSERT_TRUE(window->emptyDocumentOverlay());
+    ASSERT_TRUE(window->panes().emptyDocumentOverlay());
     auto full = std::make_unique<KesaWindowController>(documentWithActivities(2), [] { return true; }, &app);
     full->window();
     full->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
-    EXPECT_FALSE(full->emptyDocumentOverlay());
+    EXPECT_FALSE(full->panes().emptyDocumentOverlay());
 
     platform::NotificationCenter::defaultCenter().post(kKesaSyncManagerStartedDataImportNotificationName, window->syncManager().get());
-    EXPECT_EQ(window->emptyDocumentOverlay()->currentViewControllerIndex(), 3);
+    EXPECT_EQ(window->panes().emptyDocumentOverlay()->currentViewControllerIndex(), 3);
     data->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0)});
     clock.advance(1.0);
-    EXPECT_TRUE(window->emptyDocumentOverlay());
+    EXPECT_TRUE(window->panes().emptyDocumentOverlay());
     clock.advance(1.0);
-    EXPECT_FALSE(window->emptyDocumentOverlay());
+    EXPECT_FALSE(window->panes().emptyDocumentOverlay());
     testsupport::runPendingEvents(); // the panel's controller is released after the event that let it go
 
     // The window's panes stay: resizing and maximising reach nothing of the panel's.

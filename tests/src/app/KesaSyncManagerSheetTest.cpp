@@ -8,6 +8,7 @@
 #include "src/app/sheets/KesaSyncManagerProgressViewController.h"
 #include "src/app/sheets/KesaSyncWidgetsInterface.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "src/core/sync/SyncTestSupport.h"
 #include "support/SteppedClock.h"
 #include "support/ClickAt.h"
@@ -311,7 +312,7 @@ TEST(KesaSyncManagerSheet, TheWindowMakesTheManagerAndTheSyncCommandShowsTheShee
     EXPECT_EQ(manager->hostWindow(), window);
     EXPECT_TRUE(manager->suppressUI());
     window->show();
-    controller.syncUsingManager();
+    controller.importer().syncUsingManager();
     EXPECT_FALSE(manager->suppressUI());
     auto* sheet = dynamic_cast<KesaSyncManagerSheetController*>(manager->sheetController());
     ASSERT_TRUE(sheet);

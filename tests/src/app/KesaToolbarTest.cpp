@@ -7,6 +7,10 @@
 #include "src/app/window/KesaSegmentedControl.h"
 #include "src/app/window/KesaToolbarController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaToolbarBinding.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/views/KesaSearchController.h"
@@ -41,7 +45,7 @@ struct KesaToolbarTest : ::testing::Test {
         clock.advance(0.2);
         return controller;
     }
-    static KesaToolbarController& toolbar(KesaWindowController& window) { return *window.toolbar(); }
+    static KesaToolbarController& toolbar(KesaWindowController& window) { return *window.toolbarBinding().toolbar(); }
 };
 
 TEST_F(KesaToolbarTest, TheDefaultToolbarShowsTheNineItemsWithTheirSegmentsAndTips)
@@ -63,7 +67,7 @@ TEST_F(KesaToolbarTest, TheDefaultToolbarShowsTheNineItemsWithTheirSegmentsAndTi
     }
     EXPECT_EQ(bar.displayModeSegment()->toolTip(2), platform::localized("OSX:UI:Main:Toolbar:Views:Tooltip:Calendar"));
     EXPECT_FALSE(bar.displayModeSegment()->toolTip(2).isEmpty());
-    EXPECT_EQ(bar.searchField(), window->searchController()->searchField());
+    EXPECT_EQ(bar.searchField(), window->search().searchController()->searchField());
     // The views stand in the order of the arrangement, left to right.
     EXPECT_LT(bar.dashboardSegment()->x(), bar.displayModeSegment()->x());
     EXPECT_LT(bar.athleteToolbarButton()->x(), bar.documentFeaturesSegment()->x());
@@ -73,7 +77,7 @@ TEST_F(KesaToolbarTest, TheDefaultToolbarShowsTheNineItemsWithTheirSegmentsAndTi
 TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
 {
     const auto window = open(std::make_shared<KesaData>());
-    ASSERT_TRUE(window->emptyDocumentOverlay());
+    ASSERT_TRUE(window->panes().emptyDocumentOverlay());
     KesaToolbarController& bar = toolbar(*window);
     for (const auto& row : KesaToolbarItems::items()) {
         const bool expected = row.item == Item::Sync || row.item == Item::Action;
@@ -99,7 +103,7 @@ TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
     // The first activities take the panel away, and every control is usable again.
     window->kesaData()->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0)});
     clock.advance(2.0);
-    ASSERT_FALSE(window->emptyDocumentOverlay());
+    ASSERT_FALSE(window->panes().emptyDocumentOverlay());
     for (const auto& row : KesaToolbarItems::items()) EXPECT_TRUE(bar.itemView(row.item)->isEnabled()) << row.identifier;
 }
 
@@ -112,7 +116,7 @@ TEST_F(KesaToolbarTest, TheControlsShowTheWindowsStatesAsTheyChange)
     KesaToolbarController& bar = toolbar(*window);
     const auto expectShown = [&](const char* when) {
         SCOPED_TRACE(when);
-        const KesaToolbarControlStates& states = window->toolbarControlStates();
+        const KesaToolbarControlStates& states = window->panes().toolbarControlStates();
         KesaSegmentedControl* features = bar.windowFeaturesSegment();
         for (int i = 0; i < KesaWindowFeatures::kFeatureCount; ++i) {
             EXPECT_EQ(features->isEnabledForSegment(i), states.windowFeatureSegmentEnabled[size_t(i)]) << i;
@@ -122,29 +126,29 @@ TEST_F(KesaToolbarTest, TheControlsShowTheWindowsStatesAsTheyChange)
         EXPECT_EQ(bar.displayModeSegment()->isEnabled(), states.displayModeEnabled);
         EXPECT_EQ(bar.showPlacesSegment()->isEnabledForSegment(0), states.placesSegmentEnabled);
     };
-    window->setCurrentActivitySelection({});
+    window->browsing().setCurrentActivitySelection({});
     clock.advance(0.3);
     expectShown("nothing selected");
     EXPECT_FALSE(bar.windowFeaturesSegment()->isEnabledForSegment(KesaWindowFeatures::FocusMode));
 
-    window->setCurrentActivitySelection({data->activities()[0]});
+    window->browsing().setCurrentActivitySelection({data->activities()[0]});
     clock.advance(0.3);
     expectShown("one selected");
     EXPECT_TRUE(bar.windowFeaturesSegment()->isEnabledForSegment(KesaWindowFeatures::FocusMode));
 
-    window->toggleFocusMode();
+    window->panes().toggleFocusMode();
     clock.advance(KesaWindowFeatures::kFocusModeDuration + 0.1);
     expectShown("focus mode");
     EXPECT_TRUE(bar.windowFeaturesSegment()->isSelectedForSegment(KesaWindowFeatures::FocusMode));
 
     bar.setItemShown(Item::WindowFeatures, false);
-    window->toggleFocusMode();
+    window->panes().toggleFocusMode();
     clock.advance(KesaWindowFeatures::kFocusModeDuration + 0.1);
     bar.setItemShown(Item::WindowFeatures, true);
     expectShown("the switch rejoined after focus mode ended");
     EXPECT_FALSE(bar.windowFeaturesSegment()->isSelectedForSegment(KesaWindowFeatures::FocusMode));
 
-    window->makeDashboardVisible(true, false);
+    window->panes().makeDashboardVisible(true, false);
     clock.advance(1.0);
     expectShown("dashboard");
     EXPECT_TRUE(bar.dashboardSegment()->isSelectedForSegment(0));
@@ -162,7 +166,8 @@ TEST_F(KesaToolbarTest, HiddenItemsHaveNoViewAndTheArrangementSurvivesARestart)
         EXPECT_FALSE(places) << "the view of a removed item goes";
         bar.setItemShown(Item::Athlete, false);
         EXPECT_FALSE(bar.athleteToolbarButton());
-        window->setDisplayModeSegmentIndex(KesaWindowController::Calendar); // tolerated without the athlete item
+        window->browsing().setDisplayModeSegmentIndex(
+            KesaWindowController::Calendar); // tolerated without the athlete item
         bar.moveItem(Item::Search, -1);
         bar.setItemShown(Item::Action, false);
         EXPECT_FALSE(bar.actionPopupButton());
@@ -193,18 +198,18 @@ TEST_F(KesaToolbarTest, HidingTheSearchItemTakesTheSearchOutOfTheBrowsingFilter)
 {
     const auto window = open(documentWithActivities(4));
     KesaToolbarController& bar = toolbar(*window);
-    window->searchController()->searchField()->setSearchTextAndSendAction(QStringLiteral("d>0"));
-    ASSERT_TRUE(window->searchPredicate());
-    const platform::PredicatePtr search = window->searchPredicate();
+    window->search().searchController()->searchField()->setSearchTextAndSendAction(QStringLiteral("d>0"));
+    ASSERT_TRUE(window->browsing().searchPredicate());
+    const platform::PredicatePtr search = window->browsing().searchPredicate();
 
     bar.setItemShown(Item::Search, false);
     EXPECT_FALSE(bar.searchField());
-    EXPECT_FALSE(window->searchPredicate());
-    EXPECT_FALSE(window->filterPredicate()) << "no sidebar group filters either";
+    EXPECT_FALSE(window->browsing().searchPredicate());
+    EXPECT_FALSE(window->browsing().filterPredicate()) << "no sidebar group filters either";
 
     bar.setItemShown(Item::Search, true);
-    EXPECT_EQ(bar.searchField(), window->searchController()->searchField());
-    EXPECT_EQ(window->searchPredicate(), search) << "the field's text filters again";
+    EXPECT_EQ(bar.searchField(), window->search().searchController()->searchField());
+    EXPECT_EQ(window->browsing().searchPredicate(), search) << "the field's text filters again";
 }
 
 TEST_F(KesaToolbarTest, TheDisplayModeControlAndTheSettingFollowEachOther)
@@ -295,24 +300,24 @@ TEST_F(KesaToolbarTest, ASearchMadeIntoAGroupJoinsTheSidebarWhenConfirmed)
     // Without any filter there is nothing to make a group of.
     int beeps = 0;
     const auto previous = platform::setSystemBeepHandler([&] { ++beeps; });
-    window->makeGroupFromSearchFilter();
+    window->search().makeGroupFromSearchFilter();
     EXPECT_EQ(beeps, 1);
-    EXPECT_FALSE(window->customActivityGroupEditor());
+    EXPECT_FALSE(window->search().customActivityGroupEditor());
 
-    window->searchController()->searchField()->setSearchTextAndSendAction(QStringLiteral("d>0"));
-    emit window->searchController()->makeGroupRequested(QStringLiteral("d>0"));
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    EXPECT_TRUE(window->customActivityGroupEditor()->addingNewGroup());
-    window->makeGroupFromSearchFilter();                  // a second request while it is open
-    window->customActivityGroupEditor()->cancelEditing(); // cancelled: nothing added
-    EXPECT_FALSE(window->customActivityGroupEditor());
+    window->search().searchController()->searchField()->setSearchTextAndSendAction(QStringLiteral("d>0"));
+    emit window->search().searchController()->makeGroupRequested(QStringLiteral("d>0"));
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    EXPECT_TRUE(window->search().customActivityGroupEditor()->addingNewGroup());
+    window->search().makeGroupFromSearchFilter();                  // a second request while it is open
+    window->search().customActivityGroupEditor()->cancelEditing(); // cancelled: nothing added
+    EXPECT_FALSE(window->search().customActivityGroupEditor());
     EXPECT_EQ(customCount(), before);
     clock.advance(0.1);
 
-    window->makeGroupFromSearchFilter();
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    const ActivityGroupNodePtr group = window->customActivityGroupEditor()->groupOriginal();
-    window->customActivityGroupEditor()->doneEditing();
+    window->search().makeGroupFromSearchFilter();
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    const ActivityGroupNodePtr group = window->search().customActivityGroupEditor()->groupOriginal();
+    window->search().customActivityGroupEditor()->doneEditing();
     clock.advance(0.1);
     EXPECT_EQ(customCount(), before + 1);
     EXPECT_EQ(group->usageCounter(), 4);
@@ -322,10 +327,10 @@ TEST_F(KesaToolbarTest, ASearchMadeIntoAGroupJoinsTheSidebarWhenConfirmed)
     // An existing group edited and confirmed is not added again.
     EXPECT_TRUE(platform::ResponderChain::sendCommand({QStringLiteral("editCustomActivityGroup"), {}}, window->window()))
         << "the window takes the sidebar's edit command";
-    window->showCustomActivityGroupEditorWindowForPredicate(group, false);
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    EXPECT_EQ(window->customActivityGroupEditor()->groupOriginal(), group);
-    EXPECT_FALSE(window->customActivityGroupEditor()->addingNewGroup());
-    window->customActivityGroupEditor()->doneEditing();
+    window->search().showCustomActivityGroupEditorWindowForPredicate(group, false);
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    EXPECT_EQ(window->search().customActivityGroupEditor()->groupOriginal(), group);
+    EXPECT_FALSE(window->search().customActivityGroupEditor()->addingNewGroup());
+    window->search().customActivityGroupEditor()->doneEditing();
     EXPECT_EQ(customCount(), before + 1) << "an edited group is not added again";
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/values/ArchiveTypes.h"
 #include "src/app/window/KesaImportPanel.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/settings/KesaSyncItem.h"
 #include "src/core/sync/KesaSyncManager.h"
@@ -87,18 +88,19 @@ QList<QUrl> urls(const QStringList& paths)
 
 TEST(KesaWindowControllerImportListTest, TheImportMessageListsTheExtensionsInCollationOrderUpperCased)
 {
-    EXPECT_EQ(KesaWindowController::importExtensionList(KesaWindowController::importFileExtensions(), platform::Locale(QStringLiteral("en_US"))),
+    EXPECT_EQ(KesaWindowImport::importExtensionList(KesaWindowImport::importFileExtensions(),
+                                                    platform::Locale(QStringLiteral("en_US"))),
               QStringLiteral("CSV, FIT, FITLOG, GPX, HRM, JSON, LOG, LOGBOOK, LOGBOOK3, NMEA, PWX, SDF, TCX, XML"));
     // Turkish upper-cases a dotted i: the locale given is the one used.
-    EXPECT_EQ(KesaWindowController::importExtensionList({QStringLiteral("fit")}, platform::Locale(QStringLiteral("tr_TR"))),
+    EXPECT_EQ(KesaWindowImport::importExtensionList({QStringLiteral("fit")}, platform::Locale(QStringLiteral("tr_TR"))),
               QStringLiteral("F\u0130T"));
 }
 
 TEST(KesaWindowControllerImportListTest, DroppedURLsSplitIntoFilesAndDocumentsInTheirOrder)
 {
-    const auto split = KesaWindowController::splitFileURLs(urls({QStringLiteral("/a/one.gpx"), QStringLiteral("/a/log.kesalog3"),
-                                                                 QStringLiteral("/a/two.GPX"), QStringLiteral("/a/NEW.KESALOG4"),
-                                                                 QStringLiteral("/a/old.kesalog"), QStringLiteral("/a/kesalog4")}));
+    const auto split = KesaWindowImport::splitFileURLs(
+        urls({QStringLiteral("/a/one.gpx"), QStringLiteral("/a/log.kesalog3"), QStringLiteral("/a/two.GPX"),
+              QStringLiteral("/a/NEW.KESALOG4"), QStringLiteral("/a/old.kesalog"), QStringLiteral("/a/kesalog4")}));
     EXPECT_EQ(split.files, urls({QStringLiteral("/a/one.gpx"), QStringLiteral("/a/two.GPX"), QStringLiteral("/a/kesalog4")}));
     EXPECT_EQ(split.documents, urls({QStringLiteral("/a/log.kesalog3"), QStringLiteral("/a/NEW.KESALOG4"), QStringLiteral("/a/old.kesalog")}));
 }
@@ -110,16 +112,16 @@ TEST_F(KesaWindowImportTest, SyncCommandsBeepWhileImportingOrEditingAndStartOthe
         const char* name;
         std::function<void()> command;
     } commands[] = {
-        {"device", [&] { window->syncWithDevice(); }},
-        {"all", [&] { window->syncAll(); }},
-        {"manager", [&] { window->syncUsingManager(); }},
-        {"demo", [&] { window->makeAndImportDemoActivities(); }},
+        {"device", [&] { window->importer().syncWithDevice(); }},
+        {"all", [&] { window->importer().syncAll(); }},
+        {"manager", [&] { window->importer().syncUsingManager(); }},
+        {"demo", [&] { window->importer().makeAndImportDemoActivities(); }},
     };
     for (const auto& c : commands) {
         // While the manager imports: refused, the demo silently, the others with a beep.
         beeps = 0;
-        ASSERT_TRUE(window->importFiles({file}));
-        ASSERT_TRUE(window->isImporting());
+        ASSERT_TRUE(window->importer().importFiles({file}));
+        ASSERT_TRUE(window->importer().isImporting());
         const auto running = handedOver();
         c.command();
         EXPECT_EQ(beeps, std::string(c.name) == "demo" ? 0 : 1) << c.name;
@@ -135,7 +137,7 @@ TEST_F(KesaWindowImportTest, SyncCommandsBeepWhileImportingOrEditingAndStartOthe
     }
     // Idle: the demo hands its two files to the manager.
     beeps = 0;
-    window->makeAndImportDemoActivities();
+    window->importer().makeAndImportDemoActivities();
     EXPECT_EQ(beeps, 0);
     const auto demo = handedOver().first;
     ASSERT_EQ(demo.size(), 2);
@@ -167,10 +169,10 @@ TEST_F(KesaWindowImportTest, DropsImportFilesAndOpenDocumentsAndRefuseImportsWhi
     for (const auto& c : cases) {
         beeps = 0;
         documents.opened.clear();
-        if (c.importing) { ASSERT_TRUE(window->importFiles({a})); }
+        if (c.importing) { ASSERT_TRUE(window->importer().importFiles({a})); }
         const auto before = handedOver();
         data->preferences()->setEditingTrackData(c.editing);
-        window->fileURLsDropped(urls(c.dropped));
+        window->importer().fileURLsDropped(urls(c.dropped));
         EXPECT_EQ(handedOver().first, c.imported.isEmpty() ? before.first : c.imported) << c.name;
         EXPECT_TRUE(handedOver().second.isEmpty()) << c.name;
         EXPECT_EQ(documents.opened, c.opened) << c.name;
@@ -187,7 +189,7 @@ TEST_F(KesaWindowImportTest, ThePanelOpensInTheLastImportFolderAndRemembersTheNe
     const QString other = folder + QStringLiteral("/other");
     QDir().mkpath(other);
     QFile::copy(testsupport::fixturePath(QStringLiteral("export/small-run.gpx")), other + QStringLiteral("/run.gpx"));
-    window->importDataFromFile();
+    window->importer().importDataFromFile();
     auto* panel = window->window()->findChild<KesaImportPanel*>();
     ASSERT_TRUE(panel);
     EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(documentsFolder).canonicalPath());
@@ -203,7 +205,7 @@ TEST_F(KesaWindowImportTest, ThePanelOpensInTheLastImportFolderAndRemembersTheNe
     waitForIdle();
     testsupport::runUntil([&] { return !window->window()->findChild<KesaImportPanel*>(); });
 
-    window->importDataFromFile();
+    window->importer().importDataFromFile();
     panel = window->window()->findChild<KesaImportPanel*>();
     ASSERT_TRUE(panel);
     EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(other).canonicalPath());
@@ -213,7 +215,7 @@ TEST_F(KesaWindowImportTest, ThePanelOpensInTheLastImportFolderAndRemembersTheNe
 TEST_F(KesaWindowImportTest, TheIntegratePanelTakesOneDocumentAndPassesItsExtensionOn)
 {
     const QString package = writePackage(folder + QStringLiteral("/other.kesalog4"), documentWithActivities(1));
-    window->integrateDataFromDocument();
+    window->importer().integrateDataFromDocument();
     auto* panel = window->window()->findChild<KesaImportPanel*>();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
@@ -230,7 +232,7 @@ TEST_F(KesaWindowImportTest, TheIntegratePanelTakesOneDocumentAndPassesItsExtens
 TEST_F(KesaWindowImportTest, TheDocumentItselfIsRefusedAlsoThroughALinkOrADotDotPath)
 {
     const QString own = writePackage(folder + QStringLiteral("/own.kesalog4"), documentWithActivities(0));
-    EXPECT_TRUE(window->checkImportURLs({own})); // a controller without a document refuses nothing
+    EXPECT_TRUE(window->importer().checkImportURLs({own})); // a controller without a document refuses nothing
     QFile::link(own, folder + QStringLiteral("/link.kesalog4"));
     QDir().mkpath(folder + QStringLiteral("/sub"));
     auto document = std::make_shared<KesaDocument>();
@@ -249,6 +251,8 @@ TEST_F(KesaWindowImportTest, TheDocumentItselfIsRefusedAlsoThroughALinkOrADotDot
         {{folder + QStringLiteral("/sub/../own.kesalog4")}, false},
         {{}, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(document->controller()->checkImportURLs(c.paths), c.allowed) << qPrintable(c.paths.join(u' '));
+    for (const auto& c : cases)
+        EXPECT_EQ(document->controller()->importer().checkImportURLs(c.paths), c.allowed)
+            << qPrintable(c.paths.join(u' '));
     document->close();
 }

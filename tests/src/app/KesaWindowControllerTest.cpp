@@ -6,6 +6,9 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/window/KesaSelectionOrder.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackEditorViewController.h"
@@ -217,16 +220,16 @@ TEST_F(KesaWindowControllerTest, ASelectionReachesChartAndMapOnceInSelectionOrde
     const auto window = open(data);
     ChartViewController& chart = *window->chartViewController();
     TrackViewController& map = *window->trackViewController();
-    const int placesAtStart = window->paneUpdates().places;
+    const int placesAtStart = window->context().paneUpdates.places;
     EXPECT_GE(placesAtStart, 1) << "no selection at launch: the map shows places";
 
     std::vector<ActivityPtr> selection;
     for (int i : {5, 1, 3, 0, 2}) {
         selection.push_back(data->activities()[size_t(i)]);
-        window->activitySelectionChanged(selection);
+        window->browsing().activitySelectionChanged(selection);
     }
-    EXPECT_EQ(window->paneUpdates().chart, 5);
-    EXPECT_EQ(window->paneUpdates().track, 5);
+    EXPECT_EQ(window->context().paneUpdates.chart, 5);
+    EXPECT_EQ(window->context().paneUpdates.track, 5);
     const auto first3 = pick(data, {5, 1, 3});
     EXPECT_EQ(chart.chartManager()->currentActivities(), first3);
     auto shown = map.controller().allDisplayedActivities();
@@ -235,15 +238,15 @@ TEST_F(KesaWindowControllerTest, ASelectionReachesChartAndMapOnceInSelectionOrde
 
     // The same set again, sorted otherwise, updates neither pane.
     std::vector<ActivityPtr> resorted(selection.rbegin(), selection.rend());
-    window->activitySelectionChanged(resorted);
-    EXPECT_EQ(window->paneUpdates().chart, 5);
-    EXPECT_EQ(window->paneUpdates().track, 5);
+    window->browsing().activitySelectionChanged(resorted);
+    EXPECT_EQ(window->context().paneUpdates.chart, 5);
+    EXPECT_EQ(window->context().paneUpdates.track, 5);
 
     // An empty selection clears both and puts the places back.
-    window->activitySelectionChanged({});
+    window->browsing().activitySelectionChanged({});
     EXPECT_TRUE(chart.chartManager()->currentActivities().empty());
     EXPECT_TRUE(map.controller().allDisplayedActivities().empty());
-    EXPECT_GT(window->paneUpdates().places, placesAtStart);
+    EXPECT_GT(window->context().paneUpdates.places, placesAtStart);
     for (const ActivityPtr& activity : data->activities()) EXPECT_EQ(activity->selectionOrderIndex(), Activity::kNotSelected);
 }
 
@@ -251,56 +254,61 @@ TEST_F(KesaWindowControllerTest, ModesSwitchAnimatedKeepingTheSelectionAndComeBa
 {
     const auto data = documentWithActivities(8);
     auto window = open(data);
-    EXPECT_EQ(window->currentActivityDisplayController(), window->displayController(KesaWindowController::Tiles));
+    EXPECT_EQ(window->browsing().currentActivityDisplayController(),
+              window->displayController(KesaWindowController::Tiles));
     // The most recent activity is selected at launch.
-    ASSERT_EQ(window->currentActivitySelection().size(), 1u);
-    const ActivityPtr newest = window->currentActivitySelection().front();
+    ASSERT_EQ(window->browsing().currentActivitySelection().size(), 1u);
+    const ActivityPtr newest = window->browsing().currentActivitySelection().front();
     EXPECT_EQ(newest, data->activities().back());
     const auto chosen = pick(data, {2, 7});
-    window->setCurrentActivitySelection(chosen);
-    window->activitySelectionChanged(chosen);
-    const int chartUpdates = window->paneUpdates().chart;
+    window->browsing().setCurrentActivitySelection(chosen);
+    window->browsing().activitySelectionChanged(chosen);
+    const int chartUpdates = window->context().paneUpdates.chart;
 
     QApplication::setActiveWindow(window->window());
-    window->currentActivityDisplayController()->makeFirstResponder();
-    ASSERT_TRUE(window->currentActivityDisplayController()->containsFirstResponder()) << "the tiles view holds the keyboard focus";
+    window->browsing().currentActivityDisplayController()->makeFirstResponder();
+    ASSERT_TRUE(window->browsing().currentActivityDisplayController()->containsFirstResponder())
+        << "the tiles view holds the keyboard focus";
     for (int32_t mode : {KesaWindowController::List, KesaWindowController::Calendar, KesaWindowController::Segments,
                          KesaWindowController::Tiles, KesaWindowController::List}) {
-        ActivityCollectionBaseViewController* before = window->currentActivityDisplayController();
+        ActivityCollectionBaseViewController* before = window->browsing().currentActivityDisplayController();
         data->preferences()->setDisplayMode(mode);
-        EXPECT_EQ(window->currentActivityDisplayController(), before) << "the old view stays current while it slides out";
+        EXPECT_EQ(window->browsing().currentActivityDisplayController(), before)
+            << "the old view stays current while it slides out";
         clock.advance(1.0);
-        ActivityCollectionBaseViewController* now = window->currentActivityDisplayController();
+        ActivityCollectionBaseViewController* now = window->browsing().currentActivityDisplayController();
         EXPECT_EQ(now, window->displayController(mode)) << mode;
         EXPECT_EQ(before->delegate(), nullptr) << mode;
         EXPECT_NE(now->delegate(), nullptr) << mode;
         EXPECT_TRUE(now->containsFirstResponder()) << mode << ": the keyboard focus follows";
         if (mode != KesaWindowController::Segments) {
-            auto selected = window->currentActivitySelection();
+            auto selected = window->browsing().currentActivitySelection();
             EXPECT_EQ(std::set<ActivityPtr>(selected.begin(), selected.end()), std::set<ActivityPtr>(chosen.begin(), chosen.end())) << mode;
         }
     }
     // Only the segments view (which lists passes, not these activities) changed the selection.
-    EXPECT_LE(window->paneUpdates().chart, chartUpdates + 2);
+    EXPECT_LE(window->context().paneUpdates.chart, chartUpdates + 2);
 
     // Two quick switches: the second follows the first's slide.
     data->preferences()->setDisplayMode(KesaWindowController::Calendar);
     data->preferences()->setDisplayMode(KesaWindowController::Tiles);
     clock.advance(2.0);
-    EXPECT_EQ(window->currentActivityDisplayController(), window->displayController(KesaWindowController::Tiles));
+    EXPECT_EQ(window->browsing().currentActivityDisplayController(),
+              window->displayController(KesaWindowController::Tiles));
 
     data->preferences()->setDisplayMode(KesaWindowController::Calendar);
     clock.advance(1.0);
     window.reset();
     const auto reopened = open(data);
-    EXPECT_EQ(reopened->currentActivityDisplayController(), reopened->displayController(KesaWindowController::Calendar));
+    EXPECT_EQ(reopened->browsing().currentActivityDisplayController(),
+              reopened->displayController(KesaWindowController::Calendar));
 }
 
 TEST_F(KesaWindowControllerTest, EachObservedChangeGivesItsReactionOnce)
 {
     const auto data = documentWithActivities(3);
     const auto window = open(data);
-    const auto status = [&] { return window->paneUpdates().status; };
+    const auto status = [&] { return window->context().paneUpdates.status; };
 
     int before = status();
     data->preferences()->setStatusMessageVerbosity(2);
@@ -311,7 +319,7 @@ TEST_F(KesaWindowControllerTest, EachObservedChangeGivesItsReactionOnce)
     before = status();
     data->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0 + 30 * 86400.0)});
     EXPECT_EQ(status(), before + 1) << "activity list";
-    EXPECT_TRUE(window->statusText().contains(QLatin1Char('4'))) << qPrintable(window->statusText());
+    EXPECT_TRUE(window->panes().statusText().contains(QLatin1Char('4'))) << qPrintable(window->panes().statusText());
 
     data->preferences()->setShowActivities(false);
     clock.advance(1.0);
@@ -320,7 +328,8 @@ TEST_F(KesaWindowControllerTest, EachObservedChangeGivesItsReactionOnce)
     EXPECT_TRUE(data->preferences()->showActivities());
     clock.advance(1.0);
     EXPECT_FALSE(window->multiSplitView()->isAreaHidden(KesaWindowLayout::collection));
-    EXPECT_EQ(window->currentActivityDisplayController(), window->displayController(KesaWindowController::List));
+    EXPECT_EQ(window->browsing().currentActivityDisplayController(),
+              window->displayController(KesaWindowController::List));
 
     // The background processor's work shows in the strip.
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
@@ -346,14 +355,14 @@ TEST_F(KesaWindowControllerTest, AFinishedImportSelectsTheMostRecentLaterOnlyWit
         bool selects;
     } cases[] = {{true, 0, false}, {true, 3, true}, {false, 3, false}};
     for (const auto& c : cases) {
-        window->setCurrentActivitySelection({});
+        window->browsing().setCurrentActivitySelection({});
         app.setSelectMostRecentActivityAfterImport(c.setting);
         center.post(kKesaSyncManagerFinishedDataImportNotificationName, window->syncManager().get(),
                     {{kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey, platform::Value(int64_t(c.added))}});
         clock.advance(1.0);
-        EXPECT_TRUE(window->currentActivitySelection().empty()) << c.setting << c.added;
+        EXPECT_TRUE(window->browsing().currentActivitySelection().empty()) << c.setting << c.added;
         clock.advance(0.2);
-        EXPECT_EQ(window->currentActivitySelection() == pick(data, {3}), c.selects) << c.setting << c.added;
+        EXPECT_EQ(window->browsing().currentActivitySelection() == pick(data, {3}), c.selects) << c.setting << c.added;
     }
 }
 
@@ -379,17 +388,17 @@ TEST_F(KesaWindowControllerTest, ZoneEditsAskForAnIndexTaskOnlyWhenTheirZonesCha
         {"finished for another set", zones, other, 0},
     };
     for (const auto& c : cases) {
-        const int before = window->paneUpdates().zoneTasks;
+        const int before = window->context().paneUpdates.zoneTasks;
         post(kKesaDocumentZonesWillStartEditingZonesNotificationName, zones);
-        EXPECT_EQ(window->editingZones(), zones.get()) << c.name;
+        EXPECT_EQ(window->search().editingZones(), zones.get()) << c.name;
         if (c.changed) post(kKesaDocumentZonesDidChangeZonesNotificationName, c.changed);
         post(kKesaDocumentZonesDidFinishEditingZonesNotificationName, c.finished);
-        EXPECT_EQ(window->paneUpdates().zoneTasks - before, c.tasks) << c.name;
-        EXPECT_EQ(window->editingZones(), nullptr) << c.name << ": the field is cleared";
+        EXPECT_EQ(window->context().paneUpdates.zoneTasks - before, c.tasks) << c.name;
+        EXPECT_EQ(window->search().editingZones(), nullptr) << c.name << ": the field is cleared";
     }
-    const int before = window->paneUpdates().zoneTasks;
+    const int before = window->context().paneUpdates.zoneTasks;
     center.post(kKesaDocumentVariableConfigurationDidApplyChangesWithSideEffectsNotificationName, configuration.get());
-    EXPECT_EQ(window->paneUpdates().zoneTasks, before + 1);
+    EXPECT_EQ(window->context().paneUpdates.zoneTasks, before + 1);
 }
 
 TEST_F(KesaWindowControllerTest, OneSelectionCoordinatorLinksChartAndMap)
@@ -410,33 +419,33 @@ TEST_F(KesaWindowControllerTest, TheTrackEditorTakesTheBrowserPlaceAndTheMapEdit
     data->preferences()->setDisplayMode(KesaWindowController::List);
     auto window = open(data);
     ActivityCollectionBaseViewController* list = window->displayController(KesaWindowController::List);
-    ASSERT_EQ(window->currentActivityDisplayController(), list);
+    ASSERT_EQ(window->browsing().currentActivityDisplayController(), list);
     const auto chosen = pick(data, {1});
-    window->setCurrentActivitySelection(chosen);
-    window->activitySelectionChanged(chosen);
+    window->browsing().setCurrentActivitySelection(chosen);
+    window->browsing().activitySelectionChanged(chosen);
     TrackEditorViewController* editor = window->trackEditorController();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(window->trackViewController()->controller().editorDelegate(), editor);
     EXPECT_FALSE(window->trackViewController()->isEditing());
 
-    window->showActivityTrackData();
+    window->browsing().showActivityTrackData();
     EXPECT_TRUE(data->preferences()->editingTrackData());
     clock.advance(1.0);
-    EXPECT_EQ(window->currentActivityDisplayController(), editor);
+    EXPECT_EQ(window->browsing().currentActivityDisplayController(), editor);
     EXPECT_TRUE(window->trackViewController()->isEditing());
     EXPECT_EQ(editor->activity(), chosen.front());
-    EXPECT_EQ(window->currentActivity(), chosen.front());
+    EXPECT_EQ(window->browsing().currentActivity(), chosen.front());
     EXPECT_GT(editor->model()->rowCount(), 0);
 
-    window->showActivityTrackData();
+    window->browsing().showActivityTrackData();
     clock.advance(1.0);
-    EXPECT_EQ(window->currentActivityDisplayController(), list);
+    EXPECT_EQ(window->browsing().currentActivityDisplayController(), list);
     EXPECT_FALSE(window->trackViewController()->isEditing());
     EXPECT_EQ(editor->activity(), nullptr) << "a hidden editor lets go of its activity";
 
     // Without a current activity the editor does not open.
-    window->setCurrentActivitySelection({});
-    window->switchToTrackEditor();
+    window->browsing().setCurrentActivitySelection({});
+    window->browsing().switchToTrackEditor();
     EXPECT_FALSE(data->preferences()->editingTrackData());
 }
 
@@ -459,7 +468,7 @@ TEST_F(KesaWindowControllerTest, SidebarGroupsAndTheSearchFilterTheBrowserAndThe
     ActivityGroupsViewController* sidebar = window->groupsViewController();
     ASSERT_TRUE(sidebar);
     EXPECT_FALSE(window->multiSplitView()->isAreaHidden(KesaWindowLayout::sidebar));
-    const auto listed = [&] { return window->currentActivityCollection().size(); };
+    const auto listed = [&] { return window->browsing().currentActivityCollection().size(); };
     EXPECT_EQ(listed(), 8u);
 
     // A type group: the browser lists its activities; a search narrows them further.
@@ -467,17 +476,19 @@ TEST_F(KesaWindowControllerTest, SidebarGroupsAndTheSearchFilterTheBrowserAndThe
     ASSERT_TRUE(cycling);
     sidebar->selectGroup(cycling.get());
     EXPECT_EQ(listed(), 4u);
-    window->setSearchPredicate(platform::ComparisonPredicate::keyPathComparison(
-        QStringLiteral("regionInfoDivision"), platform::ComparisonPredicate::Operator::EqualTo, platform::Value(QStringLiteral("Bavaria"))));
+    window->browsing().setSearchPredicate(platform::ComparisonPredicate::keyPathComparison(
+        QStringLiteral("regionInfoDivision"), platform::ComparisonPredicate::Operator::EqualTo,
+        platform::Value(QStringLiteral("Bavaria"))));
     EXPECT_EQ(listed(), 3u); // activities 1, 5 and 7 (3 is in Saxony)
-    window->setSearchPredicate(nullptr);
+    window->browsing().setSearchPredicate(nullptr);
     EXPECT_EQ(listed(), 4u);
 
     // The map asks to filter by the regions of some activities; the type group stays selected.
     const auto request = [&](std::initializer_list<int> indexes) {
-        std::vector<std::shared_ptr<void>> objects;
-        for (int i : indexes) objects.push_back(data->activities()[size_t(i)]);
-        window->trackViewControllerRequestsFilterForActivities(*window->trackViewController(), objects);
+        std::vector<ActivityPtr> activities;
+        for (int i : indexes) activities.push_back(data->activities()[size_t(i)]);
+        window->browsing().mapDelegate().trackViewControllerRequestsFilterForActivities(*window->trackViewController(),
+                                                                                        activities);
         std::vector<ActivityGroupType> types;
         for (const auto& node : sidebar->currentActivityGroups()) types.push_back(node->groupType());
         return types;

@@ -12,6 +12,8 @@
 #include "src/app/window/KesaEmptyDocumentOverlayController.h"
 #include "src/app/window/KesaWidgetMotion.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowPanes.h"
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/DashboardController.h"
@@ -44,7 +46,7 @@ struct KesaWindowPanesTest : ::testing::Test {
     {
         auto controller = std::make_unique<KesaWindowController>(data, [] { return true; }, &app);
         controller->window();
-        controller->setToolbarControlStatesHandler([this] { ++toolbarChanges; });
+        controller->panes().setToolbarControlStatesHandler([this] { ++toolbarChanges; });
         controller->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
         controller->window()->resize(1200, 800);
         controller->window()->show();
@@ -57,7 +59,8 @@ struct KesaWindowPanesTest : ::testing::Test {
     static std::string segmentsEnabled(const KesaWindowController& window)
     {
         std::string text;
-        for (bool enabled : window.toolbarControlStates().windowFeatureSegmentEnabled) text += enabled ? '1' : '0';
+        for (bool enabled : window.panes().toolbarControlStates().windowFeatureSegmentEnabled)
+            text += enabled ? '1' : '0';
         return text;
     }
     static bool perform(KesaWindowController& window, const char* command, QVariant argument = {})
@@ -71,10 +74,10 @@ TEST_F(KesaWindowPanesTest, TheChartHidesWithAnEmptySelectionAndComesBackBeforeI
     app.setHideChartAutomatically(true);
     const auto data = documentWithActivities(3);
     const auto window = open(data);
-    ASSERT_FALSE(window->currentActivitySelection().empty());
+    ASSERT_FALSE(window->browsing().currentActivitySelection().empty());
     ASSERT_FALSE(hidden(*window, KesaWindowLayout::chart));
 
-    window->setCurrentActivitySelection({});
+    window->browsing().setCurrentActivitySelection({});
     EXPECT_TRUE(animating(*window));
     clock.advance(0.24);
     EXPECT_FALSE(hidden(*window, KesaWindowLayout::chart));
@@ -82,25 +85,25 @@ TEST_F(KesaWindowPanesTest, TheChartHidesWithAnEmptySelectionAndComesBackBeforeI
     EXPECT_TRUE(hidden(*window, KesaWindowLayout::chart));
 
     // A new selection reveals the chart first; the chart is handed the selection when it is in.
-    const int chartUpdates = window->paneUpdates().chart;
-    window->setCurrentActivitySelection({data->activities()[1]});
+    const int chartUpdates = window->context().paneUpdates.chart;
+    window->browsing().setCurrentActivitySelection({data->activities()[1]});
     EXPECT_FALSE(hidden(*window, KesaWindowLayout::chart));
-    EXPECT_EQ(window->paneUpdates().chart, chartUpdates);
+    EXPECT_EQ(window->context().paneUpdates.chart, chartUpdates);
     clock.advance(0.26);
-    EXPECT_EQ(window->paneUpdates().chart, chartUpdates + 1);
+    EXPECT_EQ(window->context().paneUpdates.chart, chartUpdates + 1);
     EXPECT_FALSE(animating(*window));
 
     // Another selection with the chart in: nothing moves, the chart is updated at once.
-    window->setCurrentActivitySelection({data->activities()[2]});
+    window->browsing().setCurrentActivitySelection({data->activities()[2]});
     EXPECT_FALSE(animating(*window));
-    EXPECT_EQ(window->paneUpdates().chart, chartUpdates + 2);
+    EXPECT_EQ(window->context().paneUpdates.chart, chartUpdates + 2);
 
     // A selection made while the chart comes in is the one it shows at the end.
-    window->setCurrentActivitySelection({});
+    window->browsing().setCurrentActivitySelection({});
     clock.advance(0.3);
     ASSERT_TRUE(hidden(*window, KesaWindowLayout::chart));
-    window->setCurrentActivitySelection({data->activities()[0]});
-    window->setCurrentActivitySelection({data->activities()[1]});
+    window->browsing().setCurrentActivitySelection({data->activities()[0]});
+    window->browsing().setCurrentActivitySelection({data->activities()[1]});
     clock.advance(0.3);
     EXPECT_EQ(window->chartViewController()->chartManager()->currentActivities(), std::vector<ActivityPtr>{data->activities()[1]});
 
@@ -109,12 +112,13 @@ TEST_F(KesaWindowPanesTest, TheChartHidesWithAnEmptySelectionAndComesBackBeforeI
     clock.advance(0.3);
     ASSERT_TRUE(hidden(*window, KesaWindowLayout::chart));
     for (const bool select : {false, true}) {
-        window->setCurrentActivitySelection(select ? std::vector<ActivityPtr>{data->activities()[0]} : std::vector<ActivityPtr>{});
+        window->browsing().setCurrentActivitySelection(select ? std::vector<ActivityPtr>{data->activities()[0]}
+                                                              : std::vector<ActivityPtr>{});
         EXPECT_FALSE(animating(*window)) << select;
         EXPECT_TRUE(hidden(*window, KesaWindowLayout::chart)) << select;
     }
     // Hiding the hidden chart again does nothing.
-    window->updateVisibiltyForWindowFeature(Chart);
+    window->panes().updateVisibiltyForWindowFeature(Chart);
     EXPECT_FALSE(animating(*window));
 }
 
@@ -123,16 +127,16 @@ TEST_F(KesaWindowPanesTest, AShownMapOrChartIsUpdatedFirstAndComesInALittleLater
     const auto data = documentWithActivities(3);
     const auto window = open(data);
     for (const auto& [feature, area] : {std::pair{Track, KesaWindowLayout::track}, std::pair{Chart, KesaWindowLayout::chart}}) {
-        window->toggleWindowFeature(feature);
+        window->panes().toggleWindowFeature(feature);
         clock.advance(0.5);
         ASSERT_TRUE(hidden(*window, area)) << feature;
-        EXPECT_FALSE(window->toolbarControlStates().windowFeatureSegmentSelected[size_t(feature)]);
+        EXPECT_FALSE(window->panes().toolbarControlStates().windowFeatureSegmentSelected[size_t(feature)]);
 
-        const auto before = window->paneUpdates();
-        window->toggleWindowFeature(feature);
-        EXPECT_EQ(window->paneUpdates().track, before.track + (feature == Track)) << "updated at once";
-        EXPECT_EQ(window->paneUpdates().chart, before.chart + (feature == Chart)) << "updated at once";
-        EXPECT_TRUE(window->toolbarControlStates().windowFeatureSegmentSelected[size_t(feature)]);
+        const auto before = window->context().paneUpdates;
+        window->panes().toggleWindowFeature(feature);
+        EXPECT_EQ(window->context().paneUpdates.track, before.track + (feature == Track)) << "updated at once";
+        EXPECT_EQ(window->context().paneUpdates.chart, before.chart + (feature == Chart)) << "updated at once";
+        EXPECT_TRUE(window->panes().toolbarControlStates().windowFeatureSegmentSelected[size_t(feature)]);
         clock.advance(0.09);
         EXPECT_TRUE(hidden(*window, area)) << "not yet";
         EXPECT_FALSE(animating(*window));
@@ -175,17 +179,17 @@ TEST_F(KesaWindowPanesTest, TheSwitchesAreCrossedAndFollowTheSettings)
     // The track editor: neither crossed switch, no focus mode.
     perform(*window, "toggleWindowFeatures", Activities);
     clock.advance(0.5);
-    window->switchToTrackEditor();
+    window->browsing().switchToTrackEditor();
     EXPECT_EQ(segmentsEnabled(*window), "10010");
-    EXPECT_FALSE(window->toolbarControlStates().syncEnabled);
-    EXPECT_FALSE(window->toolbarControlStates().searchEnabled);
-    window->toggleFocusMode();
-    EXPECT_FALSE(window->activityFocusMode()) << "not while editing";
-    window->closeTrackEditor();
+    EXPECT_FALSE(window->panes().toolbarControlStates().syncEnabled);
+    EXPECT_FALSE(window->panes().toolbarControlStates().searchEnabled);
+    window->panes().toggleFocusMode();
+    EXPECT_FALSE(window->panes().activityFocusMode()) << "not while editing";
+    window->browsing().closeTrackEditor();
     clock.advance(1.0);
     EXPECT_EQ(segmentsEnabled(*window), "11111");
-    EXPECT_TRUE(window->toolbarControlStates().syncEnabled);
-    EXPECT_TRUE(window->toolbarControlStates().searchEnabled);
+    EXPECT_TRUE(window->panes().toolbarControlStates().syncEnabled);
+    EXPECT_TRUE(window->panes().toolbarControlStates().searchEnabled);
 }
 
 TEST_F(KesaWindowPanesTest, FocusModeHidesSidebarAndBrowserAndBringsBackWhatTheSettingsSay)
@@ -197,10 +201,10 @@ TEST_F(KesaWindowPanesTest, FocusModeHidesSidebarAndBrowserAndBringsBackWhatTheS
     ASSERT_FALSE(hidden(*window, collection));
 
     bool entered = false;
-    window->toggleFocusModeWithCompletionHandler([&](bool finished) { entered = finished; });
-    EXPECT_TRUE(window->activityFocusMode());
+    window->panes().toggleFocusModeWithCompletionHandler([&](bool finished) { entered = finished; });
+    EXPECT_TRUE(window->panes().activityFocusMode());
     EXPECT_EQ(segmentsEnabled(*window), "00011");
-    EXPECT_TRUE(window->toolbarControlStates().windowFeatureSegmentSelected[FocusMode]);
+    EXPECT_TRUE(window->panes().toolbarControlStates().windowFeatureSegmentSelected[FocusMode]);
     clock.advance(0.99);
     EXPECT_FALSE(entered);
     EXPECT_FALSE(hidden(*window, sidebar));
@@ -212,32 +216,32 @@ TEST_F(KesaWindowPanesTest, FocusModeHidesSidebarAndBrowserAndBringsBackWhatTheS
     EXPECT_TRUE(data->preferences()->showActivities());
 
     // The sidebar switched off meanwhile (the menu): it stays away when focus mode ends.
-    window->toggleWindowFeature(Sidebar);
+    window->panes().toggleWindowFeature(Sidebar);
     EXPECT_FALSE(animating(*window));
-    window->toggleFocusMode();
-    EXPECT_FALSE(window->activityFocusMode());
+    window->panes().toggleFocusMode();
+    EXPECT_FALSE(window->panes().activityFocusMode());
     EXPECT_EQ(segmentsEnabled(*window), "00011") << "enabled again only at the end";
     clock.advance(1.01);
     EXPECT_TRUE(hidden(*window, sidebar));
     EXPECT_FALSE(hidden(*window, collection));
     EXPECT_EQ(segmentsEnabled(*window), "11111");
-    EXPECT_FALSE(window->toolbarControlStates().windowFeatureSegmentSelected[FocusMode]);
+    EXPECT_FALSE(window->panes().toolbarControlStates().windowFeatureSegmentSelected[FocusMode]);
 
     // The places switch in focus mode leaves it first, then clears the selection.
-    window->toggleFocusMode();
+    window->panes().toggleFocusMode();
     clock.advance(1.01);
     ASSERT_TRUE(hidden(*window, collection));
     perform(*window, "showPlacesClicked", 0);
-    EXPECT_FALSE(window->currentActivitySelection().empty()) << "not before focus mode has ended";
+    EXPECT_FALSE(window->browsing().currentActivitySelection().empty()) << "not before focus mode has ended";
     clock.advance(1.01);
-    EXPECT_FALSE(window->activityFocusMode());
+    EXPECT_FALSE(window->panes().activityFocusMode());
     EXPECT_FALSE(hidden(*window, collection));
-    EXPECT_TRUE(window->currentActivitySelection().empty());
-    EXPECT_FALSE(window->canEnterFocusMode());
+    EXPECT_TRUE(window->browsing().currentActivitySelection().empty());
+    EXPECT_FALSE(window->panes().canEnterFocusMode());
 
     // Nothing selected: focus mode does not start.
-    window->toggleFocusMode();
-    EXPECT_FALSE(window->activityFocusMode());
+    window->panes().toggleFocusMode();
+    EXPECT_FALSE(window->panes().activityFocusMode());
     EXPECT_FALSE(animating(*window));
     EXPECT_GT(toolbarChanges, 0);
 }
@@ -247,11 +251,11 @@ TEST_F(KesaWindowPanesTest, TheDashboardFadesTheStatusTextAndDisablesSearchPlace
     const auto data = documentWithActivities(3);
     const auto window = open(data);
     QWidget* text = window->statusViewController()->statusText();
-    const auto& states = window->toolbarControlStates();
+    const auto& states = window->panes().toolbarControlStates();
 
     perform(*window, "toggleDashboard");
     EXPECT_TRUE(data->preferences()->dashboardVisible());
-    ASSERT_TRUE(window->dashboardController());
+    ASSERT_TRUE(window->panes().dashboardController());
     EXPECT_TRUE(states.dashboardSelected);
     EXPECT_FALSE(states.searchEnabled);
     EXPECT_FALSE(states.placesEnabled);
@@ -269,31 +273,31 @@ TEST_F(KesaWindowPanesTest, TheDashboardFadesTheStatusTextAndDisablesSearchPlace
     EXPECT_TRUE(states.windowFeaturesEnabled);
     clock.advance(0.3);
     EXPECT_NEAR(KesaWidgetMotion::opacity(text), 1.0, 1e-6);
-    EXPECT_TRUE(window->dashboardController()) << "still sliding out";
+    EXPECT_TRUE(window->panes().dashboardController()) << "still sliding out";
     clock.advance(0.4);
-    EXPECT_FALSE(window->dashboardController()) << "dropped after it slid out";
+    EXPECT_FALSE(window->panes().dashboardController()) << "dropped after it slid out";
 
     // A display mode chosen closes it; showing the window brings it back half a second later.
     data->preferences()->setDashboardVisible(true);
     clock.advance(1.0);
-    window->setDisplayModeSegmentIndex(KesaWindowController::List);
+    window->browsing().setDisplayModeSegmentIndex(KesaWindowController::List);
     EXPECT_FALSE(data->preferences()->dashboardVisible());
     clock.advance(1.0);
-    EXPECT_FALSE(window->dashboardController());
+    EXPECT_FALSE(window->panes().dashboardController());
 
     // A document stored with the dashboard shown: it comes 0.5 s after the window is shown.
     data->preferences()->setDashboardVisible(true);
     clock.advance(1.0);
     const auto reopened = open(data); // shown, then 0.2 s on
-    EXPECT_FALSE(reopened->dashboardController());
-    clock.advance(KesaWindowController::kDashboardDelay - 0.2 - 0.01);
-    EXPECT_FALSE(reopened->dashboardController());
+    EXPECT_FALSE(reopened->panes().dashboardController());
+    clock.advance(KesaWindowPanes::kDashboardDelay - 0.2 - 0.01);
+    EXPECT_FALSE(reopened->panes().dashboardController());
     clock.advance(0.02);
-    ASSERT_TRUE(reopened->dashboardController());
-    reopened->ensureDashboardClosed();
+    ASSERT_TRUE(reopened->panes().dashboardController());
+    reopened->panes().ensureDashboardClosed();
     EXPECT_FALSE(data->preferences()->dashboardVisible());
     clock.advance(1.0);
-    EXPECT_FALSE(reopened->dashboardController());
+    EXPECT_FALSE(reopened->panes().dashboardController());
 }
 
 TEST_F(KesaWindowPanesTest, TheFirstActivitiesRemoveTheWelcomePanelAndBringInThePanesInTurn)
@@ -304,20 +308,20 @@ TEST_F(KesaWindowPanesTest, TheFirstActivitiesRemoveTheWelcomePanelAndBringInThe
         app.setHideChartAutomatically(true);
         const auto data = documentWithActivities(0);
         const auto window = open(data);
-        ASSERT_TRUE(window->emptyDocumentOverlay());
-        const auto& states = window->toolbarControlStates();
+        ASSERT_TRUE(window->panes().emptyDocumentOverlay());
+        const auto& states = window->panes().toolbarControlStates();
         // Every toolbar control but sync (and the action pop-up, which the window leaves alone).
         EXPECT_FALSE(states.displayModeEnabled || states.dashboardEnabled || states.documentFeaturesEnabled || states.athleteEnabled ||
                      states.searchEnabled || states.placesEnabled || states.windowFeaturesEnabled);
         EXPECT_TRUE(states.syncEnabled);
         EXPECT_TRUE(window->trackViewController()->mapView()->preferences()->mapInteractionDisabled());
         EXPECT_TRUE(window->syncManager()->suppressUI());
-        if (filterHidesAll) window->setSearchPredicate(platform::Predicate::falsePredicate());
+        if (filterHidesAll) window->browsing().setSearchPredicate(platform::Predicate::falsePredicate());
 
         data->addActivitiesNotUndoable({storetest::makeActivity(20, 700000000.0), storetest::makeActivity(20, 700086400.0)});
-        EXPECT_TRUE(window->isRemovingEmptyDocumentOverlay());
+        EXPECT_TRUE(window->panes().isRemovingEmptyDocumentOverlay());
         clock.advance(KesaEmptyDocumentOverlayController::kSlideDelay + KesaEmptyDocumentOverlayController::kSlideDuration + 0.01);
-        EXPECT_FALSE(window->emptyDocumentOverlay());
+        EXPECT_FALSE(window->panes().emptyDocumentOverlay());
         EXPECT_TRUE(states.searchEnabled && states.windowFeaturesEnabled && states.displayModeEnabled);
         EXPECT_FALSE(window->syncManager()->suppressUI());
         EXPECT_TRUE(animating(*window)) << "sidebar and browser coming in";
@@ -326,27 +330,30 @@ TEST_F(KesaWindowPanesTest, TheFirstActivitiesRemoveTheWelcomePanelAndBringInThe
         clock.advance(kRevealAfterWelcomeDuration);
         EXPECT_FALSE(hidden(*window, sidebar));
         EXPECT_FALSE(hidden(*window, collection));
-        EXPECT_TRUE(window->currentActivitySelection().empty()) << "selected a moment later";
+        EXPECT_TRUE(window->browsing().currentActivitySelection().empty()) << "selected a moment later";
         clock.advance(kSelectAfterWelcomeDelay);
-        if (filterHidesAll) EXPECT_TRUE(window->currentActivitySelection().empty());
-        else EXPECT_EQ(window->currentActivitySelection(), std::vector<ActivityPtr>{window->currentActivityCollection().front()});
-        EXPECT_TRUE(window->isRemovingEmptyDocumentOverlay()) << "automatic hiding stays idle";
+        if (filterHidesAll)
+            EXPECT_TRUE(window->browsing().currentActivitySelection().empty());
+        else
+            EXPECT_EQ(window->browsing().currentActivitySelection(),
+                      std::vector<ActivityPtr>{window->browsing().currentActivityCollection().front()});
+        EXPECT_TRUE(window->panes().isRemovingEmptyDocumentOverlay()) << "automatic hiding stays idle";
         clock.advance(kRevealAfterWelcomeDuration);
         EXPECT_FALSE(hidden(*window, chart));
-        EXPECT_FALSE(window->isRemovingEmptyDocumentOverlay());
+        EXPECT_FALSE(window->panes().isRemovingEmptyDocumentOverlay());
         EXPECT_FALSE(window->trackViewController()->mapView()->preferences()->mapInteractionDisabled());
 
         // Automatic hiding acts again.
-        window->setSearchPredicate(nullptr);
-        window->setCurrentActivitySelection({data->activities()[0]});
+        window->browsing().setSearchPredicate(nullptr);
+        window->browsing().setCurrentActivitySelection({data->activities()[0]});
         clock.advance(0.3);
-        window->setCurrentActivitySelection({});
+        window->browsing().setCurrentActivitySelection({});
         clock.advance(0.3);
         EXPECT_TRUE(hidden(*window, chart));
         // Deleting every activity again brings no panel back.
         data->removeActivities(data->activities());
         clock.advance(0.1);
-        EXPECT_FALSE(window->emptyDocumentOverlay());
+        EXPECT_FALSE(window->panes().emptyDocumentOverlay());
     }
 }
 
@@ -362,22 +369,28 @@ TEST_F(KesaWindowPanesTest, TheStatusStripSummarisesTheFilterOrTheSelectionAndAC
     };
     for (const int32_t verbosity : {0, 1, 2}) {
         data->preferences()->setStatusMessageVerbosity(verbosity);
-        window->setCurrentActivitySelection(selection({1}));
-        EXPECT_EQ(window->statusText(), summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)) << verbosity;
-        window->setCurrentActivitySelection(selection({0, 2, 3}));
-        EXPECT_EQ(window->statusText(), summaries.activityStatusMessageWithActivities(window->currentActivitySelection(), verbosity))
+        window->browsing().setCurrentActivitySelection(selection({1}));
+        EXPECT_EQ(window->panes().statusText(),
+                  summaries.activityStatusMessageWithFilter(window->browsing().filterPredicate(), verbosity))
             << verbosity;
-        EXPECT_NE(window->statusText(), summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)) << verbosity;
+        window->browsing().setCurrentActivitySelection(selection({0, 2, 3}));
+        EXPECT_EQ(window->panes().statusText(), summaries.activityStatusMessageWithActivities(
+                                                    window->browsing().currentActivitySelection(), verbosity))
+            << verbosity;
+        EXPECT_NE(window->panes().statusText(),
+                  summaries.activityStatusMessageWithFilter(window->browsing().filterPredicate(), verbosity))
+            << verbosity;
     }
 
     data->preferences()->setStatusMessageVerbosity(1);
     std::vector<int32_t> seen;
     for (int click = 0; click < 3; ++click) {
-        const int refreshes = window->paneUpdates().status;
+        const int refreshes = window->context().paneUpdates.status;
         window->statusViewController()->statusTextClicked(nullptr);
         seen.push_back(data->preferences()->statusMessageVerbosity());
-        EXPECT_EQ(window->paneUpdates().status, refreshes + 1) << "refreshed at " << click;
-        EXPECT_EQ(window->statusText(), summaries.activityStatusMessageWithActivities(window->currentActivitySelection(), seen.back()));
+        EXPECT_EQ(window->context().paneUpdates.status, refreshes + 1) << "refreshed at " << click;
+        EXPECT_EQ(window->panes().statusText(), summaries.activityStatusMessageWithActivities(
+                                                    window->browsing().currentActivitySelection(), seen.back()));
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{2, 0, 1}));
     data->preferences()->setStatusMessageVerbosity(7);
@@ -425,7 +438,8 @@ TEST_F(KesaWindowPanesTest, ATileClickShowsItsTrackAndSeriesInTheFirstFrameAndTh
 
     for (const ActivityPtr& clicked : {here, away}) {
         SCOPED_TRACE(clicked == here ? "from the world's view" : "from a ride 80 km away");
-        window->setCurrentActivitySelection(clicked == here ? std::vector<ActivityPtr>{} : std::vector<ActivityPtr>{here});
+        window->browsing().setCurrentActivitySelection(clicked == here ? std::vector<ActivityPtr>{}
+                                                                       : std::vector<ActivityPtr>{here});
         clock.advance(10.0);
         QCoreApplication::processEvents();
         const QPoint at = testsupport::tileCentre(*tiles.collectionView(), platform::Value(clicked));

@@ -9,6 +9,10 @@
 #include "src/app/window/KesaSegmentedControl.h"
 #include "src/app/window/KesaToolbarController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaToolbarBinding.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/views/ActivityCalendarViewController.h"
@@ -117,8 +121,8 @@ struct KesaWindowPopoversTest : ::testing::Test {
     // Selects the activities in the shown view and tells the window, as a click would.
     void select(KesaWindowController& window, const std::vector<ActivityPtr>& activities)
     {
-        window.setCurrentActivitySelection(activities);
-        window.activitySelectionChanged(activities);
+        window.browsing().setCurrentActivitySelection(activities);
+        window.browsing().activitySelectionChanged(activities);
         clock.advance(0.6);
     }
     // Lets a popover's close animation run to its end.
@@ -135,51 +139,55 @@ TEST_F(KesaWindowPopoversTest, ActivityPopoversPointAtTheTileInTabModeAndTakeTip
 
     // The types popover points at the tile's type button, at its right; it is not sticky: it closes
     // when it loses key status and the window does not keep it.
-    window->editCurrentActivityType();
+    window->popovers().editCurrentActivityType();
     auto* types = popoverOf<ActivityTypesWindowController>(*window);
     ASSERT_TRUE(types);
-    const KesaPopoverRules::ActivityAnchor atType = window->anchorFrameForActivities({activity}, QStringLiteral("editCurrentActivityType"));
+    const KesaPopoverRules::ActivityAnchor atType =
+        window->popovers().anchorFrameForActivities({activity}, QStringLiteral("editCurrentActivityType"));
     EXPECT_NE(atType.frame, Rect());
     EXPECT_EQ(rectOf(types->anchorFrame()), atType.frame);
     // Tab mode at the type button when the tile shows one, else tip mode; at the right either way.
     EXPECT_EQ(types->anchorMode(), atType.primaryAnchorNotAvailable ? BRShapeAnchorMode::Tip : BRShapeAnchorMode::Tab);
     EXPECT_EQ(types->preferredAnchorEdge(), BRRectEdge::MaxX);
     EXPECT_TRUE(types->closesWhenLoosingKey());
-    EXPECT_EQ(window->currentStickyDetailWindowController(), nullptr);
+    EXPECT_EQ(window->popovers().currentStickyDetailWindowController(), nullptr);
     types->closeWindowAndMakeParentKey(false);
     settle();
 
     // An activity without weather has no weather button: the popover takes tip mode at the right.
-    window->showCurrentActivityWeather();
+    window->popovers().showCurrentActivityWeather();
     auto* weather = popoverOf<WeatherDetailsWindowController>(*window);
     ASSERT_TRUE(weather);
-    ASSERT_TRUE(window->anchorFrameForActivities({activity}, QStringLiteral("showCurrentActivityWeather")).primaryAnchorNotAvailable);
+    ASSERT_TRUE(window->popovers()
+                    .anchorFrameForActivities({activity}, QStringLiteral("showCurrentActivityWeather"))
+                    .primaryAnchorNotAvailable);
     EXPECT_EQ(weather->anchorMode(), BRShapeAnchorMode::Tip);
     EXPECT_EQ(weather->preferredAnchorEdge(), BRRectEdge::MaxX);
     weather->closeWindowAndMakeParentKey(false);
     settle();
 
-    window->showCurrentActivityLaps();
-    BRShapeWindowController* laps = window->currentStickyDetailWindowController();
+    window->popovers().showCurrentActivityLaps();
+    BRShapeWindowController* laps = window->popovers().currentStickyDetailWindowController();
     ASSERT_TRUE(laps);
-    EXPECT_EQ(rectOf(laps->anchorFrame()), window->anchorFrameForActivities({activity}, QStringLiteral("showCurrentActivityLaps")).frame);
+    EXPECT_EQ(rectOf(laps->anchorFrame()),
+              window->popovers().anchorFrameForActivities({activity}, QStringLiteral("showCurrentActivityLaps")).frame);
     EXPECT_FALSE(laps->closesWhenLoosingKey());
     EXPECT_TRUE(laps->autoreleasesWhenClosed());
 
     // The editor command always takes tip mode, at the right.
-    window->editCurrentActivity();
-    BRShapeWindowController* details = window->currentStickyDetailWindowController();
+    window->popovers().editCurrentActivity();
+    BRShapeWindowController* details = window->popovers().currentStickyDetailWindowController();
     ASSERT_TRUE(dynamic_cast<ActivityDetailsWindowController*>(details));
     EXPECT_EQ(details->anchorMode(), BRShapeAnchorMode::Tip);
     EXPECT_EQ(details->preferredAnchorEdge(), BRRectEdge::MaxX);
     settle();
 
     // In the list every activity popover takes tip mode and the right edge.
-    window->switchToDisplayMode(KesaWindowController::List);
+    window->browsing().switchToDisplayMode(KesaWindowController::List);
     clock.advance(1.0);
     select(*window, {activity});
-    window->showCurrentActivityLaps();
-    BRShapeWindowController* listLaps = window->currentStickyDetailWindowController();
+    window->popovers().showCurrentActivityLaps();
+    BRShapeWindowController* listLaps = window->popovers().currentStickyDetailWindowController();
     ASSERT_TRUE(listLaps);
     EXPECT_EQ(listLaps->anchorMode(), BRShapeAnchorMode::Tip);
     EXPECT_EQ(listLaps->preferredAnchorEdge(), BRRectEdge::MaxX);
@@ -190,12 +198,13 @@ TEST_F(KesaWindowPopoversTest, AnActivityNoViewShowsPointsAtTheBrowsersMiddle)
     const auto data = documentWithActivities(2);
     const auto window = open(data);
     const ActivityPtr stranger = storetest::makeActivity(5, 800000000.0); // not in the document
-    QWidget* browser = window->currentActivityDisplayController()->view();
+    QWidget* browser = window->browsing().currentActivityDisplayController()->view();
     const QPoint origin = browser->mapTo(browser->window(), QPoint(0, 0));
     const Rect bounds(origin.x(), origin.y(), browser->width(), browser->height());
-    EXPECT_EQ(window->anchorFrameForActivities({stranger}, QStringLiteral("editCurrentActivity")).frame,
+    EXPECT_EQ(window->popovers().anchorFrameForActivities({stranger}, QStringLiteral("editCurrentActivity")).frame,
               KesaPopoverRules::browserMiddle(bounds));
-    EXPECT_EQ(window->anchorFrameForActivities({}, QString()).frame, KesaPopoverRules::browserMiddle(bounds));
+    EXPECT_EQ(window->popovers().anchorFrameForActivities({}, QString()).frame,
+              KesaPopoverRules::browserMiddle(bounds));
 }
 
 TEST_F(KesaWindowPopoversTest, OneStickyPopoverAtATimeAndTheAthleteAskedTwiceStays)
@@ -204,20 +213,22 @@ TEST_F(KesaWindowPopoversTest, OneStickyPopoverAtATimeAndTheAthleteAskedTwiceSta
     const auto window = open(data);
     select(*window, {data->activities().front()});
 
-    window->showCurrentActivityLaps();
-    const std::weak_ptr<BRShapeWindowController> laps = window->currentStickyDetailWindowController()->shared_from_this();
+    window->popovers().showCurrentActivityLaps();
+    const std::weak_ptr<BRShapeWindowController> laps =
+        window->popovers().currentStickyDetailWindowController()->shared_from_this();
     ASSERT_TRUE(dynamic_cast<ActivityLapsWindowController*>(laps.lock().get()));
-    window->editCurrentActivity();
+    window->popovers().editCurrentActivity();
     EXPECT_TRUE(laps.expired() || laps.lock()->controllerIsClosing()) << "the laps popover closes before the editor opens";
-    EXPECT_TRUE(dynamic_cast<ActivityDetailsWindowController*>(window->currentStickyDetailWindowController()));
+    EXPECT_TRUE(
+        dynamic_cast<ActivityDetailsWindowController*>(window->popovers().currentStickyDetailWindowController()));
     settle();
     EXPECT_TRUE(laps.expired()) << "released once closed";
 
-    window->showAthleteDetails();
-    BRShapeWindowController* athlete = window->currentStickyDetailWindowController();
+    window->popovers().showAthleteDetails();
+    BRShapeWindowController* athlete = window->popovers().currentStickyDetailWindowController();
     ASSERT_TRUE(dynamic_cast<AthleteDetailsWindowController*>(athlete));
-    window->showAthleteDetails();
-    EXPECT_EQ(window->currentStickyDetailWindowController(), athlete) << "asked again, nothing happens";
+    window->popovers().showAthleteDetails();
+    EXPECT_EQ(window->popovers().currentStickyDetailWindowController(), athlete) << "asked again, nothing happens";
     EXPECT_FALSE(athlete->controllerIsClosing());
     EXPECT_TRUE(athlete->centerTip());
     EXPECT_EQ(athlete->preferredAnchorEdge(), BRRectEdge::MinY);
@@ -225,14 +236,14 @@ TEST_F(KesaWindowPopoversTest, OneStickyPopoverAtATimeAndTheAthleteAskedTwiceSta
     // Closed by the user: released, the field cleared.
     athlete->closeWindowAndMakeParentKey(false);
     settle();
-    EXPECT_EQ(window->currentStickyDetailWindowController(), nullptr);
+    EXPECT_EQ(window->popovers().currentStickyDetailWindowController(), nullptr);
 }
 
 TEST_F(KesaWindowPopoversTest, TheAthletePopoverHangsFromTheFirstToolbarItemPresent)
 {
     const auto data = documentWithActivities(2);
     const auto window = open(data);
-    KesaToolbarController& bar = *window->toolbar();
+    KesaToolbarController& bar = *window->toolbarBinding().toolbar();
     const auto grown = [&](QWidget* view) {
         const QPoint at = view->mapTo(window->window(), QPoint(0, 0));
         return Rect(at.x(), at.y() - 15, view->width(), view->height() + 30);
@@ -249,8 +260,8 @@ TEST_F(KesaWindowPopoversTest, TheAthletePopoverHangsFromTheFirstToolbarItemPres
     };
     for (const Step& step : steps) {
         if (step.hide) bar.setItemShown(*step.hide, false);
-        window->showAthleteDetails();
-        BRShapeWindowController* popover = window->currentStickyDetailWindowController();
+        window->popovers().showAthleteDetails();
+        BRShapeWindowController* popover = window->popovers().currentStickyDetailWindowController();
         ASSERT_TRUE(popover) << step.name;
         QWidget* view = step.expected();
         EXPECT_EQ(rectOf(popover->anchorFrame()), view ? grown(view) : Rect()) << step.name;
@@ -277,29 +288,30 @@ TEST_F(KesaWindowPopoversTest, ClosingALapPopoverOfTheCurrentActivityTakesTheLap
     } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, false}};
     for (const Case& c : cases) {
         app.setShowActivityLapDetailsWindow(c.setting);
-        window->setKeyboardModifiersSource([c] { return c.alt ? Qt::AltModifier : Qt::NoModifier; });
-        window->showCurrentActivityLaps();
-        BRShapeWindowController* popover = window->currentStickyDetailWindowController();
+        window->popovers().setKeyboardModifiersSource([c] { return c.alt ? Qt::AltModifier : Qt::NoModifier; });
+        window->popovers().showCurrentActivityLaps();
+        BRShapeWindowController* popover = window->popovers().currentStickyDetailWindowController();
         EXPECT_EQ(bool(dynamic_cast<ActivityLapDetailsWindowController*>(popover)), c.details) << c.alt << c.setting;
         EXPECT_EQ(bool(dynamic_cast<ActivityLapsWindowController*>(popover)), !c.details) << c.alt << c.setting;
-        window->updateTrackForLap(activity->laps()->front());
-        ASSERT_TRUE(window->trackViewCurrentlyDisplayingLap());
+        window->browsing().updateTrackForLap(activity->laps()->front());
+        ASSERT_TRUE(window->browsing().trackViewCurrentlyDisplayingLap());
         popover->closeWindowAndMakeParentKey(false);
         settle();
-        EXPECT_FALSE(window->trackViewCurrentlyDisplayingLap()) << "the lap highlight goes with the popover";
+        EXPECT_FALSE(window->browsing().trackViewCurrentlyDisplayingLap()) << "the lap highlight goes with the popover";
     }
 
     // The form switch closes the popover; the other form opens 0.01 s later for the same activity.
-    window->setKeyboardModifiersSource([] { return Qt::NoModifier; });
+    window->popovers().setKeyboardModifiersSource([] { return Qt::NoModifier; });
     app.setShowActivityLapDetailsWindow(false);
-    window->showCurrentActivityLaps();
-    auto* grid = dynamic_cast<ActivityLapsWindowController*>(window->currentStickyDetailWindowController());
+    window->popovers().showCurrentActivityLaps();
+    auto* grid = dynamic_cast<ActivityLapsWindowController*>(window->popovers().currentStickyDetailWindowController());
     ASSERT_TRUE(grid);
     grid->setReopenWithAlternateWindowController(true);
     app.setShowActivityLapDetailsWindow(true); // what the switch stores
     grid->closeWindowAndMakeParentKey(false);
     settle();
-    auto* details = dynamic_cast<ActivityLapDetailsWindowController*>(window->currentStickyDetailWindowController());
+    auto* details =
+        dynamic_cast<ActivityLapDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
     ASSERT_TRUE(details) << "reopened in the details form";
     EXPECT_EQ(details->activity(), activity);
 }
@@ -315,19 +327,20 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
         return event;
     };
 
-    window->editEvent(newEvent(), true);
-    auto* cancelled = dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController());
+    window->popovers().editEvent(newEvent(), true);
+    auto* cancelled =
+        dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(cancelled->anchorMode(), BRShapeAnchorMode::Tip);
     EXPECT_EQ(cancelled->preferredAnchorEdge(), BRRectEdge::MaxX);
     cancelled->cancelOperation();
     settle();
     EXPECT_EQ(data->events()->items().size(), before) << "cancelling adds nothing";
-    EXPECT_EQ(window->currentStickyDetailWindowController(), nullptr);
+    EXPECT_EQ(window->popovers().currentStickyDetailWindowController(), nullptr);
 
     const auto event = newEvent();
-    window->editEvent(event, true);
-    auto* added = dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController());
+    window->popovers().editEvent(event, true);
+    auto* added = dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
     ASSERT_TRUE(added);
     added->content().saveButton()->click();
     EXPECT_EQ(data->events()->items().size(), before) << "not before the popover has closed";
@@ -336,8 +349,11 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
     EXPECT_EQ(data->events()->items().back(), event);
 
     // Editing an existing event adds nothing again.
-    window->editEvent(event, false);
-    dynamic_cast<EventDetailsWindowController*>(window->currentStickyDetailWindowController())->content().saveButton()->click();
+    window->popovers().editEvent(event, false);
+    dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController())
+        ->content()
+        .saveButton()
+        ->click();
     settle();
     EXPECT_EQ(data->events()->items().size(), before + 1);
 }
@@ -356,7 +372,7 @@ TEST_F(KesaWindowPopoversTest, TheSelectedEventsOfTheCalendarAreDeletedTogether)
     const auto window = open(data, KesaWindowController::Calendar);
     auto* calendar = dynamic_cast<ActivityCalendarViewController*>(window->displayController(KesaWindowController::Calendar));
     ASSERT_TRUE(calendar);
-    window->deleteCurrentEvents();
+    window->popovers().deleteCurrentEvents();
     EXPECT_EQ(data->events()->items().size(), 3u) << "nothing selected, nothing deleted";
     calendar->setCurrentSelection({platform::Value(events[0]), platform::Value(events[2])});
     ASSERT_EQ(calendar->currentEvents().size(), 2u);
@@ -373,19 +389,20 @@ TEST_F(KesaWindowPopoversTest, AMapSelectionBecomesANewSegmentNamedAfterItsCity)
     int beeps = 0;
     const auto previous = platform::setSystemBeepHandler([&] { ++beeps; });
     select(*window, {data->activities()[0], data->activities()[1]});
-    window->makeNewSegmentFromSelection();
+    window->popovers().makeNewSegmentFromSelection();
     EXPECT_EQ(beeps, 1) << "more than one activity selected";
 
     const ActivityPtr activity = data->activities()[2];
     select(*window, {activity});
-    window->makeNewSegmentFromSelection();
+    window->popovers().makeNewSegmentFromSelection();
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(data->segments()->items().size(), 0u) << "without a map selection nothing happens";
 
     const auto* info = window->trackViewController()->controller().infoForActivity(activity.get());
-    ASSERT_TRUE(info) << window->paneUpdates().track << " " << window->trackViewController()->controller().allDisplayedActivities().size();
+    ASSERT_TRUE(info) << window->context().paneUpdates.track << " "
+                      << window->trackViewController()->controller().allDisplayedActivities().size();
     info->trackController->addSelectionWithStartIndex(3, 15);
-    window->makeNewSegmentFromSelection();
+    window->popovers().makeNewSegmentFromSelection();
     const platform::ValueDictionary& context = window->trackViewController()->contextInfo();
     const QString city = context.value(kTrackViewControllerRegionCityContextInfoKey).toString();
     EXPECT_FALSE(city.isEmpty()) << "the region index names the place";
@@ -419,8 +436,8 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
     select(*window, {activity});
 
     // Not signed in: nothing is asked.
-    window->downloadSegmentsFromStravaForCurrentActivity();
-    EXPECT_FALSE(window->isDownloadingSegments());
+    window->popovers().downloadSegmentsFromStravaForCurrentActivity();
+    EXPECT_FALSE(window->popovers().isDownloadingSegments());
     data->preferences()->syncPreferences()->setInfoForType(
         platform::Value(platform::ValueDictionary{
             {QString::fromLatin1(BRStravaAccessController::kAccessTokenKey), platform::Value(QStringLiteral("T0KEN"))}}),
@@ -439,14 +456,14 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
         return testsupport::LocalHttpServer::Answer{200, answer, "application/json", {}};
     });
     const auto run = [&] {
-        window->downloadSegmentsFromStravaForCurrentActivity();
-        EXPECT_TRUE(window->isDownloadingSegments());
-        window->downloadSegmentsFromStravaForCurrentActivity(); // a second request while one runs is ignored
+        window->popovers().downloadSegmentsFromStravaForCurrentActivity();
+        EXPECT_TRUE(window->popovers().isDownloadingSegments());
+        window->popovers().downloadSegmentsFromStravaForCurrentActivity(); // a second request while one runs is ignored
         // The service answers over the loopback while the interface clock stands still: the wait is
         // for the work, up to the suite's scaled deadline for hung work.
         EXPECT_TRUE(testsupport::runUntil([&] {
             testsupport::SteppedClock::runQueuedWork();
-            return !window->isDownloadingSegments();
+            return !window->popovers().isDownloadingSegments();
         }));
     };
 
@@ -456,7 +473,7 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
     ASSERT_EQ(data->segments()->items().size(), 1u) << "the covered segment joins";
     EXPECT_EQ(data->segments()->items().front()->stravaId(), 71);
     clock.advance(0.2);
-    EXPECT_FALSE(window->stravaNoSegmentsAlert()) << "no alert after segments were added";
+    EXPECT_FALSE(window->popovers().stravaNoSegmentsAlert()) << "no alert after segments were added";
 
     struct Case {
         const char* name;
@@ -471,9 +488,9 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
         run();
         EXPECT_TRUE(data->segments()->items().empty()) << c.name;
         clock.advance(0.05);
-        EXPECT_FALSE(window->stravaNoSegmentsAlert()) << c.name << ": not before 0.1 s";
+        EXPECT_FALSE(window->popovers().stravaNoSegmentsAlert()) << c.name << ": not before 0.1 s";
         clock.advance(0.1);
-        QMessageBox* alert = window->stravaNoSegmentsAlert();
+        QMessageBox* alert = window->popovers().stravaNoSegmentsAlert();
         ASSERT_TRUE(alert) << c.name;
         const QString which = c.starred ? QStringLiteral("STARRED_SEGMENTS") : QStringLiteral("SEGMENTS");
         EXPECT_EQ(alert->text(), platform::localized(QStringLiteral("UI:OSX:ALERT:NO:%1:TITLE").arg(which))) << c.name;
@@ -486,7 +503,7 @@ TEST_F(KesaWindowPopoversTest, TheServicesSegmentsAreAddedWhenCoveredElseTheAler
         testsupport::clickAt(alert->buttons().front());
         QCoreApplication::sendPostedEvents(alert, QEvent::DeferredDelete);
         EXPECT_FALSE(closing) << c.name << ": released when it ends";
-        EXPECT_FALSE(window->stravaNoSegmentsAlert()) << c.name;
+        EXPECT_FALSE(window->popovers().stravaNoSegmentsAlert()) << c.name;
     }
     platform::SecretStore::setShared(nullptr);
 }
@@ -497,7 +514,7 @@ TEST_F(KesaWindowPopoversTest, TheSearchMenuListsThisDocumentsRecentSearchesAndC
     const auto other = documentWithActivities(2);
     const auto window = open(data);
     const auto second = open(other);
-    KesaSearchField* field = window->searchController()->searchField();
+    KesaSearchField* field = window->search().searchController()->searchField();
     field->setSearchTextAndSendAction(QStringLiteral("d>0"));
     field->setSearchTextAndSendAction(QStringLiteral("run"));
     EXPECT_EQ(data->preferences()->recentSearchFilters(), (QStringList{"run", "d>0"})) << "newest first";
@@ -508,7 +525,7 @@ TEST_F(KesaWindowPopoversTest, TheSearchMenuListsThisDocumentsRecentSearchesAndC
         for (QAction* action : menu->actions()) out << (action->isSeparator() && action->text().isEmpty() ? QStringLiteral("-") : action->text());
         return out;
     };
-    std::unique_ptr<QMenu> menu(window->makeSearchFieldMenu());
+    std::unique_ptr<QMenu> menu(window->search().makeSearchFieldMenu());
     const QString clear = platform::localized(QStringLiteral("UI-SEACHFILTER:Clear"));
     const QString group = platform::localized(QStringLiteral("UI-SEACHFILTER:Make Group"));
     EXPECT_EQ(titles(menu.get()),
@@ -517,29 +534,30 @@ TEST_F(KesaWindowPopoversTest, TheSearchMenuListsThisDocumentsRecentSearchesAndC
     menu->actions()[2]->trigger();
     EXPECT_EQ(field->text(), QStringLiteral("d>0"));
 
-    std::unique_ptr<QMenu> otherMenu(second->makeSearchFieldMenu());
+    std::unique_ptr<QMenu> otherMenu(second->search().makeSearchFieldMenu());
     EXPECT_EQ(titles(otherMenu.get()), (QStringList{clear, group}));
 
     // Make Group with the sidebar on all activities: a new group of the search's predicate alone.
-    ASSERT_TRUE(window->searchPredicate());
+    ASSERT_TRUE(window->browsing().searchPredicate());
     EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("makeGroupFromSearchFilter"), {}}, window->window()));
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    EXPECT_TRUE(window->customActivityGroupEditor()->groupOriginal()->predicate()->isEqual(*window->searchPredicate()));
-    window->customActivityGroupEditor()->endSheetWithReturnCode(platform::ModalResponseCancel);
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    EXPECT_TRUE(window->search().customActivityGroupEditor()->groupOriginal()->predicate()->isEqual(
+        *window->browsing().searchPredicate()));
+    window->search().customActivityGroupEditor()->endSheetWithReturnCode(platform::ModalResponseCancel);
     clock.advance(0.1);
 
     EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("clearSearchFilters"), {}}, window->window()));
     EXPECT_TRUE(data->preferences()->recentSearchFilters().isEmpty());
-    std::unique_ptr<QMenu> cleared(window->makeSearchFieldMenu());
+    std::unique_ptr<QMenu> cleared(window->search().makeSearchFieldMenu());
     EXPECT_EQ(titles(cleared.get()), (QStringList{clear, group}));
 }
 
 TEST_F(KesaWindowPopoversTest, TheSearchPopoverHangsBelowTheFieldWithACentredTip)
 {
     const auto window = open(documentWithActivities(2));
-    KesaSearchField* field = window->searchController()->searchField();
+    KesaSearchField* field = window->search().searchController()->searchField();
     emit field->searchButtonClicked();
-    KesaSearchFilterWindowController* popover = window->searchController()->searchPopover();
+    KesaSearchFilterWindowController* popover = window->search().searchController()->searchPopover();
     ASSERT_TRUE(popover);
     const QPoint at = field->mapTo(window->window(), QPoint(0, 0));
     EXPECT_EQ(rectOf(popover->anchorFrame()), Rect(at.x(), at.y() - 15, field->width(), field->height() + 30));
@@ -548,8 +566,8 @@ TEST_F(KesaWindowPopoversTest, TheSearchPopoverHangsBelowTheFieldWithACentredTip
     EXPECT_TRUE(popover->centerTip());
     EXPECT_TRUE(popover->closesWhenLoosingKey());
     emit field->searchButtonClicked();
-    EXPECT_EQ(window->searchController()->searchPopover(), popover) << "one at a time";
-    EXPECT_EQ(window->currentStickyDetailWindowController(), nullptr) << "the search popover is not sticky";
+    EXPECT_EQ(window->search().searchController()->searchPopover(), popover) << "one at a time";
+    EXPECT_EQ(window->popovers().currentStickyDetailWindowController(), nullptr) << "the search popover is not sticky";
 }
 
 TEST_F(KesaWindowPopoversTest, ANewCustomGroupJoinsWhenConfirmedAndTheSelectedOneIsDeleted)
@@ -561,16 +579,16 @@ TEST_F(KesaWindowPopoversTest, ANewCustomGroupJoinsWhenConfirmedAndTheSelectedOn
         return root ? root->nodes().size() : size_t(0);
     };
     const size_t before = customGroups();
-    window->addCustomActivityGroup();
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    EXPECT_TRUE(window->customActivityGroupEditor()->addingNewGroup());
-    window->customActivityGroupEditor()->cancelEditing();
+    window->search().addCustomActivityGroup();
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    EXPECT_TRUE(window->search().customActivityGroupEditor()->addingNewGroup());
+    window->search().customActivityGroupEditor()->cancelEditing();
     clock.advance(0.1);
     EXPECT_EQ(customGroups(), before) << "cancelled: nothing added";
 
-    window->addCustomActivityGroup();
-    const ActivityGroupNodePtr group = window->customActivityGroupEditor()->groupOriginal();
-    window->customActivityGroupEditor()->doneEditing();
+    window->search().addCustomActivityGroup();
+    const ActivityGroupNodePtr group = window->search().customActivityGroupEditor()->groupOriginal();
+    window->search().customActivityGroupEditor()->doneEditing();
     clock.advance(0.1);
     ASSERT_EQ(customGroups(), before + 1);
     EXPECT_EQ(window->groupsViewController()->currentFirstCustomActivityGroup(), group) << "the new group is selected";
@@ -618,19 +636,19 @@ TEST_F(KesaWindowPopoversTest, TheSidebarMenuAddsEditsAndDeletesTheCustomGroupUn
     EXPECT_FALSE(item(menu, "Edit Custom Group…")->isEnabled());
     EXPECT_FALSE(item(menu, "Delete Custom Group")->isEnabled());
     click(menu, item(menu, "Add Custom Group…"));
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    EXPECT_TRUE(window->customActivityGroupEditor()->addingNewGroup());
-    window->customActivityGroupEditor()->cancelEditing();
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    EXPECT_TRUE(window->search().customActivityGroupEditor()->addingNewGroup());
+    window->search().customActivityGroupEditor()->cancelEditing();
     clock.advance(0.1);
 
     menu = menuOnNode(*custom);
     EXPECT_EQ(sidebar.currentFirstCustomActivityGroup(), custom) << "the pressed row is selected first";
     ASSERT_TRUE(item(menu, "Edit Custom Group…")->isEnabled());
     click(menu, item(menu, "Edit Custom Group…"));
-    ASSERT_TRUE(window->customActivityGroupEditor());
-    EXPECT_FALSE(window->customActivityGroupEditor()->addingNewGroup());
-    EXPECT_EQ(window->customActivityGroupEditor()->groupOriginal(), custom);
-    window->customActivityGroupEditor()->cancelEditing();
+    ASSERT_TRUE(window->search().customActivityGroupEditor());
+    EXPECT_FALSE(window->search().customActivityGroupEditor()->addingNewGroup());
+    EXPECT_EQ(window->search().customActivityGroupEditor()->groupOriginal(), custom);
+    window->search().customActivityGroupEditor()->cancelEditing();
     clock.advance(0.1);
 
     menu = menuOnNode(*custom);
@@ -643,25 +661,25 @@ TEST_F(KesaWindowPopoversTest, EditorSheetsOpenOnceAndGoAfterTheirEnd)
 {
     const auto data = documentWithActivities(2);
     const auto window = open(data);
-    window->editActivityTypes();
-    ActivityTypesEditorWindowController* types = window->activityTypesEditor();
+    window->search().editActivityTypes();
+    ActivityTypesEditorWindowController* types = window->search().activityTypesEditor();
     ASSERT_TRUE(types);
-    window->editActivityTypes();
-    EXPECT_EQ(window->activityTypesEditor(), types) << "a second request does nothing";
+    window->search().editActivityTypes();
+    EXPECT_EQ(window->search().activityTypesEditor(), types) << "a second request does nothing";
     EXPECT_TRUE(platform::ResponderChain::sendCommand(platform::Command{QStringLiteral("editActivityTypes"), {}}, window->window()));
-    EXPECT_EQ(window->activityTypesEditor(), types);
+    EXPECT_EQ(window->search().activityTypesEditor(), types);
     types->endSheetWithReturnCode(platform::ModalResponseCancel);
-    EXPECT_EQ(window->activityTypesEditor(), nullptr) << "the field is cleared at the end";
+    EXPECT_EQ(window->search().activityTypesEditor(), nullptr) << "the field is cleared at the end";
     clock.advance(0.1);
 
-    window->editZones();
-    ZonesEditorWindowController* zones = window->zonesEditor();
+    window->search().editZones();
+    ZonesEditorWindowController* zones = window->search().zonesEditor();
     ASSERT_TRUE(zones);
-    window->editZones();
-    EXPECT_EQ(window->zonesEditor(), zones);
+    window->search().editZones();
+    EXPECT_EQ(window->search().zonesEditor(), zones);
     zones->endSheetWithReturnCode(platform::ModalResponseOK);
-    EXPECT_EQ(window->zonesEditor(), nullptr);
+    EXPECT_EQ(window->search().zonesEditor(), nullptr);
     clock.advance(0.1);
-    window->editZones();
-    EXPECT_TRUE(window->zonesEditor()) << "a new one opens after the first went";
+    window->search().editZones();
+    EXPECT_TRUE(window->search().zonesEditor()) << "a new one opens after the first went";
 }

@@ -22,6 +22,10 @@
 #include "src/app/views/KesaSearchField.h"
 #include "src/app/views/SegmentOutlineViewController.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowCommandState.h"
+#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowSearch.h"
 #include "src/core/store/groups/ActivityGroupNode.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/units/Units.h"
@@ -161,7 +165,7 @@ struct KesaWindowStaysCurrentTest : AppFixture {
     }
     void typeSearch(const QString& text)
     {
-        KesaSearchField* field = window->searchController()->searchField();
+        KesaSearchField* field = window->search().searchController()->searchField();
         field->setFocus();
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Backspace);
@@ -214,15 +218,15 @@ struct KesaWindowStaysCurrentTest : AppFixture {
     {
         SCOPED_TRACE(step);
         const std::vector<ActivityPtr>& activities = data()->activities();
-        const std::vector<ActivityPtr> selection = window->currentActivitySelection();
-        const std::vector<ActivityPtr> listed = window->currentActivityCollection();
+        const std::vector<ActivityPtr> selection = window->browsing().currentActivitySelection();
+        const std::vector<ActivityPtr> listed = window->browsing().currentActivityCollection();
         for (const ActivityPtr& selected : selection) {
             EXPECT_TRUE(contains(activities, selected)) << "a selected activity the document no longer holds";
             EXPECT_TRUE(contains(listed, selected)) << "a selected activity the browser does not list";
         }
         // Menus: the window's selection order and current activity are the browser's.
-        EXPECT_FALSE(window->selectionOrder().didChange(selection));
-        const KesaWindowCommands::State state = window->commandState();
+        EXPECT_FALSE(window->context().selectionOrder.didChange(selection));
+        const KesaWindowCommands::State state = window->commands().state();
         EXPECT_EQ(state.hasCurrentActivity, !selection.empty());
         EXPECT_EQ(state.selectionCount, int(selection.size()));
 
@@ -265,9 +269,10 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         // Status strip: the summary of what the window lists and selects now.
         const KesaDataStatusSummaries summaries(*data());
         const auto verbosity = data()->preferences()->statusMessageVerbosity();
-        EXPECT_EQ(window->statusText(),
-                  selection.size() < 2 ? summaries.activityStatusMessageWithFilter(window->filterPredicate(), verbosity)
-                                       : summaries.activityStatusMessageWithActivities(selection, verbosity));
+        EXPECT_EQ(window->panes().statusText(),
+                  selection.size() < 2
+                      ? summaries.activityStatusMessageWithFilter(window->browsing().filterPredicate(), verbosity)
+                      : summaries.activityStatusMessageWithActivities(selection, verbosity));
 
         // Sidebar: a row for each kind of activity the document holds, and none for another.
         for (const auto& [type, title] : typeTitles) {
@@ -404,8 +409,8 @@ TEST_F(KesaWindowStaysCurrentTest, ASearchFiltersEveryDisplayModeTheSegmentsIncl
         SCOPED_TRACE(mode);
         data()->preferences()->setDisplayMode(mode);
         clock.advance(1.0);
-        ASSERT_EQ(window->currentActivityDisplayController(), window->displayController(mode));
-        EXPECT_EQ(window->currentActivityCollection(), std::vector<ActivityPtr>{loop3});
+        ASSERT_EQ(window->browsing().currentActivityDisplayController(), window->displayController(mode));
+        EXPECT_EQ(window->browsing().currentActivityCollection(), std::vector<ActivityPtr>{loop3});
     }
     auto* segments =
         static_cast<SegmentOutlineViewController*>(window->displayController(KesaWindowController::Segments));

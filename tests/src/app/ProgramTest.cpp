@@ -5,6 +5,7 @@
 #include "platform/appkit/Application.h"
 #include "src/app/AppDelegate.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "support/SteppedClock.h"
 
 #include <QApplication>
@@ -57,8 +58,8 @@ TEST_F(ProgramTest, StartOpenImportSaveQuitAndStartAgain)
         auto document = run.documentAt(package);
         ASSERT_TRUE(document->controller());
         int64_t added = -1;
-        ASSERT_TRUE(document->controller()->importFiles({testsupport::fixturePath(QStringLiteral("export/small-run.gpx"))},
-                                                        [&](int64_t n) { added = n; }));
+        ASSERT_TRUE(document->controller()->importer().importFiles(
+            {testsupport::fixturePath(QStringLiteral("export/small-run.gpx"))}, [&](int64_t n) { added = n; }));
         ASSERT_TRUE(testsupport::runUntil([&] { return added >= 0; }));
         EXPECT_EQ(added, 1);
         EXPECT_TRUE(document->isDocumentEdited());

@@ -41,8 +41,13 @@ public:
 // Records the popover requests of the map.
 class MarkerPopoverRequests : public TrackViewControllerDelegate {
 public:
-    void trackViewControllerRequestsFilterForActivities(TrackViewController&, const std::vector<std::shared_ptr<void>>&) override {}
-    void trackViewControllerRequestsSelectionForActivities(TrackViewController&, const std::vector<std::shared_ptr<void>>&) override {}
+    void trackViewControllerRequestsFilterForActivities(TrackViewController&, const std::vector<ActivityPtr>&) override
+    {
+    }
+    void trackViewControllerRequestsSelectionForActivities(TrackViewController&,
+                                                           const std::vector<ActivityPtr>&) override
+    {
+    }
     void trackViewControllerWantsPlacesForActiveFilter(TrackViewController&) override {}
     void trackViewControllerWantsToEditSegmentEndingAtCoordinate(TrackViewController&, const BRMapCoordinatePtr&,
                                                                  const std::shared_ptr<KesaSegmentMatchInfo>&) override

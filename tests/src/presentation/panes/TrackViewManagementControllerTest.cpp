@@ -162,6 +162,20 @@ TEST_F(TrackViewTest, ZoomsToAllTracksWhenAsked)
     EXPECT_LT(mapController->map()->zoom(), before) << "zoomed out to the 117 km track";
 }
 
+// The map hands a clicked place's represented objects back untyped: only the activities of the
+// places shown come back, in the order handed, anything else is left out.
+TEST_F(TrackViewTest, PlacesHandBackOnlyTheActivitiesShownAsPlaces)
+{
+    const ActivityPtr a = activityOf(document, straightRun(10));
+    const ActivityPtr b = activityOf(document, straightRun(10));
+    const ActivityPtr notShown = activityOf(document, straightRun(10));
+    manager->showPlacesForActivities({a, b}, false);
+    const std::vector<std::shared_ptr<void>> clicked{b, notShown, std::make_shared<int>(7), nullptr, a};
+    EXPECT_EQ(manager->activitiesOfPlaces(clicked), (std::vector<ActivityPtr>{b, a}));
+    manager->showPlacesForActivities({}, false);
+    EXPECT_TRUE(manager->activitiesOfPlaces({a}).empty()) << "no place shown any more";
+}
+
 TEST_F(TrackViewTest, DirectionArrowsReadTheTracksStepLengthsWithTheSamePlaces)
 {
     // A winding run with holes and a run of stops, so that some drawn points are not neighbours.
