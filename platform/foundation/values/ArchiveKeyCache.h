@@ -2,6 +2,7 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <QtGlobal>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -22,29 +23,18 @@ namespace platform {
 // lookup ends at the first empty slot.
 template <class T> class ArchiveKeyCache {
 public:
-    // The value kept for key; else make(key), kept and returned.
+    // The value kept for key; else make(key), kept and returned. A key found in its own slot, as
+    // nearly all are, takes a few loads and a compare of its text; the rest goes out of line.
     template <class Make> T valueFor(QAnyStringView key, Make&& make)
     {
         const void* address = key.data();
-        const int encoding = key.visit([](auto view) {
-            using V = decltype(view);
-            return std::is_same_v<V, QStringView> ? 2 : std::is_same_v<V, QUtf8StringView> ? 1 : 0;
-        });
+        const int encoding = encodingOf(key);
         const size_t bytes = size_t(key.size_bytes());
-        const size_t home = homeSlot(address);
-        for (size_t probe = 0; probe < kRun; ++probe) {
-            Entry& entry = m_entries[(home + probe) % kSlots];
-            if (entry.address == address) {
-                if (entry.size == key.size() && entry.encoding == encoding &&
-                    (bytes == 0 || std::memcmp(entry.bytes.constData(), address, bytes) == 0))
-                    return entry.value;
-                return remake(entry, key, encoding, bytes, make); // the text that was there is gone
-            }
-            if (!entry.address) return remake(entry, key, encoding, bytes, make);
-        }
-        // A full run: its slots take turns giving way.
-        m_nextVictim = (m_nextVictim + 1) % kRun;
-        return remake(m_entries[(home + m_nextVictim) % kSlots], key, encoding, bytes, make);
+        const Entry& own = m_entries[homeSlot(address)];
+        if (own.address == address && own.size == key.size() && own.encoding == encoding &&
+            sameBytes(own.bytes.constData(), static_cast<const char*>(address), bytes))
+            return own.value;
+        return search(key, encoding, bytes, make);
     }
 
     static constexpr int kSlotBits = 7;
@@ -58,6 +48,57 @@ public:
     }
 
 private:
+    static int encodingOf(QAnyStringView key)
+    {
+        return key.visit([](auto view) {
+            using V = decltype(view);
+            return std::is_same_v<V, QStringView> ? 2 : std::is_same_v<V, QUtf8StringView> ? 1 : 0;
+        });
+    }
+
+    // Keys are a few dozen bytes: compared here in words, the last one overlapping, which costs
+    // less than a call.
+    template <class Word>
+    static Word load(const char* p)
+    {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static Q_ALWAYS_INLINE bool sameBytes(const char* a, const char* b, size_t n)
+    {
+        if (n >= 8) {
+            for (size_t i = 0; i + 8 < n; i += 8)
+                if (load<uint64_t>(a + i) != load<uint64_t>(b + i)) return false;
+            return load<uint64_t>(a + n - 8) == load<uint64_t>(b + n - 8);
+        }
+        if (n >= 4)
+            return load<uint32_t>(a) == load<uint32_t>(b) && load<uint32_t>(a + n - 4) == load<uint32_t>(b + n - 4);
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
+    // The run of slots from the key's own: its entry, else a free or replaced one.
+    template <class Make>
+    Q_NEVER_INLINE T search(QAnyStringView key, int encoding, size_t bytes, Make& make)
+    {
+        const void* address = key.data();
+        const size_t home = homeSlot(address);
+        for (size_t probe = 0; probe < kRun; ++probe) {
+            Entry& entry = m_entries[(home + probe) % kSlots];
+            if (entry.address == address) {
+                if (entry.size == key.size() && entry.encoding == encoding &&
+                    sameBytes(entry.bytes.constData(), static_cast<const char*>(address), bytes))
+                    return entry.value;
+                return remake(entry, key, encoding, bytes, make); // the text that was there is gone
+            }
+            if (!entry.address) return remake(entry, key, encoding, bytes, make);
+        }
+        // A full run: its slots take turns giving way.
+        m_nextVictim = (m_nextVictim + 1) % kRun;
+        return remake(m_entries[(home + m_nextVictim) % kSlots], key, encoding, bytes, make);
+    }
 
     struct Entry {
         const void* address = nullptr;

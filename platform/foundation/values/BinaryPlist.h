@@ -142,15 +142,18 @@ public:
     bool object(uint64_t ref, Object* out, Error* error) const;
     // Member i of an array/set, or key i / value i of a dictionary. The caller has checked i < count.
     // Returns false when the stored reference is out of range.
-    bool memberRef(const Object& container, uint64_t i, uint64_t* ref, Error* error) const
+    Q_ALWAYS_INLINE bool memberRef(const Object& container, uint64_t i, uint64_t* ref, Error* error) const
     {
         uint64_t r = readUnsigned(container.data + i * uint64_t(m_refSize), m_refSize);
         if (r >= m_count) return fail(error, "object reference out of range");
         *ref = r;
         return true;
     }
-    bool keyRef(const Object& dict, uint64_t i, uint64_t* ref, Error* error) const { return memberRef(dict, i, ref, error); }
-    bool valueRef(const Object& dict, uint64_t i, uint64_t* ref, Error* error) const
+    Q_ALWAYS_INLINE bool keyRef(const Object& dict, uint64_t i, uint64_t* ref, Error* error) const
+    {
+        return memberRef(dict, i, ref, error);
+    }
+    Q_ALWAYS_INLINE bool valueRef(const Object& dict, uint64_t i, uint64_t* ref, Error* error) const
     {
         return memberRef(dict, dict.count + i, ref, error);
     }
@@ -167,7 +170,7 @@ public:
     static Value scalarValue(const Object& o);
 
     // A big-endian number of `width` bytes; the usual widths 1, 2, 4 and 8 read in one load.
-    static uint64_t readUnsigned(const uint8_t* p, int width)
+    static Q_ALWAYS_INLINE uint64_t readUnsigned(const uint8_t* p, int width)
     {
         switch (width) {
         case 1: return p[0];

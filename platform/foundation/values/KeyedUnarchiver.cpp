@@ -3,6 +3,7 @@
 #include "platform/foundation/values/ArchivedObject.h"
 #include "platform/foundation/values/KeyedArchiveBuiltins.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -16,6 +17,8 @@ using PObject = BinaryPlistReader::Object;
 
 constexpr int32_t kUnseenKey = -1;
 constexpr int32_t kNotAKey = -2; // a stored "key" that is no string: matches nothing
+// Class entries kept for UID objects that repeat a known class (see classOf).
+constexpr size_t kKeptClassAliases = 64;
 // Archives of at least this many objects number their keys; in smaller ones (a summary) numbering
 // each key once costs more than comparing the few texts it saves.
 constexpr uint64_t kNumberedKeysFrom = 4096;
@@ -114,7 +117,7 @@ int32_t KeyedUnarchiver::internKey(const QString& text)
     return id;
 }
 
-int32_t KeyedUnarchiver::keyId(QAnyStringView key)
+inline int32_t KeyedUnarchiver::keyId(QAnyStringView key)
 {
     return m_keyCache.valueFor(key, [this](QAnyStringView k) { return internKey(k.toString()); });
 }
@@ -134,12 +137,32 @@ bool KeyedUnarchiver::storedKeyId(uint64_t keyRef, int32_t* id)
     return true;
 }
 
-bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef)
+inline bool KeyedUnarchiver::keyAt(const PObject& dict, uint64_t i, int32_t wanted, uint64_t* valueRef) const
+{
+    // A fault of the bytes is left to the full search, which reports it.
+    uint64_t kr = 0;
+    return i < dict.count && m_reader.keyRef(dict, i, &kr, nullptr) && m_storedKeyIds[size_t(kr)] == wanted &&
+           m_reader.valueRef(dict, i, valueRef, nullptr);
+}
+
+inline bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t start, uint64_t* index,
+                                    uint64_t* valueRef)
+{
+    if (m_storedKeyIds.empty()) return scanKeys(dict, key, kNotAKey, start, index, valueRef);
+    const int32_t wanted = keyId(key);
+    if (keyAt(dict, start, wanted, valueRef)) {
+        *index = start;
+        return true;
+    }
+    return scanKeys(dict, key, wanted, start, index, valueRef);
+}
+
+bool KeyedUnarchiver::scanKeys(const PObject& dict, QAnyStringView key, int32_t wanted, uint64_t start, uint64_t* index,
+                               uint64_t* valueRef)
 {
     const uint64_t n = dict.count;
     if (n == 0) return false;
     const bool numbered = !m_storedKeyIds.empty();
-    const int32_t wanted = numbered ? keyId(key) : kNotAKey;
     for (uint64_t k = 0; k < n; ++k) {
         uint64_t i = start + k;
         if (i >= n) i -= n;
@@ -150,8 +173,9 @@ bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uint64_t s
         }
         bool match = false;
         if (numbered) {
-            int32_t stored = kNotAKey;
-            if (!storedKeyId(kr, &stored)) return false;
+            // keyRef checked kr against the object count, which sized m_storedKeyIds.
+            int32_t stored = m_storedKeyIds[size_t(kr)];
+            if (stored == kUnseenKey && !storedKeyId(kr, &stored)) return false;
             match = stored == wanted;
         } else {
             PObject ko;
@@ -222,16 +246,25 @@ bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
 {
     if (!m_valid || hasFailed()) return false;
     Frame& f = m_frames.back();
+    // Keys are usually read in the order they were written: the stored key after the last one
+    // found is tried first, then (an absent key being told by the marks at once) all of them.
+    uint64_t index = f.hint;
+    int32_t wanted = kNotAKey;
+    if (!m_storedKeyIds.empty()) {
+        wanted = keyId(key);
+        if (keyAt(f.dict, index, wanted, valueRef)) {
+            f.hint = index + 1 >= f.dict.count ? 0 : index + 1;
+            return true;
+        }
+    }
     if (f.keysMarked) {
         const std::optional<uint64_t> mark = ArchiveKeyMarks::markOf(key);
         if (mark && !f.keyMarks.mayHold(*mark)) return false;
     }
-    uint64_t index = 0;
-    if (!lookup(f.dict, key, f.hint, &index, valueRef)) {
+    if (!scanKeys(f.dict, key, wanted, f.hint, &index, valueRef)) {
         if (!f.keysMarked && !hasFailed()) markKeys(f);
         return false;
     }
-    // Keys are usually read in the order they were written: start the next search after this one.
     f.hint = index + 1 >= f.dict.count ? 0 : index + 1;
     return true;
 }
@@ -334,6 +367,25 @@ bool KeyedUnarchiver::arrayOfObjects(const ArchiveClassList& classes, QAnyString
     return true;
 }
 
+bool KeyedUnarchiver::accepts(const ArchiveClass* cls, const ArchiveClassList& accepted)
+{
+    const size_t n = accepted.size();
+    if (n == 0 || n > kKeptAcceptedNames) return cls->isAcceptedBy(accepted);
+    const char* const* names = accepted.begin();
+    const uint64_t mixed = uint64_t(reinterpret_cast<uintptr_t>(cls)) ^ uint64_t(reinterpret_cast<uintptr_t>(names[0]));
+    Acceptance& a = m_acceptances[size_t((mixed * 0x9E3779B97F4A7C15ull) >> (64 - kAcceptanceBits))];
+    if (a.cls == cls && a.count == n) {
+        size_t same = 0;
+        while (same < n && a.names[same] == names[same]) ++same;
+        if (same == n) return a.accepted;
+    }
+    a.cls = cls;
+    a.count = n;
+    std::copy(names, names + n, a.names.begin());
+    a.accepted = cls->isAcceptedBy(accepted);
+    return a.accepted;
+}
+
 bool KeyedUnarchiver::refuse(const ArchiveClass* cls, const QByteArray& name, const ArchiveClassList& accepted)
 {
     QStringList names;
@@ -355,7 +407,7 @@ Value KeyedUnarchiver::plainEntry(const PObject& o, const ArchiveClassList& acce
     case Kind::Date: cls = m_dateClass; break;
     default: fail(QStringLiteral("Unexpected object in the archive")); return Value();
     }
-    if (!cls->isAcceptedBy(accepted)) {
+    if (!accepts(cls, accepted)) {
         refuse(cls, {}, accepted);
         return Value();
     }
@@ -387,7 +439,7 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
             fail(QStringLiteral("Reference to an object that could not be decoded"));
             return Value();
         }
-        if (s.cls ? !(preserve || s.cls->isAcceptedBy(accepted)) : !preserve) {
+        if (s.cls ? !(preserve || accepts(s.cls, accepted)) : !preserve) {
             refuse(s.cls, s.cls ? QByteArray() : s.value.toObject<ArchivedObject>()->archivedClassName(), accepted);
             return Value();
         }
@@ -414,7 +466,7 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     uint64_t classIndex = 0;
     const ArchiveClass* cls = classOf(o, preserve, &unknownName, &unknownChain, &classIndex);
     if (hasFailed()) return Value();
-    if (cls && !preserve && !cls->isAcceptedBy(accepted)) {
+    if (cls && !preserve && !accepts(cls, accepted)) {
         refuse(cls, {}, accepted);
         return Value();
     }
@@ -437,7 +489,8 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     const bool savedPreserve = m_preserveUnknown;
     m_preserveUnknown = preserve;
 
-    Value result;
+    // An object is in its slot before its codec runs, so that references back to it find it; a
+    // builtin value is put there once made.
     bool ok = false;
     if (!cls) {
         auto object = std::make_shared<ArchivedObject>();
@@ -445,15 +498,15 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
         object->m_classes = unknownChain;
         m_slots[slot].value = Value(object);
         ok = decodePreserved(*object);
-        result = Value(object);
     } else if (cls->builtin) {
-        ok = decodeBuiltin(cls->builtin, &result);
+        Value value;
+        ok = decodeBuiltin(cls->builtin, &value);
+        m_slots[slot].value = std::move(value);
     } else if (cls->create && cls->decode) {
         ObjectPtr object = cls->create();
         if (object) {
             m_slots[slot].value = Value(object);
             ok = cls->decode(*object, *this);
-            result = Value(object);
         }
     }
 
@@ -463,9 +516,9 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     if (!ok && !hasFailed())
         fail(QStringLiteral("Could not decode an object of class \"%1\"").arg(QString::fromUtf8(cls ? cls->name : unknownName)));
     if (hasFailed()) return Value();
-    m_slots[slot].value = result;
-    m_slots[slot].state = 2;
-    return result;
+    Slot& done = m_slots[slot];
+    done.state = 2;
+    return done.value;
 }
 
 const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
@@ -473,15 +526,29 @@ const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
 {
     Error err;
     uint64_t index = 0, ref = 0;
+    if (!lookup(dict, u"$class", 0, classIndex, &ref)) {
+        fail(QStringLiteral("Archived object without a class"));
+        return nullptr;
+    }
+    // Objects of one class nearly always refer to one stored UID: known by its reference, it is
+    // not read again.
+    const uint64_t uidRef = ref;
+    for (const ResolvedClass& r : m_classes)
+        if (r.uidRef == uidRef) return r.cls;
     PObject o;
-    if (!lookup(dict, u"$class", 0, classIndex, &ref) || !m_reader.object(ref, &o, &err) || o.kind != Kind::Uid) {
+    if (!m_reader.object(ref, &o, &err) || o.kind != Kind::Uid) {
         if (err.isSet()) failWithError(err);
         fail(QStringLiteral("Archived object without a class"));
         return nullptr;
     }
     const uint64_t cuid = BinaryPlistReader::uidValue(o);
-    for (const auto& [u, c] : m_classes)
-        if (u == cuid) return c;
+    for (const ResolvedClass& r : m_classes)
+        if (r.uid == cuid) {
+            // Another UID object of a known class (not what an archiver writes): kept for a few, so
+            // that a file made of such copies does not make the list long.
+            if (m_classes.size() < kKeptClassAliases) m_classes.push_back(ResolvedClass{uidRef, cuid, r.cls});
+            return r.cls;
+        }
 
     PObject cd;
     if (cuid >= m_objectsArray.count || !m_reader.memberRef(m_objectsArray, cuid, &ref, &err)
@@ -516,7 +583,7 @@ const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
     for (size_t i = 0; !cls && i < chain.size(); ++i)
         if (chain[i] != "NSObject") cls = ArchiveClassRegistry::find(QUtf8StringView(chain[i]));
     if (cls) {
-        m_classes.emplace_back(cuid, cls);
+        m_classes.push_back(ResolvedClass{uidRef, cuid, cls});
         return cls;
     }
     if (preserve) {

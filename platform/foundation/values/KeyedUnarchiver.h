@@ -10,6 +10,7 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -110,7 +111,13 @@ private:
     int32_t keyId(QAnyStringView key);
     bool storedKeyId(uint64_t keyRef, int32_t* id);
     int32_t internKey(const QString& text);
+    // Finds key in dict, looking first at index start, then at every key from there on.
     bool lookup(const BinaryPlistReader::Object& dict, QAnyStringView key, uint64_t start, uint64_t* index, uint64_t* valueRef);
+    // Whether the stored key at index i is key number `wanted` (numbered archives only).
+    bool keyAt(const BinaryPlistReader::Object& dict, uint64_t i, int32_t wanted, uint64_t* valueRef) const;
+    // Every key from index start on, compared by number (wanted) in numbered archives, else by text.
+    bool scanKeys(const BinaryPlistReader::Object& dict, QAnyStringView key, int32_t wanted, uint64_t start,
+                  uint64_t* index, uint64_t* valueRef);
     bool findKey(QAnyStringView key, uint64_t* valueRef);
     // Marks every key of the frame's dictionary (see Frame::keyMarks).
     void markKeys(Frame& frame);
@@ -123,6 +130,11 @@ private:
                                 std::vector<QByteArray>* unknownChain, uint64_t* classIndex);
     bool decodeBuiltin(int builtin, Value* out);
     bool decodePreserved(ArchivedObject& object);
+    // Whether an object of cls may be decoded where `accepted` is. The answers for the last few
+    // classes and lists are kept: a long array asks the same question for every member, and a
+    // list's names are texts that live for the run (see ArchiveClassList), so the same name
+    // addresses get the same answer.
+    bool accepts(const ArchiveClass* cls, const ArchiveClassList& accepted);
     bool refuse(const ArchiveClass* cls, const QByteArray& name, const ArchiveClassList& accepted);
     bool fail(const QString& text);
     // Stops the decode with m_readError and clears it for the next read.
@@ -140,10 +152,24 @@ private:
     std::vector<Frame> m_frames; // m_frames[0] is "$top"
     std::vector<uint32_t> m_slotIndex; // by UID: 0 none, else index + 1 into m_slots
     std::vector<Slot> m_slots;
-    std::vector<std::pair<uint64_t, const ArchiveClass*>> m_classes; // resolved class dictionaries by UID
+    struct ResolvedClass {
+        uint64_t uidRef; // the stored UID object that named it
+        uint64_t uid;    // the class dictionary's number
+        const ArchiveClass* cls;
+    };
+    std::vector<ResolvedClass> m_classes;
     std::vector<int32_t> m_storedKeyIds; // by object reference: kUnseenKey, kNotAKey or the key's number
     QHash<QString, int32_t> m_keyIds;    // key texts met so far, numbered
     ArchiveKeyCache<int32_t> m_keyCache;
+    static constexpr size_t kKeptAcceptedNames = 4; // longer lists are checked each time
+    struct Acceptance {
+        const ArchiveClass* cls = nullptr;
+        std::array<const char*, kKeptAcceptedNames> names{};
+        size_t count = 0;
+        bool accepted = false;
+    };
+    static constexpr int kAcceptanceBits = 4;
+    std::array<Acceptance, size_t(1) << kAcceptanceBits> m_acceptances; // by class and first name
     // The classes the decode in progress accepts; points at the list its caller holds for it.
     const ArchiveClassList* m_accepted = nullptr;
     bool m_preserveUnknown = false;

@@ -496,6 +496,44 @@ TEST(KeyedArchiver, ClassNotAcceptedForKeyIsRefused)
     EXPECT_TRUE(KeyedUnarchiver::unarchivedObjectOfClasses({"NSObject"}, bytes, u"root", &error));
 }
 
+// Within one decode, each list of accepted classes gets its own answer for a class, also lists
+// that begin with the same name and an object met again through a shared reference.
+TEST(KeyedArchiver, EachListOfAcceptedClassesIsAnsweredForItselfInOneDecode)
+{
+    registerTestClasses();
+    KeyedArchiver archiver;
+    const auto s = std::make_shared<Sample>();
+    archiver.encodeObject(Value(s), u"sample");
+    archiver.encodeObject(Value(s), u"again");
+    archiver.encodeObject(Value(2.5), u"number");
+    const QByteArray bytes = archiver.encodedData();
+    struct Case {
+        ArchiveClassList classes;
+        const char16_t* key;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"NSArray", "NSString"}, u"sample", false},
+        {{"NSArray", "BRTestSample"}, u"sample", true},
+        {{"NSArray", "NSString"}, u"again", false},
+        {{"NSArray", "BRTestSample"}, u"again", true},
+        {{"NSArray", "BRTestSample", "NSString"}, u"again", true},
+        {{"NSString"}, u"number", false},
+        {{"NSString", "NSNumber"}, u"number", true},
+        {{"NSString"}, u"number", false},
+        {{"NSNumber"}, u"number", true},
+    };
+    KeyedUnarchiver coder(bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.key).toStdString() + " " + c.classes.begin()[c.classes.size() - 1]);
+        Error fault;
+        const Value v = coder.decodeObjectOfClassesSkippingFault(c.classes, QStringView(c.key), &fault);
+        EXPECT_EQ(!v.isNull(), c.accepted);
+        EXPECT_EQ(fault.isSet(), !c.accepted) << text(fault);
+    }
+    EXPECT_FALSE(coder.hasFailed());
+}
+
 // A fault inside an object read with decodeObjectOfClassesSkippingFault costs that object only:
 // what it finished before the fault stays usable, the half-read object is never handed out.
 TEST(KeyedArchiver, AFaultInsideASkippableObjectLeavesTheRestReadable)
