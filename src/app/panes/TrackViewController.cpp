@@ -340,13 +340,13 @@ bool TrackViewController::showContextMenu(const QPoint& pointInView, const QPoin
 }
 
 void TrackViewController::trackViewManagementControllerWantsToEditUserMarker(TrackViewManagementController&,
-                                                                             const std::shared_ptr<Activity>& activity,
+                                                                             const std::shared_ptr<Activity>&,
                                                                              const TrackPointMarkerPtr& marker,
                                                                              const BRMapCoordinatePtr& coordinate)
 {
+    // The popover writes straight into the marker; the document records each change as an undo
+    // step and marks the activity's summary for saving.
     if (!m_filterDelegate || !marker || !coordinate) return;
-    // The popover writes straight into the marker, which is saved with the activity's summary.
-    if (activity) activity->setSummaryIsDirty(true);
     const BRMap& map = *mapView()->controller().map();
     const platform::Point point = map.limitDevicePointToContentLayoutRect(map.devicePointForCoordinate(*coordinate));
     QRectF frame;

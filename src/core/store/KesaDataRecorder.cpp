@@ -10,6 +10,7 @@
 #include "src/core/model/KesaActivityTrackEditor.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaWeatherData.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
@@ -140,6 +141,11 @@ const PlainKey kWeatherKeys[] = {
     {"humidity", "kKesaDataWeatherHumidityChangeContext"},
 };
 
+// An activity's user markers: the list, followed so that each marker in it is observed, and one
+// context for every key of what a marker's label shows (TrackPointMarker::labelKeys).
+const PlainKey kMarkerListContext{"markers", "kKesaDataActivityMarkersChangeContext"};
+const PlainKey kMarkerContext{nullptr, "kKesaDataTrackPointMarkerChangeContext"};
+
 // One context for every athlete key.
 const PlainKey kAthleteContext{nullptr, "kKesaDataAthleteChangeContext"};
 const char* const kAthleteKeys[] = {"name", "birthDay", "gender", "size", "picture", "syncUsingFitbit",
@@ -265,6 +271,8 @@ void KesaDataRecorder::startObservingActivity(Activity& activity)
             for (size_t w = 0; w < std::size(kWeatherKeys); ++w)
                 activity.weatherData()->addObserver(this, weatherKeys[w], kOldAndNew, &kWeatherKeys[w]);
     }
+    activity.addObserver(this, key(kMarkerListContext.keyPath), kOldAndNew, &kMarkerListContext);
+    for (const TrackPointMarkerPtr& marker : activity.markers()) startObservingMarker(*marker);
 }
 
 void KesaDataRecorder::stopObservingActivity(Activity& activity)
@@ -275,6 +283,30 @@ void KesaDataRecorder::stopObservingActivity(Activity& activity)
     // The recorder observes nothing else on them: one pass each instead of one per key.
     activity.removeObserver(this);
     if (activity.weatherData()) activity.weatherData()->removeObserver(this);
+    for (const TrackPointMarkerPtr& marker : activity.markers()) marker->removeObserver(this);
+}
+
+void KesaDataRecorder::startObservingMarker(TrackPointMarker& marker)
+{
+    for (const QString& labelKey : TrackPointMarker::labelKeys())
+        marker.addObserver(this, labelKey, kOldAndNew, &kMarkerContext);
+}
+
+// Markers that joined an observed activity's list are observed, those that left it no longer.
+void KesaDataRecorder::followMarkerList(const platform::ValueDictionary& change)
+{
+    for (const Value& gone : change.value(platform::kKeyValueChangeOldKey).toArray())
+        if (const auto marker = gone.toObject<TrackPointMarker>()) marker->removeObserver(this);
+    for (const Value& added : change.value(platform::kKeyValueChangeNewKey).toArray())
+        if (const auto marker = added.toObject<TrackPointMarker>()) startObservingMarker(*marker);
+}
+
+Activity* KesaDataRecorder::activityOfMarker(const platform::Object* marker) const
+{
+    for (const ActivityPtr& activity : m_document.activities())
+        for (const TrackPointMarkerPtr& held : activity->markers())
+            if (held.get() == marker) return activity.get();
+    return nullptr;
 }
 
 void KesaDataRecorder::startObservingAthlete()
@@ -330,6 +362,11 @@ bool KesaDataRecorder::isUndoingOrRedoing() const
 void KesaDataRecorder::observeValueForKeyPath(const QString& keyPath, platform::Object* object,
                                               const platform::ValueDictionary& change, const void* context)
 {
+    if (context == &kMarkerListContext) {
+        // Adding and removing markers are their editor's undo steps; here only who is observed.
+        followMarkerList(change);
+        return;
+    }
     if (m_undoDisabled) return;
     const char* actionName = nullptr;
     if (const int row = rowOf(kActivityKeys, context); row >= 0) {
@@ -344,6 +381,12 @@ void KesaDataRecorder::observeValueForKeyPath(const QString& keyPath, platform::
     } else if (rowOf(kWeatherKeys, context) >= 0) {
         reactToWeatherChange(object);
         actionName = "UNDO:Weather";
+    } else if (context == &kMarkerContext) {
+        // A marker is stored with its activity's summary.
+        Activity* activity = activityOfMarker(object);
+        if (!activity) return;
+        activity->setSummaryIsDirty(true);
+        actionName = "UNDO:Change Marker";
     } else if (context == &kAthleteContext) {
         if (KesaAthlete* athlete = m_document.athlete().get()) athlete->setIsDirty(true);
     } else if (rowOf(kRootKeys, context) >= 0 || rowOf(kAuxiliaryKeys, context) >= 0) {
@@ -351,8 +394,10 @@ void KesaDataRecorder::observeValueForKeyPath(const QString& keyPath, platform::
     } else {
         return; // not ours
     }
-    if (actionName) m_document.nameUndoAction(key(actionName));
+    // Recorded first: an edit outside any group opens the turn's group as it registers, and a name
+    // given before that would go to the step before it.
     registerUndoForKeyPath(keyPath, object, change);
+    if (actionName) m_document.nameUndoAction(key(actionName));
 }
 
 void KesaDataRecorder::reactToActivityChange(Activity& activity, int row, const platform::ValueDictionary& change)
@@ -480,6 +525,7 @@ void KesaDataRecorder::executeUndo(const UndoRecord& record)
     // Setting the old value is observed like any edit and registers the opposite step.
     platform::Object& object = *record.object;
     if (dynamic_cast<Activity*>(&object) || dynamic_cast<KesaWeatherData*>(&object) ||
-        dynamic_cast<KesaAthlete*>(&object) || dynamic_cast<KesaDataAuxiliaryProperties*>(&object))
+        dynamic_cast<KesaAthlete*>(&object) || dynamic_cast<KesaDataAuxiliaryProperties*>(&object) ||
+        dynamic_cast<TrackPointMarker*>(&object))
         object.setValueForKey(record.value, record.keyPath);
 }

@@ -32,16 +32,18 @@ protected:
 
 // The document's observation and undo recording. Nobody tells the document that a value was
 // edited: editors, sheets, imports and web services simply set properties. The recorder observes
-// the root's activities, their weather records, the athlete, the root's own sets and the download
-// states, and reacts to every change in one place: one undo record with the old value on the
-// root's undo manager, the activity's summary marked for the next save, the group trees refiled,
-// dependent values recomputed and the undo step named. It also records the list's own changes
-// (an activity added or removed), whose undo the root carries out.
+// the root's activities, their weather records, their user markers' titles and switches, the
+// athlete, the root's own sets and the download states, and reacts to every change in one place:
+// one undo record with the old value on the root's undo manager, the activity's summary marked for
+// the next save, the group trees refiled, dependent values recomputed and the undo step named. It
+// also records the list's own changes (an activity added or removed), whose undo the root carries
+// out.
 //
 // What it asks of the root: its members and activity list (to observe them), its undo manager, its
 // group trees, equipment and activity types (to keep them in step), all through the root's public
-// face, and through its host (KesaDataRecorderHost) the root's own flag and the undo of list changes. A location or route the user types goes to similar activities
-// (KesaDataLocations), and what that writes is not propagated again.
+// face, and through its host (KesaDataRecorderHost) the root's own flag and the undo of list
+// changes. A location or route the user types goes to similar activities (KesaDataLocations), and
+// what that writes is not propagated again.
 //
 // Lifetime: made and owned by its root, one per root, and never outlives it (it holds the root and
 // its host by reference). An observed activity points to the root's services (Activity::kesaData) exactly
@@ -96,6 +98,10 @@ private:
 
     void observeValueForKeyPath(const QString& keyPath, platform::Object* object, const platform::ValueDictionary& change,
                                 const void* context) override;
+    void startObservingMarker(TrackPointMarker& marker);
+    void followMarkerList(const platform::ValueDictionary& change);
+    // The document's activity whose markers hold marker; null when none does.
+    Activity* activityOfMarker(const platform::Object* marker) const;
     void startObservingAthlete();
     void stopObservingAthlete();
     void startObservingAdditionalData();

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/model/KesaWeatherData.h"
+#include "src/core/model/TrackPointMarker.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/StoreTestSupport.h"
@@ -53,8 +54,10 @@ struct ObservedDocument {
     std::shared_ptr<RecordingGroups> groups = std::make_shared<RecordingGroups>();
     ActivityPtr activity = makeActivity(0);
 
-    ObservedDocument()
+    // markers: the activity's user markers when the document takes it.
+    explicit ObservedDocument(std::vector<TrackPointMarkerPtr> markers = {})
     {
+        activity->setMarkers(std::move(markers));
         undo.setGroupsByEvent(false);
         data->setActivityGroups(groups);
         data->setUndoManager(&undo);
@@ -105,6 +108,54 @@ TEST(KesaDataObservation, AWeatherEditIsNamedMarksTheActivityAndRefilesNothing)
     EXPECT_FALSE(doc.groups->refiled.contains(QStringLiteral("temperature")));
     doc.undo.undo();
     EXPECT_NE(doc.activity->weatherData()->temperature(), std::optional<double>(21.5));
+}
+
+// A user marker's title and switches are edited in place (its popover writes straight into it):
+// each edit is a named undo step that marks the activity's summary, whose markers are saved with
+// it, for markers held from the start and markers added later alike; a marker taken away is no
+// longer recorded.
+TEST(KesaDataObservation, MarkerEditsAreNamedUndoStepsOfTheActivityUntilTheMarkerLeaves)
+{
+    const auto held = TrackPointMarker::markerWithIndex(3);
+    ObservedDocument doc({held});
+    const auto added = TrackPointMarker::markerWithIndex(9);
+    doc.activity->insertObjectInMarkersAtIndex(added, 1);
+
+    for (const auto& marker : {held, added}) {
+        doc.activity->setSummaryIsDirty(false);
+        doc.edit([&] { marker->setTitle(QStringLiteral("Bridge")); });
+        EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Change Marker"));
+        EXPECT_TRUE(doc.activity->summaryIsDirty());
+        doc.edit([&] { marker->setShowHeartrate(true); });
+        doc.undo.undo();
+        doc.undo.undo();
+        EXPECT_EQ(marker->title(), QString());
+        EXPECT_FALSE(marker->showHeartrate());
+        doc.undo.redo();
+        EXPECT_EQ(marker->title(), QStringLiteral("Bridge"));
+        EXPECT_FALSE(marker->showHeartrate());
+    }
+
+    doc.activity->removeObjectFromMarkersAtIndex(1);
+    const uint64_t steps = doc.undo.recordedStepCount();
+    doc.edit([&] { added->setTitle(QStringLiteral("Gone")); });
+    EXPECT_EQ(doc.undo.recordedStepCount(), steps) << "a marker the activity no longer holds";
+}
+
+// In the program a turn of the event loop is one step, opened by the turn's first record: a named
+// edit that records nothing else names its own step, never the step before it.
+TEST(KesaDataObservation, AnEditMadeOutsideAGroupNamesItsOwnStep)
+{
+    const auto marker = TrackPointMarker::markerWithIndex(3);
+    ObservedDocument doc({marker});
+    doc.undo.setGroupsByEvent(true);
+    doc.edit([&] { doc.activity->setNotes(QStringLiteral("windy")); });
+    doc.undo.closeEventGroup();                 // the turn ends
+    marker->setTitle(QStringLiteral("Bridge")); // the next turn
+    doc.undo.closeEventGroup();
+    EXPECT_EQ(doc.undo.undoActionName(), QStringLiteral("Change Marker"));
+    doc.undo.undo();
+    EXPECT_EQ(doc.undo.undoActionName(), QString()) << "the notes' step keeps no name";
 }
 
 TEST(KesaDataObservation, OptionSwitchesAreNamedOnlyWhenTheyChange)
