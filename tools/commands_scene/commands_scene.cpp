@@ -6,13 +6,18 @@
 // writes PREFIX-menus-normal.png and PREFIX-menus-dashboard.png (the File, View, Activity and Chart
 // menus side by side as they validate in that state), PREFIX-equipment.png (the equipment submenu)
 // PREFIX-export.png (the export panel), PREFIX-edit.png (the Edit menu after a delete, offering to
-// undo it) and PREFIX-zones.png (the zones editor sheet, opened by its item of the Activity menu). The map asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it
-// to a closed loopback port to keep everything on the machine); settings go to a scratch folder.
+// undo it), PREFIX-edit-marker.png (the Edit menu after a user marker's title was edited),
+// PREFIX-edit-lap.png (the list with a lap row alone selected and the Edit menu: nothing to delete)
+// and PREFIX-zones.png (the zones editor sheet, opened by its item of the Activity menu). The map
+// asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it to a closed loopback port to keep everything on
+// the machine); settings go to a scratch folder.
+#include "BRFramework/widgets/BROutlineView.h"
 #include "bench/BenchLargeDocument.h"
 #include "platform/appkit/CommandActions.h"
 #include "platform/appkit/ResponderChain.h"
 #include "src/app/document/KesaDocument.h"
 #include "src/app/document/KesaExportPanel.h"
+#include "src/app/views/ActivityOutlineViewController.h"
 #include "src/app/window/KesaWindowController.h"
 #include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowCommandState.h"
@@ -54,6 +59,9 @@ std::shared_ptr<KesaData> document(int count)
         activity->setLocation(QStringLiteral("Place %1").arg(i % 5));
         activity->setEquipmentIds(QStringList{ids[2], ids[3]});
         activity->updateTrackFlags();
+        if (i == count - 4) // the fourth in the list: two laps
+            activity->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(activity.get(), 0, 29, 1),
+                                                         LapMetrics::lapMetricsWithActivity(activity.get(), 30, 59, 2)});
         activities.push_back(activity);
     }
     data->addActivitiesNotUndoable(activities);
@@ -155,6 +163,32 @@ int main(int argc, char** argv)
     clock.advance(1.0);
     QApplication::processEvents();
     saveMenus(main, prefix + QStringLiteral("-edit.png"), {"Edit", "Activity"});
+
+    // A user marker's title edited, as its popover writes it: a step of its own.
+    if (const auto marker = listed[3]->addTrackMarkerAtTrackIndex(20)) {
+        clock.advance(1.0);
+        marker->setTitle(QStringLiteral("Bridge"));
+        clock.advance(1.0);
+        QApplication::processEvents();
+        saveMenus(main, prefix + QStringLiteral("-edit-marker.png"), {"Edit"});
+    }
+
+    // A lap row alone: the list's current activity is the lap's, but no activity is selected.
+    if (auto* list = dynamic_cast<ActivityOutlineViewController*>(window->currentActivityDisplayController())) {
+        BROutlineView& outline = *list->outlineView();
+        const QModelIndex row = list->model()->index(3, 0);
+        outline.expand(row);
+        outline.selectionModel()->select(list->model()->index(0, 0, row),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        clock.advance(1.0);
+        QApplication::processEvents();
+        QPixmap picture = main.grab();
+        const QPixmap edit = validated(main, *menuTitled(main, QStringLiteral("Edit")));
+        QPainter painter(&picture);
+        painter.drawPixmap(40, 40, edit);
+        painter.end();
+        picture.save(prefix + QStringLiteral("-edit-lap.png"));
+    }
 
     // The zones editor, as its menu item opens it.
     for (QAction* action : main.menuBar()->findChildren<QAction*>())
