@@ -148,6 +148,8 @@ void BRMapTrackController::replaceCoordinates(const std::vector<BRMapCoordinateP
 {
     m_track->assign(coordinates.begin(), coordinates.end());
     updateTrackExtents();
+    // The arrows stood on the old coordinates: placed again along the new ones.
+    if (m_markers) m_markers->updateAutomaticMarkers();
 }
 
 void BRMapTrackController::updateCoordinates(const std::vector<BRMapCoordinatePtr>&) { updateTrackExtents(); }

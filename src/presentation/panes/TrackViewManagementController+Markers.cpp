@@ -275,12 +275,15 @@ void TrackViewManagementController::removeUserMarkersWithTypeId(const QString& t
 
 void TrackViewManagementController::resetTrackMarkers()
 {
-    const auto preferences = effectiveTrackPreferences();
-    for (const auto& info : m_tracks) {
-        for (const QString& kind : kAllKinds) removeUserMarkersInTrackController(*info->trackController, kind);
-        if (!preferences) continue;
-        setupMarkersForTrackController(*info->trackController, markerKindsOf(*preferences), QString(), true);
-    }
+    for (const auto& info : m_tracks) resetMarkersOfTrackController(*info->trackController, true);
+}
+
+void TrackViewManagementController::resetMarkersOfTrackController(const BRMapTrackController& controller,
+                                                                  bool revealNewMarkers)
+{
+    for (const QString& kind : kAllKinds) removeUserMarkersInTrackController(controller, kind);
+    if (const auto preferences = effectiveTrackPreferences())
+        setupMarkersForTrackController(controller, markerKindsOf(*preferences), QString(), revealNewMarkers);
 }
 
 std::shared_ptr<BRMarker> TrackViewManagementController::segmentMarkerRepresentingSegmentId(

@@ -483,6 +483,9 @@ void TrackViewManagementController::replaceTrackForActivity(const ActivityPtr& a
     const BRMapTrackPtr track = convertedTrackFromActivityTrack(*activity, 0);
     info.trackController->replaceCoordinates(*track);
     info.track = info.trackController->track();
+    // The markers stood on the old line's points (a trim, or its undo, moves the start, the finish
+    // and the laps): they go up again on the new line.
+    resetMarkersOfTrackController(*info.trackController, false);
     m_mapController->updateTrackOfController(*info.trackController);
 }
 

@@ -176,6 +176,8 @@ public:
     void redisplayActivity(ActivityPtr activity); // by value: the shown track info goes first
     // Every shown activity drawn again from its track as it is now (after the track editor).
     void redisplayShownActivities();
+    // While the map edits: the activity's line replaced by its track as it is now, in the same track
+    // controller (the editing goes on), and its markers set up again on the new line.
     void replaceTrackForActivity(const ActivityPtr& activity);
     // A new track from the activity's points, one coordinate per drawn point (see the .cpp).
     static BRMapTrackPtr convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex = 0);
@@ -208,6 +210,8 @@ public:
     void removeUserMarkersInTrackController(const BRMapTrackController& controller, const QString& typeId);
     void removeUserMarkersWithTypeId(const QString& typeId);
     void resetTrackMarkers();
+    // Every kind of marker of one track taken away and set up again as the settings choose.
+    void resetMarkersOfTrackController(const BRMapTrackController& controller, bool revealNewMarkers);
     // The user marker a bubble of the track stands for; null for any other marker.
     std::shared_ptr<TrackPointMarker> userMarkerOfBubble(const TrackInfo& info, const BRMarker& bubble) const;
     // The shown activity whose drawn point lies nearest to a point of the map (the root layer's
