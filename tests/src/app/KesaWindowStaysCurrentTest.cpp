@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "BRFramework/chart/BRChartMainArea.h"
+#include "BRFramework/map/BRMapPagingMultilineMetricMarker.h"
 #include "BRFramework/map/BRMapController.h"
 #include "BRFramework/map/BRMapCoordinateMarker.h"
 #include "BRFramework/map/BRMapMultilineMetricMarker.h"
@@ -12,8 +13,11 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "BRFramework/widgets/BROutlineView.h"
+#include "platform/appkit/ArrayControllerItemModel.h"
 #include "platform/appkit/CommandActions.h"
+#include "src/app/panes/AthleteHistoryTableViewController.h"
 #include "src/app/panes/ChartViewController.h"
+#include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
@@ -26,7 +30,15 @@
 #include "src/app/window/KesaWindowCommandState.h"
 #include "src/app/window/KesaWindowPanes.h"
 #include "src/app/window/KesaWindowSearch.h"
+#include "src/core/model/KesaAthlete.h"
+#include "src/core/model/KesaAthleteWeightHistoryItem.h"
+#include "src/core/settings/KesaDocumentSyncPreferences.h"
+#include "src/core/settings/KesaSyncItem.h"
+#include "src/core/store/equipment/Equipment.h"
+#include "src/core/store/equipment/KesaEquipment.h"
 #include "src/core/store/groups/ActivityGroupNode.h"
+#include "src/core/sync/KesaSyncManager.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/units/Units.h"
 #include "src/presentation/panes/ChartViewManagementController.h"
@@ -37,6 +49,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -91,7 +107,8 @@ struct KesaWindowStaysCurrentTest : AppFixture {
 
     // The browse fixture's activities (running, cycling, swimming in turn, with tracks and laps),
     // the first of them a rowing outing, the only one of its kind; and one without a track.
-    void openDocument(int displayMode)
+    // adjust: what a test changes in the document before it is written.
+    void openDocument(int displayMode, const std::function<void(KesaData&)>& adjust = {})
     {
         const auto data = browsefixture::document(9, 60);
         data->activities()[0]->setActivityTypeId(QStringLiteral("Rowing"));
@@ -100,6 +117,7 @@ struct KesaWindowStaysCurrentTest : AppFixture {
         data->addActivitiesNotUndoable({trackless});
         for (const ActivityPtr& activity : data->activities()) activity->updateTrackFlags(); // as an import leaves them
         data->preferences()->setDisplayMode(displayMode);
+        if (adjust) adjust(*data);
         data->resetActivityGroups();
         document = open(writePackage(path(QStringLiteral("current.kesalog4")), data), true);
         ASSERT_TRUE(document && document->controller());
@@ -162,6 +180,12 @@ struct KesaWindowStaysCurrentTest : AppFixture {
             }
         }
         return {};
+    }
+    // The count the sidebar's row of the group shows; 0 when it shows no such row.
+    int64_t sidebarCount(ActivityGroupType type, const QString& value) const
+    {
+        const auto node = data()->activityGroups()->groups()->findNodeOfType(type, value);
+        return node ? node->usageCounter() : 0;
     }
     void typeSearch(const QString& text)
     {
@@ -274,12 +298,15 @@ struct KesaWindowStaysCurrentTest : AppFixture {
                       ? summaries.activityStatusMessageWithFilter(window->browsing().filterPredicate(), verbosity)
                       : summaries.activityStatusMessageWithActivities(selection, verbosity));
 
-        // Sidebar: a row for each kind of activity the document holds, and none for another.
+        // Sidebar: a row for each kind of activity the document holds, counting them, and none for
+        // another; All counts every activity.
         for (const auto& [type, title] : typeTitles) {
-            const bool held = std::any_of(activities.begin(), activities.end(),
-                                          [&](const ActivityPtr& a) { return a->activityTypeId() == type; });
-            EXPECT_EQ(sidebarRow(title).isValid(), held) << qPrintable(title);
+            const auto held = std::count_if(activities.begin(), activities.end(),
+                                            [&](const ActivityPtr& a) { return a->activityTypeId() == type; });
+            EXPECT_EQ(sidebarRow(title).isValid(), held > 0) << qPrintable(title);
+            EXPECT_EQ(sidebarCount(ActivityGroupTypeAll, type), held) << qPrintable(title);
         }
+        EXPECT_EQ(sidebarCount(ActivityGroupTypeAll, QStringLiteral("all")), int64_t(activities.size()));
 
         // The sidebar's badges: the all-activities group totals the document's distances and durations.
         const auto all =
@@ -450,4 +477,237 @@ TEST_F(KesaWindowStaysCurrentTest, TheSidebarDrawsItsBadgesAgainAfterAnEdit)
         QCoreApplication::processEvents();
         EXPECT_GT(counter.paints, 0) << "the badges drawn again";
     }
+}
+
+// Each kind of change a user makes, taken back with Ctrl+Z and made again with Ctrl+Shift+Z on the
+// window: the document is as it was (then as changed), the window's displays and the editor left
+// open show it, and the edited mark follows the undo manager back to the saved state and forth.
+TEST_F(KesaWindowStaysCurrentTest, UndoAndRedoOfEachKindOfChangeLeaveEveryDisplayTrue)
+{
+    CapturedMessages messages;
+    const auto shoes = Equipment::equipmentNamed(QStringLiteral("Shoes"));
+    openDocument(KesaWindowController::List, [&](KesaData& fixture) {
+        fixture.equipment()->addEquipment(shoes); // an item nobody uses yet
+    });
+    QMainWindow& main = *document->windowForSheet();
+    const auto& all = data()->activities();
+    const auto mapped = std::find_if(all.begin() + 1, all.end(),
+                                     [](const ActivityPtr& a) { return a->hasTrackFlag(TrackFlagCoordinates); });
+    ASSERT_NE(mapped, all.end());
+    const ActivityPtr ride = *mapped;
+    BRMapView* map = window->trackViewController()->mapView();
+    map->preferences()->setAnimateZoomToTrack(false);
+    const auto backToWindow = [&] {
+        main.activateWindow();
+        ASSERT_TRUE(testsupport::runUntil([&] { return QApplication::activeWindow() == &main; }));
+    };
+    // Keys go where the user's focus is in the window, never into a text field (which undoes its own typing).
+    const auto keyOnWindow = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QWidget* focus = main.focusWidget();
+        if (!focus || qobject_cast<QLineEdit*>(focus)) focus = &main;
+        QTest::keyClick(focus, Qt::Key(key), modifiers);
+        testsupport::runUntil([&] { return document->undoManager().groupingLevel() == 0; });
+        clock.advance(1.0);
+    };
+    const auto userBubbles = [&]() -> std::vector<std::shared_ptr<BRMarker>> {
+        const auto* info = window->trackViewController()->controller().infoForActivity(ride.get());
+        if (!info) return {};
+        const auto it = info->markerInfo.find(kTrackViewControllerMarkerInfoTypeUserMarkerKey);
+        return it == info->markerInfo.end() ? std::vector<std::shared_ptr<BRMarker>>() : it->second;
+    };
+    // The middle of where the ride's first user marker takes the pointer.
+    const auto onBubble = [&]() -> QPoint {
+        const auto bubbles = userBubbles();
+        if (bubbles.empty()) return {};
+        QRect hits;
+        for (int y = 0; y < map->height(); y += 2)
+            for (int x = 0; x < map->width(); x += 2)
+                if (bubbles.front()->isPointInTransformedFrame({double(x), double(map->height() - y)}))
+                    hits |= QRect(x, y, 1, 1);
+        return hits.center();
+    };
+    const auto markerPopoverTitle = []() -> QLineEdit* {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* field = qobject_cast<QLineEdit*>(widget);
+                field && field->isVisible() && field->parentWidget() &&
+                field->parentWidget()->objectName() == QStringLiteral("TrackPointMarkerDetails"))
+                return field;
+        return nullptr;
+    };
+    const QString folder = path(QStringLiteral("synced"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("export/small-run.gpx")),
+                            folder + QStringLiteral("/run.gpx")));
+
+    struct Row {
+        const char* step;
+        QString undoName;
+        std::function<void()> prepare;       // opens what the change needs; saved before the change
+        std::function<void()> change;        // as the user makes it
+        std::function<QString()> inDocument; // what the change changed, read from the document
+        std::function<QString()> shown;      // the same, read from the window or the editor left open
+    };
+    const Row rows[] = {
+        {"a sync of a folder", QStringLiteral("Sync"),
+         [&] {
+             for (const KesaSyncItemPtr& item : data()->preferences()->syncPreferences()->items())
+                 item->setActive(false);
+             const KesaSyncItemPtr item =
+                 data()->preferences()->syncPreferences()->itemForType(KesaSyncItemTypeUserFolder);
+             item->setActive(true);
+             item->setInfo(platform::Value(platform::ValueDictionary{
+                 {kKesaSyncItemURLsInfoKey,
+                  platform::Value(platform::ValueArray{platform::Value(platform::URL::fileURLWithPath(folder))})}}));
+         },
+         [&] {
+             keyOnWindow(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier); // Sync All
+             ASSERT_TRUE(testsupport::runUntil([&] { return !window->syncManager()->isRunning(); }));
+             // The result sheet is closed by its button, as a user does.
+             if (QWidget* sheet = QApplication::activeWindow(); sheet && sheet != &main) {
+                 for (QPushButton* button : sheet->findChildren<QPushButton*>())
+                     if (button->isVisible() && button->isDefault()) QTest::mouseClick(button, Qt::LeftButton);
+                 ASSERT_TRUE(testsupport::runUntil([&] { return !sheet->isVisible(); }));
+             }
+             backToWindow();
+             clock.advance(1.0);
+         },
+         [&] { return QString::number(data()->countOfActivities()); },
+         [&] { return QString::number(sidebarCount(ActivityGroupTypeAll, QStringLiteral("all"))); }},
+
+        {"a marker's title typed in its popover", QStringLiteral("Change Marker"),
+         [&] {
+             clickInList(ride);
+             ride->addTrackMarkerAtTrackIndex(20);
+             clock.advance(3.0);
+             ASSERT_EQ(userBubbles().size(), 1u);
+         },
+         [&] {
+             const QPoint at = onBubble();
+             ASSERT_FALSE(at.isNull());
+             QTest::mouseMove(map, at);
+             QTest::mouseClick(map, Qt::LeftButton, {}, at);
+             QTest::mouseDClick(map, Qt::LeftButton, {}, at);
+             QTest::mouseRelease(map, Qt::LeftButton, {}, at);
+             clock.advance(1.0);
+             QLineEdit* title = markerPopoverTitle();
+             ASSERT_TRUE(title);
+             title->setFocus(Qt::MouseFocusReason);
+             QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(title, QStringLiteral("Bridge"));
+             QTest::keyClick(title, Qt::Key_Return);
+             QTest::keyClick(title, Qt::Key_Escape); // closes the popover
+             clock.advance(1.0);
+             ASSERT_FALSE(markerPopoverTitle());
+             map->setFocus(Qt::MouseFocusReason);
+         },
+         [&] { return ride->markers().empty() ? QString() : ride->markers().front()->title(); },
+         [&] {
+             const auto bubbles = userBubbles();
+             const auto* bubble =
+                 bubbles.empty() ? nullptr : dynamic_cast<BRMapPagingMultilineMetricMarker*>(bubbles.front().get());
+             return bubble ? bubble->heading() : QString();
+         }},
+
+        {"a marker dragged off the map", QStringLiteral("Remove Marker"), [] {},
+         [&] {
+             const QPoint at = onBubble();
+             ASSERT_FALSE(at.isNull());
+             QTest::mousePress(map, Qt::LeftButton, {}, at);
+             for (int step = 1; step <= 10; ++step) QTest::mouseMove(map, at + QPoint(0, 15 * step));
+             QTest::mouseRelease(map, Qt::LeftButton, {}, at + QPoint(0, 150));
+             clock.advance(1.0);
+         },
+         [&] { return QString::number(ride->markers().size()); },
+         [&] { return QString::number(userBubbles().size()); }},
+
+        {"a trim in the track editor", QStringLiteral("Trim Track"),
+         [&] {
+             chooseFromMenuBar(KesaCommandNames::showActivityTrackData);
+             backToWindow();
+             ASSERT_TRUE(window->trackEditorController());
+             ASSERT_EQ(window->trackEditorController()->activity(), ride);
+         },
+         [&] {
+             trimAfterPoint(10);
+             backToWindow();
+         },
+         [&] { return QString::number(ride->track() ? ride->track()->size() : 0); },
+         [&] { return QString::number(window->trackEditorController()->model()->rowCount()); }},
+
+        {"a log entry", QString(),
+         [&] {
+             chooseFromMenuBar(KesaCommandNames::showActivityTrackData); // the editor closes
+             backToWindow();
+             chooseFromMenuBar(QStringLiteral("showKesaAthleteLog"));
+             ASSERT_TRUE(document->summaryWindowController());
+             backToWindow();
+             window->groupsViewController()->outline()->setFocus(Qt::MouseFocusReason);
+         },
+         [&] {
+             auto entry = std::make_shared<KesaAthleteWeightHistoryItem>();
+             entry->setDate(platform::Date::now()); // inside the log table's period
+             entry->setWeight(71.5);
+             data()->athlete()->addNewItem(entry); // what the new entry sheet's OK does
+             clock.advance(1.0);
+         },
+         [&] { return QString::number(data()->athlete()->weightHistory().size()); },
+         [&] {
+             return QString::number(
+                 document->summaryWindowController()->historyTableViewController()->historyModel()->rowCount());
+         }},
+
+        {"an equipment item given to the ride", QString(),
+         [&] {
+             backToWindow();
+             chooseFromMenuBar(QStringLiteral("toggleKesaEquipment"));
+             ASSERT_TRUE(document->equipmentController());
+             backToWindow();
+             clickInList(ride);
+         },
+         [&] {
+             KesaEquipment::toggleEquipmentId(shoes->uniqueId(), {ride}); // Activity ▸ Equipment ▸ Shoes
+             clock.advance(1.0);
+         },
+         [&] {
+             const auto& all = data()->activities();
+             return QString::number(std::count_if(all.begin(), all.end(), [&](const ActivityPtr& a) {
+                 return a->equipmentIds().value_or(QStringList()).contains(shoes->uniqueId());
+             }));
+         },
+         [&] { return QString::number(sidebarCount(ActivityGroupTypeEquipment, QStringLiteral("Shoes"))); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        row.prepare();
+        if (HasFatalFailure()) break;
+        bool saved = false;
+        document->saveDocument([&](const platform::Error& error) { saved = !error.isSet(); });
+        ASSERT_TRUE(testsupport::runUntil([&] { return saved; }));
+        clock.advance(1.0);
+        ASSERT_FALSE(main.isWindowModified());
+
+        const QString before = row.inDocument();
+        row.change();
+        if (HasFatalFailure()) break;
+        testsupport::runUntil([&] { return document->undoManager().groupingLevel() == 0; });
+        clock.advance(1.0);
+        const QString after = row.inDocument();
+        ASSERT_NE(after, before) << "the change changed nothing";
+        EXPECT_EQ(row.shown(), after);
+        if (!row.undoName.isEmpty()) { EXPECT_EQ(document->undoManager().undoActionName(), row.undoName); }
+        EXPECT_TRUE(main.isWindowModified());
+
+        keyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(row.inDocument(), before) << "undone";
+        EXPECT_EQ(row.shown(), before) << "undone";
+        expectShowsTheDocument(std::string(row.step) + ", undone");
+        EXPECT_FALSE(main.isWindowModified()) << "back at the saved state";
+
+        keyOnWindow(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(row.inDocument(), after) << "redone";
+        EXPECT_EQ(row.shown(), after) << "redone";
+        expectShowsTheDocument(std::string(row.step) + ", redone");
+        EXPECT_TRUE(main.isWindowModified());
+    }
+    EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join(u'\n'));
 }
