@@ -60,8 +60,9 @@ std::shared_ptr<KesaData> document(int count)
         activity->setEquipmentIds(QStringList{ids[2], ids[3]});
         activity->updateTrackFlags();
         if (i == count - 4) // the fourth in the list: two laps
-            activity->setLaps(std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(activity.get(), 0, 29, 1),
-                                                         LapMetrics::lapMetricsWithActivity(activity.get(), 30, 59, 2)});
+            activity->setLaps(
+                std::vector<LapMetricsPtr>{LapMetrics::lapMetricsWithActivity(activity.get(), 0, 29, 1),
+                                           LapMetrics::lapMetricsWithActivity(activity.get(), 30, 59, 2)});
         activities.push_back(activity);
     }
     data->addActivitiesNotUndoable(activities);
