@@ -133,7 +133,7 @@ public:
         bool absent = false; // a folder or the file of the id is missing
         ActivityPtr activity;
         platform::Error error;
-        std::optional<KesaDataPackageFileVersion> version; // of a summary read from the disk
+        std::optional<KesaDataPackageFileVersion> version;                  // of a summary read from the disk
         std::optional<KesaDataPackageSummaryFile::TrackRecord> trackRecord; // of its track file
         std::atomic<bool> done{false};
     };
