@@ -175,7 +175,8 @@ int main(int argc, char** argv)
     }
 
     // A lap row alone: the list's current activity is the lap's, but no activity is selected.
-    if (auto* list = dynamic_cast<ActivityOutlineViewController*>(window->browsing().currentActivityDisplayController())) {
+    if (auto* list =
+            dynamic_cast<ActivityOutlineViewController*>(window->browsing().currentActivityDisplayController())) {
         BROutlineView& outline = *list->outlineView();
         const QModelIndex row = list->model()->index(3, 0);
         outline.expand(row);

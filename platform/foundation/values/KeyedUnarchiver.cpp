@@ -545,9 +545,11 @@ const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
     for (const ResolvedClass& r : m_classes)
         if (r.uid == cuid) {
             // Another UID object of a known class (not what an archiver writes): kept for a few, so
-            // that a file made of such copies does not make the list long.
-            if (m_classes.size() < kKeptClassAliases) m_classes.push_back(ResolvedClass{uidRef, cuid, r.cls});
-            return r.cls;
+            // that a file made of such copies does not make the list long. The class is taken
+            // before the list grows: growing it moves the entries.
+            const ArchiveClass* known = r.cls;
+            if (m_classes.size() < kKeptClassAliases) m_classes.push_back(ResolvedClass{uidRef, cuid, known});
+            return known;
         }
 
     PObject cd;
