@@ -342,7 +342,8 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
     window->popovers().editEvent(event, true);
     auto* added = dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
     ASSERT_TRUE(added);
-    added->content().saveButton()->click();
+    settle(); // the popover opens in its own motion
+    testsupport::clickAt(added->content().saveButton());
     EXPECT_EQ(data->events()->items().size(), before) << "not before the popover has closed";
     settle();
     ASSERT_EQ(data->events()->items().size(), before + 1);
@@ -350,10 +351,10 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
 
     // Editing an existing event adds nothing again.
     window->popovers().editEvent(event, false);
-    dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController())
-        ->content()
-        .saveButton()
-        ->click();
+    auto* edited = dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
+    ASSERT_TRUE(edited);
+    settle();
+    testsupport::clickAt(edited->content().saveButton());
     settle();
     EXPECT_EQ(data->events()->items().size(), before + 1);
 }
@@ -412,7 +413,8 @@ TEST_F(KesaWindowPopoversTest, AMapSelectionBecomesANewSegmentNamedAfterItsCity)
     EXPECT_EQ(editor->content().segment()->name(), city);
     EXPECT_EQ(data->segments()->items().size(), 0u) << "not in the document before it is confirmed";
 
-    editor->content().doneButton()->click();
+    settle(); // the popover opens in its own motion
+    testsupport::clickAt(editor->content().doneButton());
     settle();
     ASSERT_EQ(data->segments()->items().size(), 1u);
     EXPECT_FALSE(window->trackViewController()->hasSelection()) << "the map's selections are removed";
