@@ -351,7 +351,8 @@ TEST_F(KesaWindowPopoversTest, ANewEventJoinsOnlyWhenItsPopoverClosesAskingForIt
 
     // Editing an existing event adds nothing again.
     window->popovers().editEvent(event, false);
-    auto* edited = dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
+    auto* edited =
+        dynamic_cast<EventDetailsWindowController*>(window->popovers().currentStickyDetailWindowController());
     ASSERT_TRUE(edited);
     settle();
     testsupport::clickAt(edited->content().saveButton());
