@@ -7,6 +7,7 @@
 #include "platform/appkit/Window.h"
 #include "platform/foundation/values/Log.h"
 #include "src/app/window/KesaWindowController.h"
+#include "src/app/window/KesaTrackLoading.h"
 #include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/core/store/KesaData.h"
@@ -64,7 +65,7 @@ KesaPrintView KesaDocument::printViewForPage(const platform::Rect& pageRect) con
     }
     const double deadline = mapSettings ? mapSettings->synchronousTileDeadline() : BRMapPreferences().synchronousTileDeadline();
     BusyCursor busy;
-    if (activity) KesaWindowBrowsing::loadTracksBeforeDrawing({activity});
+    if (activity) KesaTrackLoading::loadBeforeDrawing({activity});
     if (!m_kesaData) return KesaPrintView();
     return KesaPrintView::printViewWithKesaData(*m_kesaData, activity, collection, pageRect, mapSettings, deadline);
 }

@@ -6,10 +6,11 @@
 #include "platform/appkit/ResponderChain.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
-#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowContext.h"
-#include "src/app/window/KesaWindowPanes.h"
-#include "src/app/window/KesaWindowSearch.h"
+#include "src/app/window/KesaWindowDisplays.h"
+#include "src/app/window/KesaWindowFilter.h"
+#include "src/app/window/KesaWindowPaneRequests.h"
+#include "src/app/window/KesaWindowPaneState.h"
 #include "src/app/views/KesaSearchController.h"
 #include "src/app/views/KesaSearchField.h"
 #include "src/core/model/KesaAthlete.h"
@@ -46,12 +47,11 @@ KesaToolbarBinding::~KesaToolbarBinding()
     stop();
 }
 
-void KesaToolbarBinding::install()
+void KesaToolbarBinding::install(KesaSearchController& search)
 {
-    // Installed before the items join: each joining item is shown in the states of the moment.
-    m_context.panesController->setToolbarControlStatesHandler([this] { showToolbarControlStates(); });
-    m_toolbar = std::make_unique<KesaToolbarController>(*m_context.window(), *m_context.app,
-                                                        m_context.search->searchController()->searchField(), this);
+    m_search = &search;
+    m_toolbar =
+        std::make_unique<KesaToolbarController>(*m_context.window(), *m_context.app, search.searchField(), this);
     m_context.panes.toolbar = m_toolbar.get();
     m_toolbar->install();
 }
@@ -82,17 +82,17 @@ void KesaToolbarBinding::toolbarWillAddItem(Item item)
     switch (item) {
     case Item::DisplayMode:
         if (KesaSegmentedControl* segment = m_toolbar->displayModeSegment()) {
-            segment->setSelectedIndex(m_context.browsing->displayModeSegmentIndex());
+            segment->setSelectedIndex(m_context.displays->displayModeSegmentIndex());
             segment->setAction([this](int index) {
-                if (!m_settingDisplayModeSegmentIndex) m_context.browsing->setDisplayModeSegmentIndex(index);
+                if (!m_settingDisplayModeSegmentIndex) m_context.displays->setDisplayModeSegmentIndex(index);
             });
         }
         break;
-    case Item::WindowFeatures: m_context.panesController->applyWindowFeaturesSettings(); break;
+    case Item::WindowFeatures: m_context.paneRequests->applyWindowFeaturesSettings(); break;
     case Item::Athlete: setupAthleteToolbarButton(); break;
     case Item::Search:
         // The field comes back with its text: its search is part of the browsing filter again.
-        m_context.browsing->setSearchPredicate(m_context.search->searchController()->searchPredicate());
+        m_context.filter->setSearchPredicate(m_search->searchPredicate());
         break;
     case Item::Sync:
     case Item::Action:
@@ -109,7 +109,7 @@ void KesaToolbarBinding::toolbarWillAddItem(Item item)
 void KesaToolbarBinding::showToolbarControlStates(std::optional<Item> only)
 {
     if (!m_toolbar) return;
-    const KesaToolbarControlStates& states = m_context.panesController->toolbarControlStates();
+    const KesaToolbarControlStates& states = m_context.paneState->toolbarControlStates();
     const auto show = [&](Item item) {
         QWidget* view = m_toolbar->itemView(item);
         if (!view) return;
@@ -148,7 +148,7 @@ void KesaToolbarBinding::showToolbarControlStates(std::optional<Item> only)
 void KesaToolbarBinding::toolbarDidRemoveItem(Item item)
 {
     // Without its field the search no longer filters.
-    if (item == Item::Search && m_context.browsing->searchPredicate()) m_context.browsing->setSearchPredicate(nullptr);
+    if (item == Item::Search && m_context.filter->searchPredicate()) m_context.filter->setSearchPredicate(nullptr);
 }
 
 // The setting changed: the control takes it over while the guard keeps the binding's way back
@@ -156,9 +156,9 @@ void KesaToolbarBinding::toolbarDidRemoveItem(Item item)
 void KesaToolbarBinding::updateDisplayModeSegmentIfRequired()
 {
     KesaSegmentedControl* segment = m_toolbar ? m_toolbar->displayModeSegment() : nullptr;
-    if (!segment || segment->selectedIndex() == m_context.browsing->displayModeSegmentIndex()) return;
+    if (!segment || segment->selectedIndex() == m_context.displays->displayModeSegmentIndex()) return;
     m_settingDisplayModeSegmentIndex = true;
-    segment->setSelectedIndex(m_context.browsing->displayModeSegmentIndex());
+    segment->setSelectedIndex(m_context.displays->displayModeSegmentIndex());
     m_settingDisplayModeSegmentIndex = false;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class KesaSearchController;
 struct KesaWindowContext;
 
 // The window's toolbar and what binds it to the window: it makes the toolbar (with the search
@@ -23,7 +24,9 @@ public:
     explicit KesaToolbarBinding(KesaWindowContext& context);
     ~KesaToolbarBinding() override;
 
-    void install();
+    // search: the search field's controller (the frame's search controller has made it), whose field
+    // stands in the toolbar; it outlives the binding's use of it (until stop()).
+    void install(KesaSearchController& search);
     void stop();
     // Null until installed. Its item views are null while their items are hidden.
     KesaToolbarController* toolbar() const { return m_toolbar.get(); }
@@ -44,6 +47,7 @@ private:
 
     KesaWindowContext& m_context;
     std::unique_ptr<KesaToolbarController> m_toolbar;
+    KesaSearchController* m_search = nullptr; // from install()
     KesaObservedKeys m_observed;
     bool m_settingDisplayModeSegmentIndex = false;
 };

@@ -1,17 +1,16 @@
 // Display modes, the selection and its order, chart and map updates, the browsing filter, the map's
 // requests, deleting and equipment assignment.
-#include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/foundation/values/Log.h"
 #include "src/app/window/KesaWindowBrowsing.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/window/KesaEditCommands.h"
+#include "src/app/window/KesaTrackLoading.h"
 #include "src/app/window/KesaUndoSelection.h"
 #include "src/app/window/KesaWindowContext.h"
-#include "src/app/window/KesaWindowPanes.h"
-#include "src/app/window/KesaWindowPopovers.h"
-#include "src/app/window/KesaWindowCommandState.h"
+#include "src/app/window/KesaWindowPaneRequests.h"
+#include "src/app/window/KesaWindowPopoverRequests.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "src/presentation/commands/KesaWindowCommands.h"
 #include "src/app/views/ActivityGroupsViewController.h"
@@ -26,8 +25,6 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/groups/ActivityGroupNode.h"
-
-#include <atomic>
 
 using namespace KesaDisplayModes;
 
@@ -143,8 +140,8 @@ void KesaWindowBrowsing::editingSettingChanged()
 // strip follow, and the view's selection is handed on at the end of the turn.
 void KesaWindowBrowsing::arrangedObjectsChanged()
 {
-    m_context.panesController->showContent(m_context.data->countOfActivities() > 0, false);
-    m_context.panesController->updateStatusAnimated(false);
+    m_context.paneRequests->showContent(m_context.data->countOfActivities() > 0, false);
+    m_context.paneRequests->updateStatusAnimated(false);
     m_selectionReconciler.arrangedObjectsChanged();
 }
 
@@ -179,7 +176,7 @@ void KesaWindowBrowsing::updateDisplayMode(bool animated)
 void KesaWindowBrowsing::connectDisplayController(ActivityCollectionBaseViewController& controller)
 {
     controller.setDelegate(m_context.window());
-    controller.setEquipmentMenuDelegate([this] { return m_context.commands->equipmentPopupMenu(); });
+    controller.setEquipmentMenuDelegate([this] { return m_context.equipmentMenu(); });
 }
 
 void KesaWindowBrowsing::switchDisplayAnimated(ActivityCollectionBaseViewController* target)
@@ -257,13 +254,13 @@ void KesaWindowBrowsing::switchToTrackEditor()
     if (!currentActivity()) return;
     m_context.settings->setDashboardVisible(false);
     m_context.settings->setEditingTrackData(true);
-    m_context.panesController->setToolbarItemsEnabled(false, true, false);
+    m_context.paneRequests->setToolbarItemsEnabled(false, true, false);
 }
 
 void KesaWindowBrowsing::closeTrackEditor()
 {
     m_context.settings->setEditingTrackData(false);
-    m_context.panesController->setToolbarItemsEnabled(true, true, false);
+    m_context.paneRequests->setToolbarItemsEnabled(true, true, false);
 }
 
 void KesaWindowBrowsing::showActivityTrackData()
@@ -315,7 +312,7 @@ void KesaWindowBrowsing::activitySelectionChanged(const std::vector<ActivityPtr>
         // The chart may come in first; a selection made meanwhile goes on at once, and this one,
         // older by then, is dropped when the chart is in.
         const uint64_t change = ++m_selectionChanges;
-        m_context.panesController->autoToggleChart(
+        m_context.paneRequests->autoToggleChart(
             !selection.empty(), [this, selection, change, alive = std::weak_ptr<int>(m_context.alive)](bool) {
                 if (!alive.expired() && change == m_selectionChanges) selectionDidChange(selection);
             });
@@ -332,8 +329,8 @@ void KesaWindowBrowsing::selectionDidChange(const std::vector<ActivityPtr>& sele
     m_context.selectionOrder.update(selection);
     updateForActivities(
         KesaSelectionOrder::handedOn(selection, m_context.app->maximumNumberOfActivitiesInChartAndTrack()));
-    m_context.panesController->updateStatusAnimated(false);
-    m_context.panesController->reflectWindowFeaturesAvailability();
+    m_context.paneRequests->updateStatusAnimated(false);
+    m_context.paneRequests->reflectWindowFeaturesAvailability();
 }
 
 void KesaWindowBrowsing::selectedActivitiesDidChange()
@@ -342,7 +339,7 @@ void KesaWindowBrowsing::selectedActivitiesDidChange()
         KesaSelectionOrder::handedOn(m_context.selectionOrder.activities(),
                                      m_context.app->maximumNumberOfActivitiesInChartAndTrack()),
         true, false);
-    m_context.panesController->updateStatusAnimated(false);
+    m_context.paneRequests->updateStatusAnimated(false);
 }
 
 void KesaWindowBrowsing::lapSelectionChanged(const LapMetricsPtr& lap)
@@ -364,7 +361,7 @@ void KesaWindowBrowsing::updateForActivities(const std::vector<ActivityPtr>& act
 void KesaWindowBrowsing::updateChartAndTrackForActivities(const std::vector<ActivityPtr>& activities, bool updateChart,
                                                           bool updateTrack)
 {
-    loadTracksBeforeDrawing(activities);
+    KesaTrackLoading::loadBeforeDrawing(activities);
     if (updateChart) updateChartForActivities(activities);
     if (updateTrack) updateTrackForActivities(activities);
 }
@@ -416,50 +413,7 @@ void KesaWindowBrowsing::updatePlacesIfNilSelection()
 {
     if (!currentActivitySelection().empty() || !m_context.settings->showTrack()) return;
     showPlacesForCurrentActivityCollection();
-    m_context.panesController->reflectWindowFeaturesAvailability();
-}
-
-// Work is shared out by an index that the workers and the main thread take from, so the list is
-// finished even while every worker of the shared queue is busy; the main thread waits for the
-// last decodes while still serving the queue's calls to it.
-void KesaWindowBrowsing::loadTracksBeforeDrawing(const std::vector<ActivityPtr>& activities)
-{
-    std::vector<Activity*> missing;
-    for (const ActivityPtr& activity : activities)
-        if (activity && activity->hasTrackAvailableForLoading()) missing.push_back(activity.get());
-    if (missing.empty()) return;
-    if (missing.size() == 1) {
-        missing.front()->makeTrackAvailableImmediately();
-        return;
-    }
-    struct Shared {
-        std::vector<Activity*> activities;
-        std::vector<std::optional<TrackPointVector>> tracks;
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> done{0};
-        void work()
-        {
-            for (size_t i = next++; i < activities.size(); i = next++) {
-                tracks[i] = activities[i]->trackOrLoadedTrackData();
-                if (++done == activities.size()) platform::MainQueue::wakeMainThreadWaiter();
-            }
-        }
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->activities = std::move(missing);
-    shared->tracks.resize(shared->activities.size());
-    const size_t helpers = shared->activities.size() - 1;
-    for (size_t i = 0; i < helpers; ++i) BRSharedOperationQueue().addOperation([shared] { shared->work(); });
-    shared->work();
-    platform::MainQueue::waitOnMainThread([&] { return shared->done.load() == shared->activities.size(); });
-    for (size_t i = 0; i < shared->activities.size(); ++i) {
-        Activity& activity = *shared->activities[i];
-        activity.relinquishTrack(); // a view's pending load installs nothing over this one
-        if (shared->tracks[i])
-            activity.setTrack(std::move(shared->tracks[i]));
-        else
-            activity.makeTrackAvailableImmediately();
-    }
+    m_context.paneRequests->reflectWindowFeaturesAvailability();
 }
 
 // ---- the browsing filter ----
@@ -490,7 +444,7 @@ void KesaWindowBrowsing::updateActivityFilterPredicates()
     const platform::PredicatePtr predicate = filterPredicate();
     for (ActivityCollectionBaseViewController* display : m_context.panes.displays)
         if (display) display->setFilterPredicate(predicate);
-    m_context.panesController->updateStatusAnimated(false, predicate);
+    m_context.paneRequests->updateStatusAnimated(false, predicate);
     m_selectionReconciler.arrangedObjectsChanged();
 }
 

@@ -6,6 +6,9 @@
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/window/KesaObservedKeys.h"
 #include "src/app/window/KesaSelectionReconciler.h"
+#include "src/app/window/KesaWindowDisplays.h"
+#include "src/app/window/KesaWindowFilter.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/core/model/Activity.h"
 
 #include <QSet>
@@ -35,9 +38,16 @@ struct KesaWindowContext;
 // Filter: the search field's predicate AND the sidebar's, the search first; either alone; nullptr
 // when neither filters.
 //
+// The other controllers reach it through the context's KesaWindowSelection, KesaWindowFilter and
+// KesaWindowDisplays, which it implements; it reaches them through the context alone.
+//
 // Lifetimes: made by the window frame with the context, which outlives it; start() once the panes
 // are made, stop() at the frame's teardown (before the panes go). Main thread only.
-class KesaWindowBrowsing final : public platform::Responder, public TrackViewControllerDelegate {
+class KesaWindowBrowsing final : public platform::Responder,
+                                 public TrackViewControllerDelegate,
+                                 public KesaWindowSelection,
+                                 public KesaWindowFilter,
+                                 public KesaWindowDisplays {
 public:
     explicit KesaWindowBrowsing(KesaWindowContext& context);
     ~KesaWindowBrowsing() override;
@@ -50,8 +60,8 @@ public:
 
     // ---- display modes ----
     void updateDisplayMode(bool animated);
-    int32_t displayModeSegmentIndex() const;
-    void setDisplayModeSegmentIndex(int32_t index);
+    int32_t displayModeSegmentIndex() const override;
+    void setDisplayModeSegmentIndex(int32_t index) override;
     void switchToDisplayMode(int32_t mode);
     // The editor opens only with a current activity (the dashboard closes); closing it returns to
     // the display mode's view; showActivityTrackData does whichever applies.
@@ -59,29 +69,29 @@ public:
     void closeTrackEditor();
     void showActivityTrackData();
     // The split view has ended an animated switch to the view orderedIn.
-    void displayDidOrderIn(QWidget* orderedIn);
+    void displayDidOrderIn(QWidget* orderedIn) override;
     // The shown browsing view (or the editor); null before the window loaded.
-    ActivityCollectionBaseViewController* currentActivityDisplayController() const
+    ActivityCollectionBaseViewController* currentActivityDisplayController() const override
     {
         return m_currentDisplayController;
     }
 
     // ---- the selection (forwarded to the shown browsing view) ----
-    ActivityPtr currentActivity() const;
-    std::vector<ActivityPtr> currentActivitySelection() const;
-    void setCurrentActivitySelection(const std::vector<ActivityPtr>& selection);
-    std::vector<ActivityPtr> currentActivityCollection() const;
-    ActivityPtr currentPrimaryActivity() const;
+    ActivityPtr currentActivity() const override;
+    std::vector<ActivityPtr> currentActivitySelection() const override;
+    void setCurrentActivitySelection(const std::vector<ActivityPtr>& selection) override;
+    std::vector<ActivityPtr> currentActivityCollection() const override;
+    ActivityPtr currentPrimaryActivity() const override;
     const KesaSelectionReconciler& selectionReconciler() const { return m_selectionReconciler; }
     // The change action of the browsing views.
     void activitySelectionChanged(const std::vector<ActivityPtr>& selection);
     // A lap row of the list: its activity becomes the selection and the map highlights the lap.
-    void lapSelectionChanged(const std::shared_ptr<LapMetrics>& lap);
+    void lapSelectionChanged(const std::shared_ptr<LapMetrics>& lap) override;
     void updateChartAndTrackForActivities(const std::vector<ActivityPtr>& activities, bool updateChart,
-                                          bool updateTrack);
+                                          bool updateTrack) override;
     // The map highlights the lap of its activity, or no lap.
     void updateTrackForLap(const std::shared_ptr<LapMetrics>& lap);
-    void removeTrackLapHighlightForActivity(const ActivityPtr& activity);
+    void removeTrackLapHighlightForActivity(const ActivityPtr& activity) override;
     bool trackViewCurrentlyDisplayingLap() const { return m_trackViewCurrentlyDisplayingLap; }
     void updatePlacesIfNilSelection();
     // Removes the activities as one undo step named "Delete Activity" (undone, they come back
@@ -89,18 +99,15 @@ public:
     void deleteActivities(const std::vector<ActivityPtr>& activities);
     // Gives the item to every selected activity, or takes it from all when all have it.
     void assignEquipment(const QString& equipmentId);
-    // Decodes the tracks of the activities that have none loaded, in parallel on the shared
-    // background queue, and installs them; returns once every one is in place.
-    static void loadTracksBeforeDrawing(const std::vector<ActivityPtr>& activities);
     platform::ArrayController& activityController() { return m_activityController; }
 
     // ---- the browsing filter ----
-    platform::PredicatePtr filterPredicate() const;
+    platform::PredicatePtr filterPredicate() const override;
     // The search field hands its predicate (nullptr: no search) here; the browsing views are
     // filtered again at once.
-    void setSearchPredicate(platform::PredicatePtr predicate);
-    const platform::PredicatePtr& searchPredicate() const { return m_searchPredicate; }
-    void updateActivityFilterPredicates();
+    void setSearchPredicate(platform::PredicatePtr predicate) override;
+    const platform::PredicatePtr& searchPredicate() const override { return m_searchPredicate; }
+    void updateActivityFilterPredicates() override;
     // The change action of the groups sidebar.
     void activityGroupSelectionChanged();
 

@@ -5,11 +5,10 @@
 #include "platform/appkit/Window.h"
 #include "platform/input/PopupMenu.h"
 #include "src/app/panes/TrackViewController.h"
-#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowContext.h"
-#include "src/app/window/KesaWindowImport.h"
-#include "src/app/window/KesaWindowPanes.h"
-#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/window/KesaWindowFilter.h"
+#include "src/app/window/KesaWindowPaneState.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/core/model/KesaActivityType.h"
@@ -59,8 +58,8 @@ C::State KesaWindowCommandState::state() const
     const KesaDocumentPreferences& p = *m_context.settings;
     s.editing = p.editingTrackData();
     s.dashboard = p.dashboardVisible();
-    s.overlay = m_context.panesController->emptyDocumentOverlay() != nullptr;
-    s.importing = m_context.importer->isImporting();
+    s.overlay = m_context.paneState->emptyDocumentOverlay() != nullptr;
+    s.importing = m_context.isImporting();
     s.documentHasActivities = m_context.data->countOfActivities() > 0;
     s.showSidebar = p.showSidebar();
     s.showActivities = p.showActivities();
@@ -68,7 +67,7 @@ C::State KesaWindowCommandState::state() const
     s.showChart = p.showChart();
     s.displayMode = p.displayMode();
 
-    const ActivityPtr current = m_context.browsing->currentActivity();
+    const ActivityPtr current = m_context.selection->currentActivity();
     s.hasCurrentActivity = bool(current);
     if (current) {
         s.currentActivityLapCount = current->laps() ? int(current->laps()->size()) : 0;
@@ -79,17 +78,16 @@ C::State KesaWindowCommandState::state() const
     // activity in chart and map, but the browser selects no activity.
     static const std::vector<ActivityPtr> none;
     const bool lapAlone =
-        m_context.selectionOrder.activities().size() == 1 && m_context.browsing->currentActivitySelection().empty();
+        m_context.selectionOrder.activities().size() == 1 && m_context.selection->currentActivitySelection().empty();
     const std::vector<ActivityPtr>& selection = lapAlone ? none : m_context.selectionOrder.activities();
     s.selectionCount = int(selection.size());
     s.selectionTypeIdCount = s.selectionCount ? int(KesaSelectionOrder::activityTypeIds(selection).size()) : 0;
-    s.focus = m_context.panesController->activityFocusMode();
-    s.canEnterFocusMode =
-        KesaWindowFeatures::canEnterFocusMode(m_context.panesController->paneState(selection.empty()));
+    s.focus = m_context.paneState->activityFocusMode();
+    s.canEnterFocusMode = KesaWindowFeatures::canEnterFocusMode(m_context.paneState->paneState(selection.empty()));
 
     s.hasSelectedCustomGroup = m_context.panes.groups && m_context.panes.groups->currentFirstCustomActivityGroup();
     s.hasRecentSearchFilters = !p.recentSearchFilters().isEmpty();
-    s.hasFilterPredicate = m_context.browsing->filterPredicate() != nullptr;
+    s.hasFilterPredicate = m_context.filter->filterPredicate() != nullptr;
 
     if (const auto& chart = p.chartPreferences()) {
         s.chartBasis = chart->chartBasis();

@@ -18,15 +18,16 @@ class KesaData;
 class KesaDocumentPreferences;
 class KesaSyncManager;
 class KesaToolbarController;
-class KesaWindowBrowsing;
-class KesaWindowImport;
-class KesaWindowPanes;
-class KesaWindowPopovers;
-class KesaWindowSearch;
-class KesaWindowCommandState;
+class KesaWindowDisplays;
+class KesaWindowFilter;
+class KesaWindowPaneRequests;
+class KesaWindowPaneState;
+class KesaWindowPopoverRequests;
+class KesaWindowSelection;
 class TrackEditorViewController;
 class TrackViewController;
 namespace platform {
+class PopupMenu;
 class Window;
 class WindowControllerOwner;
 } // namespace platform
@@ -37,10 +38,11 @@ enum Mode : int32_t { Tiles = 0, List = 1, Calendar = 2, Segments = 3 };
 }
 
 // What the controllers of one document window share: the document, its settings, the application
-// settings, the selection order, the panes, the sync manager, and each other. The window frame
-// (KesaWindowController) makes one context, then the controllers over it, fills in the sibling
-// pointers before any of them runs, and the panes as the window loads. A controller reads the
-// context and calls its siblings' public faces; none reaches the frame.
+// settings, the selection order, the panes, the sync manager, and the few calls each controller
+// makes of another. The window frame (KesaWindowController) makes one context, then the controllers
+// over it, fills in those calls before any of them runs, and the panes as the window loads. A
+// controller reaches another only through the narrow faces and hooks here, never through its class,
+// so that no controller's header or source includes another's; none reaches the frame.
 //
 // Lifetimes: the frame owns the context, the controllers and the panes; the panes' pointers are
 // null until the window loaded and again from the frame's teardown on. Main thread only.
@@ -86,11 +88,16 @@ struct KesaWindowContext {
     // Completions that may run after the window went check this first (expired: gone).
     std::shared_ptr<int> alive = std::make_shared<int>(0);
 
-    // The controllers (owned by the frame; set before any of them runs).
-    KesaWindowImport* importer = nullptr;
-    KesaWindowBrowsing* browsing = nullptr;
-    KesaWindowSearch* search = nullptr;
-    KesaWindowPanes* panesController = nullptr;
-    KesaWindowPopovers* popovers = nullptr;
-    KesaWindowCommandState* commands = nullptr;
+    // What the controllers ask of each other (each face is one controller's, owned by the frame;
+    // all set before any controller runs).
+    KesaWindowSelection* selection = nullptr;       // the browsing's selection
+    KesaWindowFilter* filter = nullptr;             // the browsing filter
+    KesaWindowDisplays* displays = nullptr;         // the shown view and what chart and map show
+    KesaWindowPaneState* paneState = nullptr;       // how the panes stand
+    KesaWindowPaneRequests* paneRequests = nullptr; // what the panes are asked to do
+    KesaWindowPopoverRequests* popovers = nullptr;  // the popovers others open and close
+    // The browsing views' equipment submenu (the menus' rule validates its items); whether the sync
+    // manager imports.
+    std::function<std::shared_ptr<platform::PopupMenu>()> equipmentMenu;
+    std::function<bool()> isImporting;
 };

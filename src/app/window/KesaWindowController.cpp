@@ -51,7 +51,8 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     m_context.isWindowLoaded = [this] { return isWindowLoaded(); };
     m_context.document = [this] { return document(); };
     m_closeGuard = std::make_unique<CloseGuard>(m_canClose);
-    // Made in the order their observations must run; each reaches the others through the context.
+    // Made in the order their observations must run; each reaches the others through the faces and
+    // hooks of the context, filled in here before any of them runs.
     m_commands = std::make_unique<KesaWindowCommandState>(m_context);
     m_toolbar = std::make_unique<KesaToolbarBinding>(m_context);
     m_panes = std::make_unique<KesaWindowPanes>(m_context);
@@ -60,12 +61,14 @@ KesaWindowController::KesaWindowController(std::shared_ptr<KesaData> data, std::
     m_search = std::make_unique<KesaWindowSearch>(m_context);
     m_importer = std::make_unique<KesaWindowImport>(m_context);
     m_sharing = std::make_unique<KesaWindowSharing>(m_context);
-    m_context.commands = m_commands.get();
-    m_context.panesController = m_panes.get();
-    m_context.browsing = m_browsing.get();
+    m_context.selection = m_browsing.get();
+    m_context.filter = m_browsing.get();
+    m_context.displays = m_browsing.get();
+    m_context.paneState = m_panes.get();
+    m_context.paneRequests = m_panes.get();
     m_context.popovers = m_popovers.get();
-    m_context.search = m_search.get();
-    m_context.importer = m_importer.get();
+    m_context.equipmentMenu = [commands = m_commands.get()] { return commands->equipmentPopupMenu(); };
+    m_context.isImporting = [importer = m_importer.get()] { return importer->isImporting(); };
     addCommand(
         QStringLiteral("performClose"), [this](const platform::Command&) { close(); },
         [this](platform::CommandValidation&) { return !isWindowLoaded() || masterWindow()->canClose(); });
@@ -180,7 +183,9 @@ void KesaWindowController::awakeFromNib()
     m_panes->showContent(!empty, true);
     m_panes->updateStatusAnimated(false, nullptr);
     m_search->start();
-    m_toolbar->install();
+    // Before the toolbar's items join: each is shown in the states of the moment.
+    m_panes->setToolbarControlStatesHandler([toolbar = m_toolbar.get()] { toolbar->showToolbarControlStates(); });
+    m_toolbar->install(*m_search->searchController());
     m_panes->applyWindowFeaturesSettings();
     m_patchResponderChains = platform::MainQueue::after(kPatchResponderChainsDelay, [this] { patchViewControllerResponderChains(); });
     makeSyncManager(empty);

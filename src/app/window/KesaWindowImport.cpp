@@ -13,9 +13,9 @@
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
-#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowContext.h"
-#include "src/app/window/KesaWindowPanes.h"
+#include "src/app/window/KesaWindowPaneRequests.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/core/export/KesaDemoFileCreator.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -67,7 +67,7 @@ void KesaWindowImport::start()
         m_notificationTokens.push_back(center.addObserver(name, sync, std::move(handler)));
     };
     add(kKesaSyncManagerStartedDataImportNotificationName,
-        [this](const platform::Notification&) { m_context.panesController->setProgressHidden(false); });
+        [this](const platform::Notification&) { m_context.paneRequests->setProgressHidden(false); });
     add(kKesaSyncManagerFinishedDataImportNotificationName,
         [this](const platform::Notification& notification) { finishedDataImport(notification.userInfo); });
     add(kKesaSyncManagerAddedNewActivitiesNotificationName, [this](const platform::Notification&) {
@@ -84,7 +84,7 @@ void KesaWindowImport::stop()
 
 void KesaWindowImport::finishedDataImport(const platform::ValueDictionary& info)
 {
-    m_context.panesController->setProgressHidden(true);
+    m_context.paneRequests->setProgressHidden(true);
     if (m_importDone) {
         const auto done = std::move(m_importDone);
         m_importDone = {};
@@ -94,7 +94,7 @@ void KesaWindowImport::finishedDataImport(const platform::ValueDictionary& info)
     if (info.value(kKesaSyncManagerFinishedDataImportNumberOfNewActivitiesKey).toInt() <= 0) return;
     m_selectAfterImport.cancel();
     m_selectAfterImport = platform::MainQueue::after(kSelectAfterImportDelay, [this] {
-        if (ActivityCollectionBaseViewController* shown = m_context.browsing->currentActivityDisplayController())
+        if (ActivityCollectionBaseViewController* shown = m_context.selection->currentActivityDisplayController())
             shown->selectMostRecentActivity();
     });
 }
@@ -116,21 +116,21 @@ bool KesaWindowImport::isImporting() const
 void KesaWindowImport::syncWithDevice()
 {
     if (refuseImportWhileBusy(false)) return;
-    m_context.panesController->ensureDashboardClosed();
+    m_context.paneRequests->ensureDashboardClosed();
     m_context.syncManager->syncUsingItemType(KesaSyncItemTypeLocalDevice);
 }
 
 void KesaWindowImport::syncAll()
 {
     if (refuseImportWhileBusy(false)) return;
-    m_context.panesController->ensureDashboardClosed();
+    m_context.paneRequests->ensureDashboardClosed();
     m_context.syncManager->syncAll();
 }
 
 void KesaWindowImport::syncUsingManager()
 {
     if (refuseImportWhileBusy(false)) return;
-    m_context.panesController->ensureDashboardClosed();
+    m_context.paneRequests->ensureDashboardClosed();
     m_context.syncManager->setSuppressUI(false);
     m_context.syncManager->syncUsingManager();
 }
@@ -155,7 +155,7 @@ QString KesaWindowImport::importExtensionList(const QSet<QString>& extensions, c
 
 void KesaWindowImport::importDataFromFile()
 {
-    m_context.panesController->ensureDashboardClosed();
+    m_context.paneRequests->ensureDashboardClosed();
     const QString list = importExtensionList(importFileExtensions(), platform::Locale::current());
     importFilesSheet(platform::localized(QStringLiteral("Import Activities")),
                      platform::format(platform::localized(QStringLiteral("UI:IMPORT:FILES:SHEET")), list),
@@ -164,7 +164,7 @@ void KesaWindowImport::importDataFromFile()
 
 void KesaWindowImport::integrateDataFromDocument()
 {
-    m_context.panesController->ensureDashboardClosed();
+    m_context.paneRequests->ensureDashboardClosed();
     importFilesSheet(
         platform::localized(QStringLiteral("UI-INTEGRATE-TITLE:Integrate")),
         platform::localized(QStringLiteral("UI-INTEGRATE-MESSAGE:Select a Kesalog file you would like to integrate.")),

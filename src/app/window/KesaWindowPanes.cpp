@@ -12,8 +12,10 @@
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/app/panes/ChartViewController.h"
 #include "src/app/panes/TrackViewController.h"
-#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowDisplays.h"
+#include "src/app/window/KesaWindowFilter.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/settings/KesaDocumentChartPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
@@ -213,7 +215,7 @@ void KesaWindowPanes::addCommands()
 // The primary activity's chart, map and zone setup: 0 common, 1 its category's, 2 its type's.
 void KesaWindowPanes::switchActivityBasedSetup(int kind)
 {
-    const ActivityPtr primary = m_context.browsing->currentPrimaryActivity();
+    const ActivityPtr primary = m_context.selection->currentPrimaryActivity();
     const auto& configuration = m_context.settings->variableConfiguration();
     if (!primary || !configuration) return;
     configuration->makeConfigurationForActivity(primary.get(), KesaVariableConfigurationKind(kind));
@@ -223,7 +225,7 @@ void KesaWindowPanes::switchActivityBasedSetup(int kind)
 
 KesaWindowFeatures::PaneState KesaWindowPanes::paneState() const
 {
-    return paneState(m_context.browsing->currentActivitySelection().empty());
+    return paneState(m_context.selection->currentActivitySelection().empty());
 }
 
 KesaWindowFeatures::PaneState KesaWindowPanes::paneState(bool selectionEmpty) const
@@ -340,9 +342,9 @@ void KesaWindowPanes::updateVisibiltyForWindowFeature(int feature)
     if (!m_context.panes.splitView) return;
     if (on && (feature == Track || feature == Chart)) {
         // The pane is brought up to date while hidden and comes in a moment later.
-        const auto shown = KesaSelectionOrder::handedOn(m_context.browsing->currentActivitySelection(),
+        const auto shown = KesaSelectionOrder::handedOn(m_context.selection->currentActivitySelection(),
                                                         m_context.app->maximumNumberOfActivitiesInChartAndTrack());
-        m_context.browsing->updateChartAndTrackForActivities(shown, feature == Chart, feature == Track);
+        m_context.displays->updateChartAndTrackForActivities(shown, feature == Chart, feature == Track);
         m_showPaneArea.cancel();
         m_showPaneArea = platform::MainQueue::after(kPaneUpdateDelay, [this, feature] { applyAreaOfFeature(feature); });
     } else {
@@ -418,10 +420,10 @@ void KesaWindowPanes::toggleFocusModeWithCompletionHandler(std::function<void(bo
 void KesaWindowPanes::showPlaces()
 {
     if (!m_activityFocusMode) {
-        m_context.browsing->setCurrentActivitySelection({});
+        m_context.selection->setCurrentActivitySelection({});
         return;
     }
-    toggleFocusModeWithCompletionHandler([this](bool) { m_context.browsing->setCurrentActivitySelection({}); });
+    toggleFocusModeWithCompletionHandler([this](bool) { m_context.selection->setCurrentActivitySelection({}); });
 }
 
 // ---- the dashboard ----
@@ -536,7 +538,7 @@ void KesaWindowPanes::makeWindowFeaturesVisible()
     if (m_context.settings->showSidebar()) areas << KesaWindowLayout::sidebar;
     if (m_context.settings->showActivities()) areas << KesaWindowLayout::collection;
     animateAreas(areas, false, kRevealAfterWelcomeDuration, [this](bool) {
-        const std::vector<ActivityPtr> listed = m_context.browsing->currentActivityCollection();
+        const std::vector<ActivityPtr> listed = m_context.selection->currentActivityCollection();
         if (listed.empty()) {
             // A filter hides every activity: nothing to select, but the chart still comes and
             // automatic hiding acts again after it.
@@ -554,7 +556,7 @@ void KesaWindowPanes::makeWindowFeaturesVisible()
 
 void KesaWindowPanes::selectActivitiesAndMakeChartFeatureVisible(const ActivityPtr& activity)
 {
-    if (activity) m_context.browsing->setCurrentActivitySelection({activity});
+    if (activity) m_context.selection->setCurrentActivitySelection({activity});
     const QStringList chart = m_context.settings->showChart() ? QStringList{KesaWindowLayout::chart} : QStringList();
     animateAreas(chart, false, kRevealAfterWelcomeDuration, [this, activity](bool) {
         if (m_context.panes.track) {
@@ -575,7 +577,7 @@ void KesaWindowPanes::setProgressHidden(bool hidden)
 
 void KesaWindowPanes::updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate)
 {
-    const std::vector<ActivityPtr> selection = m_context.browsing->currentActivitySelection();
+    const std::vector<ActivityPtr> selection = m_context.selection->currentActivitySelection();
     const KesaStatusMessageVerbosity verbosity = m_context.settings->statusMessageVerbosity();
     const KesaDataStatusSummaries summaries(*m_context.data);
     m_statusText = selection.size() < 2 ? summaries.activityStatusMessageWithFilter(predicate, verbosity)
@@ -586,7 +588,7 @@ void KesaWindowPanes::updateStatusAnimated(bool animated, const platform::Predic
 
 void KesaWindowPanes::updateStatusAnimated(bool animated)
 {
-    updateStatusAnimated(animated, m_context.browsing->filterPredicate());
+    updateStatusAnimated(animated, m_context.filter->filterPredicate());
 }
 
 void KesaWindowPanes::statusViewControllerWasClicked()
@@ -600,7 +602,7 @@ void KesaWindowPanes::statusViewControllerWasClicked()
 
 void KesaWindowPanes::multiSplitViewDidOrderInView(BRMultiSplitView&, QWidget* orderedIn, QWidget*)
 {
-    m_context.browsing->displayDidOrderIn(orderedIn);
+    m_context.displays->displayDidOrderIn(orderedIn);
 }
 
 void KesaWindowPanes::multiSplitViewDidResizeArea(BRMultiSplitView& view, BRMultiSplitLayoutArea&)

@@ -7,6 +7,8 @@
 #include "platform/foundation/text/Predicate.h"
 #include "src/app/panes/DashboardController.h"
 #include "src/app/window/KesaObservedKeys.h"
+#include "src/app/window/KesaWindowPaneRequests.h"
+#include "src/app/window/KesaWindowPaneState.h"
 #include "src/presentation/panes/KesaWindowFeatures.h"
 
 #include <QStringList>
@@ -24,14 +26,18 @@ struct KesaWindowContext;
 // welcome panel's coming and going, the status strip, the enabled and selected states of the
 // toolbar controls that go with them (the rules are KesaWindowFeatures'), and the layout kept in
 // the document settings whenever the user lets go of a divider. It takes the pane switches, the
-// chart's and the map's commands and the activity-based setup of chart, map and zones.
+// chart's and the map's commands and the activity-based setup of chart, map and zones. The other
+// controllers reach it through the context's KesaWindowPaneState and KesaWindowPaneRequests, which
+// it implements; the toolbar's states handler is set by the window frame.
 //
 // Lifetimes: made by the window frame with the context, which outlives it; start() once the window
 // loaded and its panes are made, stop() at the frame's teardown. Dashboard and welcome panel are its
 // own and go with it. Main thread only.
 class KesaWindowPanes final : public platform::Responder,
                               public DashboardControllerDelegate,
-                              public BRMultiSplitViewDelegate {
+                              public BRMultiSplitViewDelegate,
+                              public KesaWindowPaneState,
+                              public KesaWindowPaneRequests {
 public:
     static constexpr double kDashboardDelay = 0.5;
 
@@ -47,15 +53,15 @@ public:
 
     // ---- the toolbar controls' states ----
     // The handler runs after every change of them (the toolbar shows them on its item views).
-    const KesaToolbarControlStates& toolbarControlStates() const { return m_toolbarStates; }
+    const KesaToolbarControlStates& toolbarControlStates() const override { return m_toolbarStates; }
     void setToolbarControlStatesHandler(std::function<void()> handler) { m_toolbarStatesHandler = std::move(handler); }
-    void applyWindowFeaturesSettings();
-    void reflectWindowFeaturesAvailability();
+    void applyWindowFeaturesSettings() override;
+    void reflectWindowFeaturesAvailability() override;
     // The toolbar's enabling around the dashboard, the track editor and the welcome panel.
-    void setToolbarItemsEnabled(bool enabled, bool forTrackEditing, bool forDashboard);
+    void setToolbarItemsEnabled(bool enabled, bool forTrackEditing, bool forDashboard) override;
     // The same state with the selection's emptiness given (the menus read it from the selection
     // order, without asking the view).
-    KesaWindowFeatures::PaneState paneState(bool selectionEmpty) const;
+    KesaWindowFeatures::PaneState paneState(bool selectionEmpty) const override;
 
     // ---- the pane switches ----
     // A pane setting changed (0 sidebar, 1 browser, 2 map, 3 chart): its segment follows, its area
@@ -68,14 +74,14 @@ public:
     // Hides the chart when nothing is selected and brings it back with a selection (0.25 s), when
     // automatic hiding is on, the chart is switched on and no welcome panel is going; completion
     // hears whether an animation ran (it runs at once otherwise).
-    void autoToggleChart(bool show, std::function<void(bool)> completion);
+    void autoToggleChart(bool show, std::function<void(bool)> completion) override;
     // With nothing selected the map shows the places of the listed activities (focus mode is left
     // first).
     void showPlaces();
 
     // Focus mode hides the sidebar and the browser over 1.0 s without changing their settings, and
     // brings back those whose settings are on when left. Not stored.
-    bool activityFocusMode() const { return m_activityFocusMode; }
+    bool activityFocusMode() const override { return m_activityFocusMode; }
     bool canEnterFocusMode() const;
     void toggleFocusModeWithCompletionHandler(std::function<void(bool)> completion);
     void toggleFocusMode() { toggleFocusModeWithCompletionHandler({}); }
@@ -84,22 +90,22 @@ public:
     // showing and dropped after it has slid out. The status text fades out under it, and search,
     // places and the window switch are disabled meanwhile.
     void makeDashboardVisible(bool visible, bool animated);
-    void ensureDashboardClosed();
+    void ensureDashboardClosed() override;
     void toggleDashboard();
     DashboardController* dashboardController() const { return m_dashboardController.get(); }
 
     // The welcome panel: made at loading over an empty document, removed at the first content
     // (sidebar and browser come in over 0.55 s, the browser's first activity is selected 0.05 s
     // later, then the chart comes in); its progress page shows when a sync starts.
-    void showContent(bool hasContent, bool mayCreate);
-    void setProgressHidden(bool hidden);
-    KesaEmptyDocumentOverlayController* emptyDocumentOverlay() const { return m_emptyDocumentOverlay.get(); }
+    void showContent(bool hasContent, bool mayCreate) override;
+    void setProgressHidden(bool hidden) override;
+    KesaEmptyDocumentOverlayController* emptyDocumentOverlay() const override { return m_emptyDocumentOverlay.get(); }
     bool isRemovingEmptyDocumentOverlay() const { return m_removingEmptyDocumentOverlay; }
 
     // The status strip: the filter's summary while fewer than two activities are selected, the
     // selection's otherwise, at the document's verbosity; a click cycles the verbosity.
-    void updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate);
-    void updateStatusAnimated(bool animated);
+    void updateStatusAnimated(bool animated, const platform::PredicatePtr& predicate) override;
+    void updateStatusAnimated(bool animated) override;
     QString statusText() const { return m_statusText; }
     void statusViewControllerWasClicked();
 

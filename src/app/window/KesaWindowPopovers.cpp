@@ -10,8 +10,8 @@
 #include "src/app/window/KesaWindowPopovers.h"
 #include "src/app/panes/TrackViewController.h"
 #include "src/app/views/ActivityCollectionBaseViewController.h"
-#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/app/panes/AthleteDetailsViewController.h"
 #include "src/app/panes/TrackPointMarkerViewController.h"
 #include "src/app/views/ActivityCalendarViewController.h"
@@ -72,7 +72,7 @@ public:
     // ActivityLapsHost
     void lapSelectionChanged(const LapMetricsPtr& lap) override
     {
-        m_window.m_context.browsing->lapSelectionChanged(lap);
+        m_window.m_context.selection->lapSelectionChanged(lap);
     }
 
     // SegmentDetailsViewControllerDelegate
@@ -200,7 +200,7 @@ void KesaWindowPopovers::setKeyboardModifiersSource(std::function<Qt::KeyboardMo
 KesaPopoverRules::ActivityAnchor
 KesaWindowPopovers::anchorFrameForActivities(const std::vector<ActivityPtr>& activities, const QString& command) const
 {
-    ActivityCollectionBaseViewController* display = m_context.browsing->currentActivityDisplayController();
+    ActivityCollectionBaseViewController* display = m_context.selection->currentActivityDisplayController();
     platform::Rect browser;
     if (display && display->view() && m_context.isWindowLoaded()) {
         QWidget* view = display->view();
@@ -230,7 +230,7 @@ void KesaWindowPopovers::showAuxiliaryWindowWithController(const std::shared_ptr
     request.kind = kindOf(*controller);
     request.command = command;
     if (!activities.empty()) request.activities = anchorFrameForActivities(activities, command);
-    const ActivityCollectionBaseViewController* shown = m_context.browsing->currentActivityDisplayController();
+    const ActivityCollectionBaseViewController* shown = m_context.selection->currentActivityDisplayController();
     request.listOrSegmentsDisplay =
         shown && (shown == m_context.panes.displays[List] || shown == m_context.panes.displays[Segments]);
     if (command == Commands::showAthleteDetails || command == Commands::searchFieldSearchButtonClicked) {
@@ -296,8 +296,8 @@ void KesaWindowPopovers::popoverDidClose(BRShapeWindowController& popover)
 {
     if (auto* laps = dynamic_cast<ActivityLapDetailsBaseWindowController*>(&popover)) {
         const ActivityPtr activity = laps->activity();
-        if (activity && activity == m_context.browsing->currentActivity())
-            m_context.browsing->removeTrackLapHighlightForActivity(activity);
+        if (activity && activity == m_context.selection->currentActivity())
+            m_context.selection->removeTrackLapHighlightForActivity(activity);
         if (laps->reopenWithAlternateWindowController()) {
             std::weak_ptr<int> alive = m_context.alive;
             m_host->m_reopenLaps = platform::MainQueue::after(kLapsReopenDelay, [this, alive, activity] {
@@ -316,7 +316,7 @@ void KesaWindowPopovers::popoverDidClose(BRShapeWindowController& popover)
 void KesaWindowPopovers::editCurrentActivity()
 {
     notifyActivityControllersToClose();
-    editActivities(m_context.browsing->currentActivitySelection());
+    editActivities(m_context.selection->currentActivitySelection());
 }
 
 void KesaWindowPopovers::editActivities(const std::vector<ActivityPtr>& activities)
@@ -330,7 +330,7 @@ void KesaWindowPopovers::editActivities(const std::vector<ActivityPtr>& activiti
 void KesaWindowPopovers::showCurrentActivityLaps()
 {
     notifyActivityControllersToClose();
-    showLapsForActivity(m_context.browsing->currentActivity());
+    showLapsForActivity(m_context.selection->currentActivity());
 }
 
 void KesaWindowPopovers::showLapsForActivity(const ActivityPtr& activity)
@@ -349,7 +349,7 @@ void KesaWindowPopovers::showLapsForActivity(const ActivityPtr& activity)
 void KesaWindowPopovers::showCurrentActivityEquipment()
 {
     notifyActivityControllersToClose();
-    showEquipmentForActivity(m_context.browsing->currentActivity());
+    showEquipmentForActivity(m_context.selection->currentActivity());
 }
 
 void KesaWindowPopovers::showEquipmentForActivity(const ActivityPtr& activity)
@@ -364,7 +364,7 @@ void KesaWindowPopovers::showEquipmentForActivity(const ActivityPtr& activity)
 void KesaWindowPopovers::showCurrentActivityOptions()
 {
     notifyActivityControllersToClose();
-    const std::vector<ActivityPtr> selection = m_context.browsing->currentActivitySelection();
+    const std::vector<ActivityPtr> selection = m_context.selection->currentActivitySelection();
     if (selection.empty()) return;
     showAuxiliaryWindowWithController(
         std::make_shared<ActivityOptionsWindowController>(selection, *m_context.data, nullptr, QRectF()), selection,
@@ -374,7 +374,7 @@ void KesaWindowPopovers::showCurrentActivityOptions()
 void KesaWindowPopovers::editCurrentActivityType()
 {
     notifyActivityControllersToClose();
-    editTypesForActivities(m_context.browsing->currentActivitySelection());
+    editTypesForActivities(m_context.selection->currentActivitySelection());
 }
 
 void KesaWindowPopovers::editTypesForActivities(const std::vector<ActivityPtr>& activities)
@@ -388,7 +388,7 @@ void KesaWindowPopovers::editTypesForActivities(const std::vector<ActivityPtr>& 
 void KesaWindowPopovers::showCurrentActivityWeather()
 {
     notifyActivityControllersToClose();
-    const std::vector<ActivityPtr> selection = m_context.browsing->currentActivitySelection();
+    const std::vector<ActivityPtr> selection = m_context.selection->currentActivitySelection();
     if (!selection.empty()) showActivityWeather(selection.front());
 }
 
@@ -488,11 +488,11 @@ void KesaWindowPopovers::editEvent(const std::shared_ptr<KesaEvent>& event, bool
 
 void KesaWindowPopovers::makeNewSegmentFromSelection()
 {
-    if (m_context.browsing->currentActivitySelection().size() > 1) {
+    if (m_context.selection->currentActivitySelection().size() > 1) {
         platform::systemBeep();
         return;
     }
-    const ActivityPtr activity = m_context.browsing->currentActivity();
+    const ActivityPtr activity = m_context.selection->currentActivity();
     if (!activity || !m_context.panes.track) return;
     int64_t start = std::numeric_limits<int64_t>::max();
     int64_t end = std::numeric_limits<int64_t>::max();
@@ -520,7 +520,7 @@ void KesaWindowPopovers::editSegment(const std::shared_ptr<KesaSegment>& segment
 void KesaWindowPopovers::editSegmentWithId(const QString& segmentId, const BRMapCoordinatePtr&)
 {
     if (const KesaSegmentPtr segment = m_context.data->segments()->segmentById(segmentId))
-        editSegment(segment, m_context.browsing->currentActivity(), QString(), false);
+        editSegment(segment, m_context.selection->currentActivity(), QString(), false);
 }
 
 void KesaWindowPopovers::segmentEditingDidFinish(SegmentDetailsViewController& controller, KesaSegment& segment)
@@ -529,7 +529,7 @@ void KesaWindowPopovers::segmentEditingDidFinish(SegmentDetailsViewController& c
     if (m_context.panes.track) m_context.panes.track->removeAllSelections();
     const KesaSegmentPtr added = std::static_pointer_cast<KesaSegment>(segment.shared_from_this());
     m_context.data->segments()->addSegments({added}, m_context.data->activities(),
-                                            m_context.browsing->currentActivity(),
+                                            m_context.selection->currentActivity(),
                                             m_context.data->backgroundProcessor());
 }
 
@@ -543,7 +543,7 @@ bool KesaWindowPopovers::isDownloadingSegments() const
 void KesaWindowPopovers::downloadSegmentsFromStravaForCurrentActivity()
 {
     if (m_host->m_strava) return;
-    const ActivityPtr activity = m_context.browsing->currentActivity();
+    const ActivityPtr activity = m_context.selection->currentActivity();
     if (!activity) return;
     const GeoMapExtentsPtr& extents = activity->extents();
     const std::shared_ptr<BRMapExtents> area = extents && extents->isValid() ? extents->BRMapExtents() : nullptr;
@@ -610,7 +610,7 @@ void KesaWindowPopovers::segmentDownloadDidFinish(bool success)
 void KesaWindowPopovers::showStravaNoSegmentsAlert()
 {
     if (!m_context.isWindowLoaded() || m_host->m_alert) return;
-    const ActivityPtr activity = m_context.browsing->currentActivity();
+    const ActivityPtr activity = m_context.selection->currentActivity();
     const bool starred = activity && activity->stravaSegmentIds() && !activity->stravaSegmentIds()->empty();
     const QString which = starred ? QStringLiteral("STARRED_SEGMENTS") : QStringLiteral("SEGMENTS");
     auto* alert = new QMessageBox(m_context.window());

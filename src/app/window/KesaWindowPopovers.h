@@ -3,6 +3,7 @@
 #include "BRFramework/geo/BRMapCoordinate.h"
 #include "platform/appkit/Responder.h"
 #include "src/core/model/Activity.h"
+#include "src/app/window/KesaWindowPopoverRequests.h"
 #include "src/presentation/panes/KesaPopoverRules.h"
 
 #include <QRectF>
@@ -25,11 +26,12 @@ struct KesaWindowContext;
 // one, closed before another popover opens; the rest release themselves when closed. A controller
 // dropped inside its own callback goes on the next turn. Segments come from a stretch selected on
 // the map or from the web service (its client id and keyring secret are settings; the command does
-// nothing while they are missing).
+// nothing while they are missing). The other controllers reach it through the context's
+// KesaWindowPopoverRequests, which it implements.
 //
 // Lifetimes: made by the window frame with the context, which outlives it; closeAll() at the
 // frame's teardown closes the sticky popover at once and tells no one. Main thread only.
-class KesaWindowPopovers final : public platform::Responder {
+class KesaWindowPopovers final : public platform::Responder, public KesaWindowPopoverRequests {
 public:
     static constexpr double kLapsReopenDelay = 0.01;
     static constexpr double kNoSegmentsAlertDelay = 0.1;
@@ -38,12 +40,12 @@ public:
     ~KesaWindowPopovers() override;
 
     void showAuxiliaryWindowWithController(const std::shared_ptr<BRShapeWindowController>& controller,
-                                           const std::vector<ActivityPtr>& activities, const QString& command);
+                                           const std::vector<ActivityPtr>& activities, const QString& command) override;
     KesaPopoverRules::ActivityAnchor anchorFrameForActivities(const std::vector<ActivityPtr>& activities,
                                                               const QString& command) const;
     // The sticky popover (null when none is open); closing it (a selection or a mode changed).
     BRShapeWindowController* currentStickyDetailWindowController() const;
-    void notifyActivityControllersToClose();
+    void notifyActivityControllersToClose() override;
     void closeAll();
 
     void editCurrentActivity();
@@ -60,7 +62,7 @@ public:
     void showCurrentCoordinateWeather();
     void showAthleteDetails();
     void editTrackPointMarker(const std::shared_ptr<TrackPointMarker>& marker, int64_t trackIndex,
-                              const QRectF& mapLocation);
+                              const QRectF& mapLocation) override;
     // Calendar events: a new event joins the document only when its popover closes asking for it.
     void editNewEvent();
     void editCurrentEvent();
@@ -70,7 +72,7 @@ public:
     void makeNewSegmentFromSelection();
     void editSegment(const std::shared_ptr<KesaSegment>& segment, const ActivityPtr& activity, const QString& location,
                      bool newSegment);
-    void editSegmentWithId(const QString& segmentId, const BRMapCoordinatePtr& coordinate);
+    void editSegmentWithId(const QString& segmentId, const BRMapCoordinatePtr& coordinate) override;
     void downloadSegmentsFromStravaForCurrentActivity();
     bool isDownloadingSegments() const;
     void showStravaNoSegmentsAlert();

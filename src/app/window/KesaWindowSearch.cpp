@@ -7,9 +7,10 @@
 #include "src/app/window/KesaWindowSearch.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "src/app/window/KesaToolbarController.h"
-#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowContext.h"
-#include "src/app/window/KesaWindowPopovers.h"
+#include "src/app/window/KesaWindowFilter.h"
+#include "src/app/window/KesaWindowPopoverRequests.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
 #include "src/core/settings/KesaDocumentVariableConfiguration.h"
@@ -129,7 +130,7 @@ void KesaWindowSearch::editZones()
     if (m_zonesEditor || !m_context.isWindowLoaded()) return;
     m_zonesEditor =
         std::make_shared<ZonesEditorWindowController>(dynamic_cast<BaseSheetDocument*>(m_context.document()),
-                                                      m_context.data, m_context.browsing->currentPrimaryActivity());
+                                                      m_context.data, m_context.selection->currentPrimaryActivity());
     m_zonesEditor->setDelegate(static_cast<ZonesEditorWindowControllerDelegate*>(m_sheets.get()));
     m_zonesEditor->displaySheetForWindow(*m_context.window());
 }
@@ -166,7 +167,7 @@ void KesaWindowSearch::start()
         [this](platform::PredicatePtr predicate) {
             // A search only filters while its field is in the toolbar.
             if (m_context.panes.toolbar && m_context.panes.toolbar->searchField())
-                m_context.browsing->setSearchPredicate(std::move(predicate));
+                m_context.filter->setSearchPredicate(std::move(predicate));
         },
         [app] { return app->unitOptions(); });
     setupSearchField();
@@ -201,7 +202,7 @@ void KesaWindowSearch::stop()
 
 void KesaWindowSearch::makeGroupFromSearchFilter()
 {
-    const platform::PredicatePtr filter = m_context.browsing->filterPredicate();
+    const platform::PredicatePtr filter = m_context.filter->filterPredicate();
     if (!filter || !m_context.data->activityGroups()) {
         platform::systemBeep();
         return;
@@ -257,7 +258,7 @@ void KesaWindowSearch::customActivityGroupEditorSheetDidClose(CustomActivityGrou
                     m_context.panes.groups->selectCustomGroupNode(group.get());
             });
         } else {
-            m_context.browsing->updateActivityFilterPredicates();
+            m_context.filter->updateActivityFilterPredicates();
         }
     }
     // The sheet is still on the stack of its own end: it goes on the next turn.

@@ -20,7 +20,7 @@ struct KesaWindowContext;
 // The window's search field (its controller, its menu and its popover), the custom groups made,
 // edited and deleted from the window (in the custom-group editor sheet), the activity-types and
 // zones editor sheets, and the zone index task that a finished zones edit starts. The search field
-// hands its predicate to the browsing filter (KesaWindowBrowsing::setSearchPredicate).
+// hands its predicate to the browsing filter (KesaWindowFilter::setSearchPredicate).
 //
 // One sheet of each kind at a time; a second request while it is open does nothing. Each is
 // released on the next turn after it ended.

@@ -4,8 +4,9 @@
 #include "platform/appkit/FilePanels.h"
 #include "platform/appkit/Window.h"
 #include "src/app/panes/TrackViewController.h"
-#include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaTrackLoading.h"
 #include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowSelection.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/presentation/commands/KesaWindowCommands.h"
 
@@ -23,14 +24,14 @@ KesaWindowSharing::KesaWindowSharing(KesaWindowContext& context) : m_context(con
 
 KesaSharing::Items KesaWindowSharing::sharingItems(bool verbose) const
 {
-    const ActivityPtr current = m_context.browsing->currentActivity();
-    if (current && current->hasTrackData()) KesaWindowBrowsing::loadTracksBeforeDrawing({current});
+    const ActivityPtr current = m_context.selection->currentActivity();
+    if (current && current->hasTrackData()) KesaTrackLoading::loadBeforeDrawing({current});
     const BRMapPreferences* mapSettings = nullptr;
     if (m_context.panes.track)
         if (BRMapView* view = m_context.panes.track->mapView()) mapSettings = view->preferences().get();
     return KesaSharing::itemsForSharing(
         *m_context.data, current,
-        current ? std::vector<ActivityPtr>{} : m_context.browsing->currentActivityCollection(), verbose,
+        current ? std::vector<ActivityPtr>{} : m_context.selection->currentActivityCollection(), verbose,
         m_context.app->socialPostingChartImageSize(), m_context.app->socialPostingMapImageSize(), mapSettings);
 }
 
@@ -41,7 +42,7 @@ void KesaWindowSharing::shareUsingEmail()
     if (items.empty()) return;
     std::weak_ptr<int> alive = m_context.alive;
     m_emailProcess =
-        KesaSharing::sendByEmail(items, KesaSharing::pictureBaseName(m_context.browsing->currentActivity()),
+        KesaSharing::sendByEmail(items, KesaSharing::pictureBaseName(m_context.selection->currentActivity()),
                                  m_context.window(), [this, alive](const QString& failure) {
                                      if (alive.expired() || failure.isEmpty()) return;
                                      showSharingFailure(QStringLiteral("The e-mail could not be prepared."), failure);
@@ -79,7 +80,7 @@ void KesaWindowSharing::savePicturesToFolder(const QString& folder)
     items.text.clear();
     if (items.empty()) return;
     QString failure;
-    KesaSharing::writePictures(items, folder, KesaSharing::pictureBaseName(m_context.browsing->currentActivity()),
+    KesaSharing::writePictures(items, folder, KesaSharing::pictureBaseName(m_context.selection->currentActivity()),
                                &failure);
     if (!failure.isEmpty()) showSharingFailure(QStringLiteral("The pictures could not be saved."), failure);
 }

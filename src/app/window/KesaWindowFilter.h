@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/foundation/text/Predicate.h"
+
+// The window's browsing filter as the search field, the toolbar and the menus' rule use it: the
+// search field's predicate AND the sidebar's (either alone; nullptr when neither filters). The
+// browsing controller (KesaWindowBrowsing) keeps it and filters the browsing views again at once
+// when it changes; the window frame puts it in the context before any controller runs.
+//
+// Lifetimes: lives as long as the window's controllers. Main thread only.
+class KesaWindowFilter {
+public:
+    virtual platform::PredicatePtr filterPredicate() const = 0;
+    // The search field's part (nullptr: no search).
+    virtual const platform::PredicatePtr& searchPredicate() const = 0;
+    virtual void setSearchPredicate(platform::PredicatePtr predicate) = 0;
+    // The sidebar's selected groups or their definitions changed: the filter is made again.
+    virtual void updateActivityFilterPredicates() = 0;
+
+protected:
+    ~KesaWindowFilter() = default;
+};
