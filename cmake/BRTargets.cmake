@@ -267,27 +267,24 @@ endfunction()
 
 # The rooms guard (cmake/CheckRooms.cmake): a test that fails when a library includes a header of a
 # library outside its DEPS closure, when a library's files include each other in a circle, or when
-# docs/architecture.md names other DEPS for a library than CMakeLists.txt declares.
-# KNOWN_CYCLES lists the cycles not broken yet (library:unit,unit,...), which the check reports
-# without failing. A second test runs the check on planted rooms (an upward include and a cycle)
-# that must fail, so that the guard itself is known to work.
+# docs/architecture.md names other DEPS for a library than CMakeLists.txt declares. A second test
+# runs the check on planted rooms (an upward include and a cycle) that must fail, so that the guard
+# itself is known to work.
 function(br_rooms_guard)
-  cmake_parse_arguments(ARG "" "" "KNOWN_CYCLES" ${ARGN})
   if(NOT BR_BUILD_TESTS)
     return()
   endif()
   get_property(_rooms GLOBAL PROPERTY BR_ROOMS)
   string(REPLACE ";" "|" _rooms "${_rooms}")
-  string(REPLACE ";" "|" _known "${ARG_KNOWN_CYCLES}")
   add_test(NAME rooms.includes_inside_deps_without_cycles
-           COMMAND ${CMAKE_COMMAND} "-DROOT=${CMAKE_SOURCE_DIR}" "-DLIBRARIES=${_rooms}" "-DKNOWN_CYCLES=${_known}"
+           COMMAND ${CMAKE_COMMAND} "-DROOT=${CMAKE_SOURCE_DIR}" "-DLIBRARIES=${_rooms}"
                    "-DDOC=${CMAKE_SOURCE_DIR}/docs/architecture.md" -P ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake)
   add_test(NAME rooms.guard_catches_upward_include_and_cycle
            COMMAND ${CMAKE_COMMAND} "-DROOT=${CMAKE_SOURCE_DIR}/tests/fixtures/rooms"
                    "-DLIBRARIES=low=low=|high=high=low" "-DDOC=${CMAKE_SOURCE_DIR}/tests/fixtures/rooms/architecture.md"
                    -P ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake)
   set_tests_properties(rooms.guard_catches_upward_include_and_cycle PROPERTIES
-      PASS_REGULAR_EXPRESSION "high's DEPS read \"low other\".*2 include\\(s\\) outside the DEPS closure, 1 include cycle\\(s\\).*1 DEPS entr")
+      PASS_REGULAR_EXPRESSION "high's DEPS read \"low other\".*2 include\\(s\\) outside the DEPS closure, 1 include cycle\\(s\\).*1 DEPS[ \n]+entr")
 endfunction()
 
 

@@ -5,8 +5,6 @@
 #   -DLIBRARIES=<name>=<folder>=<dep>,<dep>|...   every library, its folder and its DEPS (names
 #                                                 that are no library here, such as Qt6::Core, are
 #                                                 left out by the check)
-#   -DKNOWN_CYCLES=<library>:<unit>,<unit>|...    cycles not broken yet: reported, not failed; one
-#                                                 that is gone fails until it leaves the list
 #   -DDOC=<file>                                  the architecture text: each library's entry there
 #                                                 ("`name` (`folder/`), `DEPS` `dep` `dep` ...:")
 #                                                 must name the project libraries its DEPS declare,
@@ -17,9 +15,6 @@
 # src/x/Foo.cpp are "src/x/Foo"): Foo.cpp including Bar.h while Bar.h or Bar.cpp includes Foo.h is a
 # cycle. Each cycle is reported once, as the units that reach each other.
 cmake_minimum_required(VERSION 3.25)
-
-string(REPLACE "|" ";" known "${KNOWN_CYCLES}")
-set(known_seen)
 
 string(REPLACE "|" ";" entries "${LIBRARIES}")
 set(libraries)
@@ -120,15 +115,9 @@ foreach(name IN LISTS libraries)
     endforeach()
     list(SORT circle)
     list(APPEND reported ${circle})
-    string(REPLACE ";" "," listed "${name}:${circle}")
     string(REPLACE ";" ", " shown "${circle}")
-    if(listed IN_LIST known)
-      message("known include cycle in ${name} (to be broken): ${shown}")
-      list(APPEND known_seen "${listed}")
-    else()
-      message("include cycle in ${name}: ${shown}")
-      math(EXPR cycles "${cycles} + 1")
-    endif()
+    message("include cycle in ${name}: ${shown}")
+    math(EXPR cycles "${cycles} + 1")
   endforeach()
 endforeach()
 
@@ -169,16 +158,8 @@ if(DOC)
   endforeach()
 endif()
 
-set(gone 0)
-foreach(entry IN LISTS known)
-  if(NOT entry IN_LIST known_seen)
-    message("known include cycle no longer found, take it off the list: ${entry}")
-    math(EXPR gone "${gone} + 1")
-  endif()
-endforeach()
-
-if(outside GREATER 0 OR cycles GREATER 0 OR gone GREATER 0 OR stale GREATER 0)
+if(outside GREATER 0 OR cycles GREATER 0 OR stale GREATER 0)
   message(FATAL_ERROR "${outside} include(s) outside the DEPS closure, ${cycles} include cycle(s), "
-                      "${gone} known cycle(s) gone, ${stale} DEPS entr(y/ies) of the architecture text wrong or missing")
+                      "${stale} DEPS entr(y/ies) of the architecture text wrong or missing")
 endif()
-message("rooms kept: no include outside the DEPS closure, no include cycle but the known ones, the DEPS written as declared")
+message("rooms kept: no include outside the DEPS closure, no include cycle, the DEPS written as declared")
