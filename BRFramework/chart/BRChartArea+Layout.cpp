@@ -4,6 +4,8 @@
 // place.
 #include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/chart/BRChartArea.h"
+#include "BRFramework/chart/BRChartAreaRoot.h"
+#include "BRFramework/chart/BRChartHost.h"
 #include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/layers/Transaction.h"
@@ -36,6 +38,19 @@ void BRChartArea::positionLayers(bool withoutAnimation, bool finalizeIfNecessary
     if (finalizeIfNecessary && laidOutLeaf) finalizeLayoutComponentsUsingVerticalAxisWidth(widths);
     applyLayout(withoutAnimation);
     applyLayoutAnimations();
+    if (BRChartAreaRoot* root = mainArea()) root->chartHost().areaTreeDidLayOut();
+}
+
+double BRChartArea::minimumReadableHeight() const
+{
+    if (m_areas.empty()) return m_displayControllers.empty() ? 0.0 : kMinimumReadableHeight;
+    double height = 0.0;
+    for (const auto& area : m_areas) {
+        const double needed = area->minimumReadableHeight();
+        height = m_splitSubareasVertically ? height + needed : std::max(height, needed);
+    }
+    if (m_splitSubareasVertically) height += double(m_areas.size() - 1) * dividerWidth();
+    return height;
 }
 
 BRChartAxisWidths BRChartArea::layoutSubareasOrComponents(bool* laidOutLeaf)

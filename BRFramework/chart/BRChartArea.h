@@ -195,6 +195,10 @@ public:
     // others keep their proportions over the rest. Weights that cannot divide (a sum of 0 or less,
     // or not a number) share equally.
     static std::vector<double> subareaExtents(const std::vector<double>& weights, double usable, double minimum);
+    // The least height at which every leaf below shows its series readably: a leaf with series
+    // needs kMinimumReadableHeight, stacked sub-areas the sum of theirs and the dividers, sub-areas
+    // side by side the most any of them needs. A host shorter than this lets its chart scroll.
+    double minimumReadableHeight() const;
     void layoutAreaComponents();
     BRChartAxisWidths layoutSeriesControllerComponents();
     bool seriesControllerCanShareHorizontalAxis(const BRChartSeriesDisplayController& controller) const;
@@ -319,6 +323,9 @@ public:
     // divider hit tests: for pressing on a divider, and for inserting a dropped series.
     static constexpr double kMinimumSplitWidth = 120.0;
     static constexpr double kMinimumSplitHeight = 95.0;
+    // The least height of a leaf that keeps its scope bar (which shows in under a third of the leaf)
+    // and a plot of a few grid lines above its horizontal axis.
+    static constexpr double kMinimumReadableHeight = 70.0;
     static constexpr double kSplitGrabSize = 4.0;
     static constexpr double kInsertBandSize = 20.0;
 

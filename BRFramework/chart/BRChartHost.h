@@ -34,4 +34,7 @@ public:
     // Closes area's open accessory popover, if any; the host tells the area once it has closed
     // (BRChartArea::accessoryWindowDidClose).
     virtual void closeAccessoryWindow(BRChartArea& area) = 0;
+    // After any layout pass of the area tree: the tree's shape (and so the least height at which
+    // every series stays readable) may have changed.
+    virtual void areaTreeDidLayOut() {}
 };

@@ -50,6 +50,14 @@ void BRChartView::followBounds()
     m_mainArea->layout(true);
 }
 
+void BRChartView::areaTreeDidLayOut()
+{
+    const int height = int(std::ceil(m_mainArea->minimumReadableHeight()));
+    if (height == m_minimumReadableHeight) return;
+    m_minimumReadableHeight = height;
+    emit minimumReadableHeightChanged(height);
+}
+
 // ---- Input ----
 
 void BRChartView::respondToClickOrTapAtPoint(Point point, const InputEvent& event)

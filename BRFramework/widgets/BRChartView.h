@@ -133,6 +133,15 @@ public:
                                 const std::shared_ptr<BRScopeBarButton>& button, const platform::Rect& anchor,
                                 bool alternate) override;
     void closeAccessoryWindow(BRChartArea& area) override;
+    // The least height at which every series of the tree is readable (a host may let the chart
+    // scroll when it has less), announced after each layout pass that changed it.
+    void areaTreeDidLayOut() override;
+    int minimumReadableHeight() const { return m_minimumReadableHeight; }
+
+signals:
+    void minimumReadableHeightChanged(int height);
+
+public:
     // The popover open from area's scope bar, or null.
     std::shared_ptr<BRScopeBarAccessoryWindowController> accessoryWindowController(const BRChartArea& area) const;
 
@@ -165,4 +174,5 @@ private:
     platform::Point m_lastMouseDownPoint;
     BRChartDraggingInfo m_lastDraggingInfo; // of the drag over the view, for its end
     std::vector<OpenAccessory> m_accessories;
+    int m_minimumReadableHeight = 0; // of the tree as last laid out
 };

@@ -100,6 +100,11 @@ int main(int argc, char** argv)
     ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-resize.png"),
                                   "window_follows_scene") &&
          ok;
+    // So short that the chart's pane cannot hold every series readable: its column scrolls.
+    controller.window()->resize(screen.width(), 430);
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-short.png"), "window_follows_scene") &&
+         ok;
     controller.window()->resize(screen);
     tools::settleWindow(1500);
 

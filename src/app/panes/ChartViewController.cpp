@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -142,7 +143,19 @@ void ChartViewController::loadView()
     auto* chart = new BRChartView;
     chart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_chart = chart;
-    setView(chart);
+    // A pane too short for every series at a readable height scrolls them instead of squeezing.
+    auto* column = new QScrollArea;
+    column->setFrameShape(QFrame::NoFrame);
+    column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->setWidgetResizable(true);
+    column->setAutoFillBackground(false);
+    column->viewport()->setAutoFillBackground(false);
+    column->setWidget(chart);
+    // Queued: the minimum comes out of a layout pass, which a resize made now would re-enter.
+    QObject::connect(
+        chart, &BRChartView::minimumReadableHeightChanged, chart,
+        [chart] { chart->setMinimumHeight(chart->minimumReadableHeight()); }, Qt::QueuedConnection);
+    setView(column);
     BRVisualEffectViewController::loadView();
 
     chart->installEventFilter(m_events.get());

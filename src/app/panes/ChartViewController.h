@@ -23,7 +23,9 @@ class ChartPaneSeriesPopovers;
 // manager when a popover asks. The pane never
 // changes a setting itself: the manager observes the chart settings the commands change.
 //
-// Its view is the chart view wrapped in a visual-effect view (BRVisualEffectViewController);
+// Its view is the chart view in a column that scrolls vertically once the pane is shorter than the
+// least height at which every series stays readable (BRChartView::minimumReadableHeight), wrapped
+// in a visual-effect view (BRVisualEffectViewController);
 // effectiveBlendingMode is 1 (within the window) unless the creator sets another.
 //
 // Lifetime: the manager and the chart view live exactly as long as the pane (the view is deleted

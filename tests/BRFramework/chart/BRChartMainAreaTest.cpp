@@ -100,6 +100,34 @@ TEST(BRChartMainArea, OtherArrangements)
     }
 }
 
+// The least height at which every series stays readable: the tallest column's leaves at their
+// readable height with the dividers between them, whatever the pane's own height.
+TEST(BRChartMainArea, TheMinimumReadableHeightIsTheTallestColumnsLeavesAndDividers)
+{
+    const double leaf = BRChartArea::kMinimumReadableHeight;
+    struct Case {
+        const char* series;
+        std::function<void(BRChartPreferences&)> set;
+        double height;
+    };
+    const Case cases[] = {
+        {"", nullptr, 0},
+        {"A", nullptr, leaf},
+        {"ABC", nullptr, leaf},
+        {"ABCDEFG", nullptr, 3 * leaf + 2}, // columns of 2, 2 and 3
+        {"ABC", [](BRChartPreferences& p) { p.setAutoLayoutSeriesVerticalLayout(true); }, 3 * leaf + 2},
+        {"ABC", [](BRChartPreferences& p) { p.setAutoLayoutCreatesAreasForSeries(false); }, leaf}, // overlaid
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.series);
+        Chart chart({900, 120});
+        if (k.set) k.set(*chart.preferences);
+        chart.add(k.series);
+        chart.main->arrangeSeries(true);
+        EXPECT_EQ(chart.main->minimumReadableHeight(), k.height);
+    }
+}
+
 TEST(BRChartMainArea, ArrangingAgainNeverShowsASeriesTwiceAndLeavesHaveWeight)
 {
     Chart chart;

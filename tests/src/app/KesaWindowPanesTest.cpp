@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "BRFramework/chart/BRChartArea.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapController.h"
 #include "BRFramework/map/BRMapTrackController.h"
@@ -25,6 +26,8 @@
 #include "support/TilePosition.h"
 #include "support/TrackSamples.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -544,4 +547,76 @@ TEST_F(KesaWindowPanesTest, AResizeKeepsTheShownTrackInViewUnlessTheUserMovedThe
     settle();
     EXPECT_EQ(map.zoom(), zoomed);
     EXPECT_FALSE(trackInView(*window, ride));
+}
+
+namespace {
+// An hour's ride with every sensor, so that the chart shows all its default series.
+ActivityPtr rideWithEverySensor()
+{
+    std::vector<testsupport::Sample> samples;
+    for (int i = 0; i < 3600; ++i)
+        samples.push_back({.t = double(i),
+                           .east = i * 7.0,
+                           .north = 300 * std::sin(i / 500.0),
+                           .altitude = 420 + 60 * std::sin(i / 500.0),
+                           .distance = i * 7.0,
+                           .speed = 7.0,
+                           .heartrate = int64_t(140 + 10 * std::sin(i / 300.0)),
+                           .cadence = 88,
+                           .power = 210});
+    return testsupport::activityOfSamples(samples, 700000000.0);
+}
+
+// The heights of the chart's leaves that show series.
+std::vector<double> seriesHeights(const BRChartArea& area)
+{
+    if (area.areas().empty())
+        return area.displayControllers().empty() ? std::vector<double>{} : std::vector<double>{area.frame().height()};
+    std::vector<double> heights;
+    for (const auto& sub : area.areas()) {
+        const std::vector<double> below = seriesHeights(*sub);
+        heights.insert(heights.end(), below.begin(), below.end());
+    }
+    return heights;
+}
+} // namespace
+
+// Every series of the chart is drawn at a readable height: at the window sizes a user has the pane
+// holds them all, and a pane too short for that scrolls its column instead of squeezing them.
+TEST_F(KesaWindowPanesTest, TheChartDrawsEverySeriesReadableAndScrollsWhenThePaneIsTooShort)
+{
+    auto data = std::make_shared<KesaData>();
+    data->preferences()->setDisplayMode(KesaWindowController::Tiles);
+    const ActivityPtr ride = rideWithEverySensor();
+    data->addActivitiesNotUndoable({ride});
+    const auto window = open(data);
+    auto& tiles =
+        static_cast<ActivityCollectionViewController&>(*window->displayController(KesaWindowController::Tiles));
+    const auto settle = [&] {
+        for (int step = 0; step < 20; ++step) {
+            clock.advance(0.25);
+            QCoreApplication::processEvents();
+        }
+    };
+    QTest::mouseClick(tiles.collectionView(), Qt::LeftButton, {},
+                      testsupport::tileCentre(*tiles.collectionView(), platform::Value(ride)));
+    settle();
+    BRChartView& chart = *window->chartViewController()->chart();
+    ASSERT_GE(chart.series().size(), 6u);
+    auto* column = qobject_cast<QAbstractScrollArea*>(chart.parentWidget()->parentWidget());
+    ASSERT_TRUE(column);
+
+    struct Size {
+        int width, height;
+        bool scrolls;
+    };
+    for (const Size& size : {Size{1600, 1000, false}, Size{1280, 800, false}, Size{1280, 430, true}}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        window->window()->resize(size.width, size.height);
+        settle();
+        const std::vector<double> heights = seriesHeights(chart.mainArea());
+        ASSERT_FALSE(heights.empty());
+        for (double height : heights) EXPECT_GE(height, BRChartArea::kMinimumReadableHeight);
+        EXPECT_EQ(column->verticalScrollBar()->isVisible(), size.scrolls) << "pane " << column->height();
+    }
 }
