@@ -93,6 +93,16 @@ int main(int argc, char** argv)
     tools::settleWindow(4500); // the camera's flight from the world to the ride
     bool ok =
         tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-selected.png"), "window_follows_scene");
+    // Another ride over the same roads: the map stays where it is and draws the new ride's line.
+    const ActivityPtr other = data->activities()[0];
+    controller.browsing().setCurrentActivitySelection({other});
+    controller.browsing().activitySelectionChanged({other});
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-other.png"), "window_follows_scene") &&
+         ok;
+    controller.browsing().setCurrentActivitySelection({shown});
+    controller.browsing().activitySelectionChanged({shown});
+    tools::settleWindow(1500);
 
     // The window made narrower and shorter: the map fits the ride again into what the panes leave.
     controller.window()->resize(screen.width() * 3 / 5, screen.height() * 7 / 10);

@@ -582,7 +582,8 @@ std::vector<double> seriesHeights(const BRChartArea& area)
 } // namespace
 
 // Every series of the chart is drawn at a readable height: at the window sizes a user has the pane
-// holds them all, and a pane too short for that scrolls its column instead of squeezing them.
+// holds them all, and a pane too short for that scrolls its column instead of squeezing them. Pressing
+// the column's scroll bar brings the last series into view; a pane tall again stops scrolling.
 TEST_F(KesaWindowPanesTest, TheChartDrawsEverySeriesReadableAndScrollsWhenThePaneIsTooShort)
 {
     auto data = std::make_shared<KesaData>();
@@ -605,18 +606,36 @@ TEST_F(KesaWindowPanesTest, TheChartDrawsEverySeriesReadableAndScrollsWhenThePan
     ASSERT_GE(chart.series().size(), 6u);
     auto* column = qobject_cast<QAbstractScrollArea*>(chart.parentWidget()->parentWidget());
     ASSERT_TRUE(column);
+    QScrollBar& bar = *column->verticalScrollBar();
+    // Where the chart's top and bottom edges stand in the pane's visible part.
+    const auto top = [&] { return chart.mapTo(column->viewport(), QPoint(0, 0)).y(); };
+    const auto bottom = [&] { return chart.mapTo(column->viewport(), QPoint(0, chart.height())).y(); };
 
     struct Size {
         int width, height;
         bool scrolls;
     };
-    for (const Size& size : {Size{1600, 1000, false}, Size{1280, 800, false}, Size{1280, 430, true}}) {
+    for (const Size& size :
+         {Size{1600, 1000, false}, Size{1280, 800, false}, Size{1280, 430, true}, Size{1280, 800, false}}) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         window->window()->resize(size.width, size.height);
         settle();
         const std::vector<double> heights = seriesHeights(chart.mainArea());
         ASSERT_FALSE(heights.empty());
         for (double height : heights) EXPECT_GE(height, BRChartArea::kMinimumReadableHeight);
-        EXPECT_EQ(column->verticalScrollBar()->isVisible(), size.scrolls) << "pane " << column->height();
+        ASSERT_EQ(bar.isVisible(), size.scrolls) << "pane " << column->height();
+        if (!size.scrolls) {
+            EXPECT_EQ(top(), 0);
+            EXPECT_EQ(bottom(), column->viewport()->height());
+            continue;
+        }
+        ASSERT_GT(bottom(), column->viewport()->height());
+        // Pressed in the bar's track below its handle, as a user pages down to the end.
+        for (int press = 0; press < 50 && bottom() > column->viewport()->height(); ++press) {
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, bar.height() - bar.width() - 2));
+            settle();
+        }
+        EXPECT_EQ(bottom(), column->viewport()->height());
+        EXPECT_LT(top(), 0);
     }
 }
