@@ -66,6 +66,18 @@ function(br_test_main kind)
   endif()
 endfunction()
 
+# The sanitizer build's checks in a test program's own sources (scripts/sanitize; CI turns them off).
+# Without them the test sources compile in about a third of the time; the libraries under test keep
+# every check, and the program still links the sanitizers' runtime, which watches every allocation.
+# What is lost: mistakes in the test code itself, and in inline functions of the libraries' headers
+# that a test also calls (the link keeps the test's uninstrumented copy).
+option(BR_SANITIZE_TEST_SOURCES "In a sanitizer build, instrument the test programs' own sources too" ON)
+function(br_test_sources_unsanitized target)
+  if(NOT BR_SANITIZE_TEST_SOURCES)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 # Turns moc on for a target whose files declare Qt classes or include their own moc output.
 function(br_moc_if_needed target)
   foreach(_file IN LISTS ARGN)
@@ -147,6 +159,7 @@ function(br_library name folder)
       # keep the build type's flags. A program to be stepped through (BR_PROGRAM_DEBUG_INFO, also
       # the sanitizer build) keeps its debug information.
       target_compile_options(${_test} PRIVATE -O0)
+      br_test_sources_unsanitized(${_test})
       # A test file's fixtures sit in an anonymous namespace, and TEST_F derives a class from one.
       # gcc warns of that when the file is not the main file, as in a batch, though each batch is
       # a translation unit of its own and the file is compiled nowhere else.
