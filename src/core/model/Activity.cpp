@@ -456,6 +456,24 @@ void Activity::copyAllPropertiesFrom(const Activity& other)
     setEndLocation(other.m_endLocation);
 }
 
+void Activity::takeStoredSummaryOf(const Activity& other)
+{
+    copyAllPropertiesFrom(other);
+    // What copyAllPropertiesFrom leaves out, as the summary archive lists it.
+    setNumberOfTrackPoints(other.m_numberOfTrackPoints);
+    setTrackFlags(other.m_trackFlags);
+    setTrackPeakIndexes(other.m_trackPeakIndexes);
+    setLaps(other.m_laps);
+    setMarkers(other.m_markers);
+    setExtents(other.m_extents);
+    setEquipmentOld(other.m_equipmentOld);
+    setEditable(other.m_editable);
+    setImportHash(other.m_importHash);
+    setModifiedDate(other.m_modifiedDate);
+    setTrackThumbnailPhone_png(other.m_trackThumbnailPhonePng);
+    setTrackThumbnailPad_png(other.m_trackThumbnailPadPng);
+}
+
 bool Activity::hasDataToTakeFromActivity(const Activity& other) const
 {
     return (!m_originalLapData && other.m_originalLapData) ||

@@ -404,6 +404,11 @@ public:
     // --- Copying ---
     void copyStaticPropertiesFrom(const Activity& other);
     void copyAllPropertiesFrom(const Activity& other);
+    // Takes every value the summary archive stores from another copy of this activity (its summary
+    // as the package holds it now), each change announced to observers; the id stays, and so does
+    // the loaded track, which the caller replaces by the one saved with that summary. The laps and
+    // markers become this activity's.
+    void takeStoredSummaryOf(const Activity& other);
     // Takes lap data, RR data and segment ids that only the re-imported activity has; false when
     // there was nothing to take.
     bool updateActivityUsingDataFromActivity(const Activity& other);

@@ -84,8 +84,14 @@ std::optional<KesaDataTrackCoordinator::LoadInfo> KesaDataTrackCoordinator::load
         return info;
     }
     if (!m_trackFiles) return std::nullopt;
-    info.wrapper = m_trackFiles->trackWrapperForUniqueId(activity.uniqueId());
-    if (!info.wrapper) return std::nullopt;
+    KesaTrackFileSource::StoredTrack stored = m_trackFiles->storedTrackForUniqueId(activity.uniqueId());
+    if (!stored.file) return std::nullopt;
+    info.wrapper = std::move(stored.file);
+    if (stored.takeSummary) {
+        // The track is checked against the summary it was saved with.
+        info.storedPointCount = stored.summaryPointCount;
+        info.takeSummary = std::move(stored.takeSummary);
+    }
     return info;
 }
 
@@ -144,7 +150,7 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
             if (!state->isCurrent(key, self)) return;
             state->index.find(key)->second.track = std::move(track);
         }
-        platform::MainQueue::post([weakState, key, self] {
+        platform::MainQueue::post([weakState, key, self, takeSummary = info.takeSummary] {
             std::shared_ptr<State> state = weakState.lock();
             if (!state) return;
             State::Pending pending;
@@ -161,6 +167,8 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivity(Activity& activity)
             std::shared_ptr<platform::Object> alive = pending.weakActivity.lock();
             if (pending.shared && !alive) return;
             auto* activity = static_cast<Activity*>(const_cast<void*>(key));
+            // The summary saved with the track first, in the same turn: no view sees a mixed pair.
+            if (takeSummary && !takeSummary(*activity)) return;
             activity->setTrack(std::move(pending.track));
         });
     });
@@ -196,14 +204,17 @@ void KesaDataTrackCoordinator::makeTrackAvailableForActivityImmediately(Activity
     m_state->withdraw(keyForActivity(activity));
     std::optional<LoadInfo> info = loadInfoForActivity(activity, true);
     if (!info) return;
-    if (auto track = loadTrackDataUndelayedWithInfo(*info)) activity.setTrack(std::move(track));
+    auto track = loadTrackDataUndelayedWithInfo(*info);
+    if (!track || (info->takeSummary && !info->takeSummary(activity))) return;
+    activity.setTrack(std::move(track));
 }
 
 std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackForActivityImmediately(Activity& activity)
 {
     // A pure read: a view's pending request stays in place and still installs its track.
     std::optional<LoadInfo> info = loadInfoForActivity(activity, true);
-    if (!info) return std::nullopt;
+    // A track of a newer summary is no track of the activity until it takes that summary.
+    if (!info || info->takeSummary) return std::nullopt;
     return loadTrackDataUndelayedWithInfo(*info);
 }
 

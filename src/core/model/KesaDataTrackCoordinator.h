@@ -6,6 +6,7 @@
 #include "src/core/model/KesaTrackFileSource.h"
 
 #include <QByteArray>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,9 +21,10 @@
 // overlap. A load withdrawn before it reads never reads, and one withdrawn later installs nothing.
 //
 // Threads: queued requests, withdrawals, the end of each wait, the installation of queued loads
-// and the destructor happen on the main thread. Immediate loads run on the calling thread; the bookkeeping of pending loads is guarded,
-// so an immediate load may come from another thread. A load that only reads
-// (loadTrackForActivityImmediately) leaves the bookkeeping and the activity alone.
+// and the destructor happen on the main thread. Immediate loads run on the calling thread; the bookkeeping of pending
+// loads is guarded, so an immediate load may come from another thread. A load that only reads
+// (loadTrackForActivityImmediately) leaves the bookkeeping and the activity alone; it hands out no
+// track that belongs to a summary the activity has not taken yet.
 class KesaDataTrackCoordinator : public KesaTrackCoordinator {
 public:
     // What one load needs: where the compressed track comes from.
@@ -35,6 +37,9 @@ public:
         // Told when the track file cannot be read (from the loading thread).
         const KesaTrackFileSource* source = nullptr;
         QString uniqueId;
+        // Set when the track file belongs to a summary read again (KesaTrackFileSource::StoredTrack):
+        // the activity takes that summary on the main thread right before the track is installed.
+        std::function<bool(Activity&)> takeSummary;
     };
 
     // The source supplies the track files (the document); it must outlive the coordinator. The

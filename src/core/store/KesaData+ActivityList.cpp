@@ -163,6 +163,25 @@ void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& rece
     m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
 }
 
+void KesaData::takeSummaryReadAgain(const ActivityPtr& activity, const Activity& summary)
+{
+    activity->relinquishTrack();
+    // Counted out with the values it had, counted in with the new ones.
+    const QStringList equipmentBefore = activity->equipmentIds().value_or(QStringList());
+    m_activityGroups->removeActivity(*activity);
+    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Subtract);
+    m_equipment->takeNoteOfActivity(*activity, equipmentBefore, -1, false);
+    // The recorder would take each change for an edit: an undo step, a new modification date, the
+    // summary marked for saving, values derived again from the old track.
+    const bool recorderWasOff = m_recorder->undoDisabled();
+    m_recorder->setUndoDisabled(true);
+    activity->takeStoredSummaryOf(summary);
+    m_recorder->setUndoDisabled(recorderWasOff);
+    m_equipment->takeNoteOfActivity(*activity, activity->equipmentIds().value_or(QStringList()), 1, false);
+    m_activityGroups->makeGroupsForActivities({activity}, false);
+    m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
+}
+
 void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, const KesaActivityTypes& types,
                                      const KesaEquipment& equipment, bool addEstimatedPower)
 {

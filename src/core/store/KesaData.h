@@ -202,6 +202,13 @@ public:
     void addActivitiesNotUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesUndoable(const std::vector<ActivityPtr>& activities);
     void addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& activities);
+    // The activity's summary as its package holds it now, read again because another program
+    // saved the activity after the document was opened read-only: the activity takes its stored
+    // values in place (selections and open editors keep it), every change announced to the views,
+    // and the groups, their counters and the equipment's usage follow. It is the stored state, not
+    // an edit: no undo step, nothing marked for saving, no values derived anew. A pending load of
+    // the activity's track is withdrawn (it may be the track of the summary replaced).
+    void takeSummaryReadAgain(const ActivityPtr& activity, const Activity& summary);
     // An import run's activities join the document as one undoable import: first the run's types
     // and equipment items the document lacks (by id), then the activities (refused ids reported as
     // problems), their equipment and, with addEstimatedPower, estimated power where it fits.

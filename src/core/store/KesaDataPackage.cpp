@@ -655,18 +655,117 @@ QString savedSinceOpenedReadOnly(const QString& uniqueId, const QString& consequ
 
 } // namespace
 
-platform::FileWrapperPtr KesaDataPackage::trackWrapperForUniqueId(const QString& uniqueId) const
+platform::FileWrapperPtr KesaDataPackage::trackWrapperForUniqueId(const QString& uniqueId)
+{
+    KesaTrackFileSource::StoredTrack stored = storedTrack(uniqueId);
+    return stored.takeSummary ? nullptr : stored.file;
+}
+
+KesaTrackFileSource::StoredTrack KesaDataPackage::storedTrack(const QString& uniqueId)
 {
     // Read at once: a save may rename a newer file over this one at any moment, and each version is
     // complete in itself.
-    platform::FileWrapperPtr track = storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
+    const platform::FileWrapperPtr track = storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::now);
+    if (!track) return {};
     // Checked after the read: a track read while the summary is still the one read at open is older
     // than any rename of a newer summary, hence the track of that summary.
-    if (track && !summaryIsAsRead(uniqueId)) {
+    const bool asRead = summaryIsAsRead(uniqueId);
+    QString problem;
+    if (asRead)
+        if (platform::FileWrapperPtr checked = trackOfItsSummary(uniqueId, track, &problem)) return {checked, -1, {}};
+    if (mayReadSummaryAgain(uniqueId))
+        if (std::optional<SummaryReadAgain> again = readPairAgain(uniqueId)) {
+            const int64_t points = again->summary->numberOfTrackPoints();
+            platform::FileWrapperPtr file = again->track;
+            auto taken = std::make_shared<SummaryReadAgain>(std::move(*again));
+            return {std::move(file), points,
+                    [this, taken](Activity& activity) { return takeSummaryReadAgain(activity, *taken); }};
+        }
+    if (asRead)
+        trackFileCouldNotBeRead(uniqueId, problem);
+    else
         noteTrackProblem(uniqueId, savedSinceOpenedReadOnly(uniqueId, QStringLiteral("the track is not shown")));
-        return nullptr;
+    return {};
+}
+
+platform::FileWrapperPtr KesaDataPackage::trackToCarry(Activity& activity)
+{
+    const QString& uniqueId = activity.uniqueId();
+    platform::FileWrapperPtr file = storedDetailFile(KesaDataPackagePart::tracks, uniqueId, DetailRead::whenNeeded);
+    if (!file) return nullptr;
+    // As stored, when it is still the track of the summary held (the file's version is taken
+    // first; a newer one is not linked in its place).
+    if (summaryIsAsRead(uniqueId)) return file;
+    if (mayReadSummaryAgain(uniqueId))
+        if (std::optional<SummaryReadAgain> again = readPairAgain(uniqueId);
+            again && takeSummaryReadAgain(activity, *again))
+            return again->track;
+    noteTrackProblem(
+        uniqueId, savedSinceOpenedReadOnly(uniqueId, QStringLiteral("its track was left out of the copy saved")), true);
+    return nullptr;
+}
+
+bool KesaDataPackage::mayReadSummaryAgain(const QString& uniqueId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_path.isEmpty() && m_summaryVersions.contains(uniqueId);
+}
+
+std::optional<KesaDataPackage::SummaryReadAgain> KesaDataPackage::readPairAgain(const QString& uniqueId) const
+{
+    // Few: each try that fails saw the other program save again, and it saves at human pace.
+    constexpr int kTries = 3;
+    QString path;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        path = m_path;
     }
-    return track ? trackOfItsSummary(uniqueId, track) : nullptr;
+    const QString folder = KesaDataPackageSave::detailFolder(uniqueId) + QLatin1Char('/') + uniqueId;
+    const QString summaryPath = KesaDataPackagePart::activities + QLatin1Char('/') + folder;
+    const QString trackPath = KesaDataPackagePart::tracks + QLatin1Char('/') + folder;
+    KesaDataPackageFiles files(path);
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        // The summary first, then the track: a save renames the summary into place before the
+        // track, and a track that is the one the summary records was saved with it. A file is never
+        // written in place, so the same version before and after the read is the file read.
+        const std::optional<KesaDataPackageFileVersion> version = files.versionAt(summaryPath);
+        const std::optional<QByteArray> bytes = files.readRegularFile(summaryPath);
+        if (!version || !bytes) return std::nullopt;
+        if (files.versionAt(summaryPath) != version) continue;
+        KesaDataPackageSummaryFile::Read read = KesaDataPackageSummaryFile::read(*bytes);
+        // Without a record (an older version saved it) nothing tells its track from another. The
+        // record's epoch does not matter here: a track whose bytes give the digest is the one
+        // recorded, whoever saved the track last.
+        if (!read.activity || read.activity->uniqueId() != uniqueId || !read.record) return std::nullopt;
+        const std::optional<QByteArray> track = files.readRegularFile(trackPath);
+        if (!track) return std::nullopt;
+        // Read between the save's two renames: the track is still the previous one.
+        if (KesaDataPackageSummaryFile::trackDigest(*track) != read.record->digest) continue;
+        auto checked = platform::FileWrapper::regularFileWithContents(*track);
+        checked->setPreferredFilename(uniqueId);
+        checked->setFilename(uniqueId);
+        return SummaryReadAgain{std::move(read.activity), *version, read.record->digest, std::move(checked)};
+    }
+    return std::nullopt;
+}
+
+bool KesaDataPackage::takeSummaryReadAgain(Activity& activity, const SummaryReadAgain& again)
+{
+    const QString uniqueId = activity.uniqueId();
+    const ActivityPtr shown = m_document.activityWithUniqueId(uniqueId);
+    // Removed from the document meanwhile: nothing to show.
+    if (shown.get() != &activity) return false;
+    // An edit made here is never overwritten by the other program's save; and a document saved
+    // elsewhere since holds there what it wrote from memory.
+    if (activity.summaryIsDirty() || activity.trackIsDirty() || !mayReadSummaryAgain(uniqueId)) {
+        noteTrackProblem(uniqueId, savedSinceOpenedReadOnly(uniqueId, QStringLiteral("the track is not shown")));
+        return false;
+    }
+    m_document.takeSummaryReadAgain(shown, *again.summary);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_summaryVersions.insert(uniqueId, again.version);
+    m_trackDigests.insert(uniqueId, again.trackDigest);
+    return true;
 }
 
 std::optional<uint32_t> KesaDataPackage::storedTrackDigest(const QString& uniqueId) const
@@ -677,7 +776,8 @@ std::optional<uint32_t> KesaDataPackage::storedTrackDigest(const QString& unique
 }
 
 platform::FileWrapperPtr KesaDataPackage::trackOfItsSummary(const QString& uniqueId,
-                                                            const platform::FileWrapperPtr& track) const
+                                                            const platform::FileWrapperPtr& track,
+                                                            QString* problem) const
 {
     const std::optional<uint32_t> recorded = storedTrackDigest(uniqueId);
     // A summary without a record (an older version's) leaves the check to the point count.
@@ -685,13 +785,12 @@ platform::FileWrapperPtr KesaDataPackage::trackOfItsSummary(const QString& uniqu
     platform::Error error;
     const std::optional<QByteArray> bytes = track->regularFileContents(&error);
     if (!bytes) {
-        trackFileCouldNotBeRead(uniqueId, error.text);
+        *problem = error.text;
         return nullptr;
     }
     if (KesaDataPackageSummaryFile::trackDigest(*bytes) != *recorded) {
-        trackFileCouldNotBeRead(uniqueId,
-                                QStringLiteral("its file is not the one saved with the activity's summary: the two "
-                                               "were not saved together"));
+        *problem = QStringLiteral("its file is not the one saved with the activity's summary: the two were not saved "
+                                  "together");
         return nullptr;
     }
     // The bytes checked are the bytes decoded.
@@ -833,6 +932,10 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
         KesaDataPackageSave::Detail detail;
         detail.uniqueId = activity->uniqueId();
         const bool takesTrack = activity->hasTrackFileWrapper() && (save->writeAll || activity->trackIsDirty());
+        // Before the summary is taken: carrying the track may make the activity take its summary anew.
+        platform::FileWrapperPtr carried;
+        if (takesTrack && activity->compressedTrackCache().isEmpty() && !activity->track())
+            carried = trackToCarry(*activity);
         // A track is written with its summary, which records the new track file's digest.
         if (save->writeAll || activity->summaryIsDirty() || takesTrack) {
             detail.summary.emplace(activity);
@@ -846,17 +949,8 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
             else if (const TrackPointVector* track = activity->track()) {
                 if (points == TrackPoints::Borrowed) detail.borrowedTrack.emplace(*track);
                 else detail.track.emplace(track->begin(), track->end());
-            } else if (auto file =
-                           storedDetailFile(KesaDataPackagePart::tracks, detail.uniqueId, DetailRead::whenNeeded)) {
-                // Not loaded: as stored, when it is still the track of the summary written (the
-                // file's version is taken first; a newer one is not linked in its place).
-                if (summaryIsAsRead(detail.uniqueId))
-                    save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(file));
-                else
-                    noteTrackProblem(detail.uniqueId,
-                                     savedSinceOpenedReadOnly(
-                                         detail.uniqueId, QStringLiteral("its track was left out of the copy saved")),
-                                     true);
+            } else if (carried) {
+                save->carriedFiles.emplace_back(KesaDataPackagePart::tracks, detail.uniqueId, std::move(carried));
             }
             activity->setTrackIsDirty(false);
             save->takenTracks.push_back(activity);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/Error.h"
+#include "src/core/model/KesaTrackFileSource.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 
 #include <QByteArray>
@@ -168,8 +169,18 @@ public:
     // only while the activity's summary there is still the one read at open: another program that
     // saved the activity since has put a track beside it that does not belong to the summary shown
     // (it is reported instead, once). Nor is a track file given that is not the one the summary
-    // records (KesaDataPackageSummaryFile): reported once, its file kept.
-    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const;
+    // records (KesaDataPackageSummaryFile): reported once, its file kept. Nor one that belongs to a
+    // summary read again (storedTrack).
+    platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId);
+    // The same, but a package opened ReadOnly from disk whose program saved the activity since
+    // reads the activity's summary again with its track: when the track is the one that summary
+    // records, it comes with that summary, which the activity takes as the track is installed
+    // (KesaTrackFileSource::StoredTrack; KesaData::takeSummaryReadAgain). The activity then shows
+    // the new pair, and a save writes that pair. Not taken, and reported, when the activity was
+    // edited here since or the document was saved elsewhere. Where no such pair can be had (the
+    // other program keeps saving, or saved the summary without a record of its track) the activity
+    // is reported as before. Any thread; the summary is taken on the main thread.
+    KesaTrackFileSource::StoredTrack storedTrack(const QString& uniqueId);
     // Noted once per activity; the file is kept.
     void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const;
     // Whether the activity's summary in the package is still the one read when it was opened. Always
@@ -185,8 +196,32 @@ private:
     // every is set. Any thread.
     void noteTrackProblem(const QString& uniqueId, const QString& text, bool every = false) const;
     // The track file read, holding the bytes checked, when its summary records its digest and it is
-    // that file or when the summary records none; else nullptr (reported). Any thread.
-    platform::FileWrapperPtr trackOfItsSummary(const QString& uniqueId, const platform::FileWrapperPtr& track) const;
+    // that file or when the summary records none; else nullptr with *problem saying why. Any thread.
+    platform::FileWrapperPtr trackOfItsSummary(const QString& uniqueId, const platform::FileWrapperPtr& track,
+                                               QString* problem) const;
+    // An activity's summary read again from the package on disk, with the version of its file and
+    // the digest of the track file saved with it (see storedTrack).
+    struct SummaryReadAgain {
+        std::shared_ptr<Activity> summary;
+        KesaDataPackageFileVersion version;
+        uint32_t trackDigest = 0;
+        platform::FileWrapperPtr track; // the bytes checked
+    };
+    // Reads the activity's summary, then its track, until the track is the one the summary records,
+    // a few times at most (the other program may be saving again meanwhile; nothing waits).
+    // nullopt when no such pair can be had. Any thread.
+    std::optional<SummaryReadAgain> readPairAgain(const QString& uniqueId) const;
+    // Whether the activity's summary was read from a package on disk opened ReadOnly, which its
+    // program may save at any moment (only then is a summary read again). Any thread.
+    bool mayReadSummaryAgain(const QString& uniqueId) const;
+    // Main thread, while a save is taken: the stored track file of an activity whose track is not
+    // loaded, as a save carries it into the package it writes. In a package opened ReadOnly whose
+    // program saved the activity since, the activity first takes its summary read again with that
+    // track; nullptr (reported) when no whole pair can be had.
+    platform::FileWrapperPtr trackToCarry(Activity& activity);
+    // Main thread: the activity takes the summary read again, which becomes the one read (its
+    // version and its record of the track); false (reported) when it cannot.
+    bool takeSummaryReadAgain(Activity& activity, const SummaryReadAgain& again);
     // The digest of the activity's track file that its summary in the package records, if any.
     std::optional<uint32_t> storedTrackDigest(const QString& uniqueId) const;
     // Reads the root of package (a tree, or the top of the package on disk at packagePath, whose

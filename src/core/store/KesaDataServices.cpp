@@ -91,6 +91,11 @@ platform::FileWrapperPtr KesaDataServices::trackWrapperForUniqueId(const QString
     return m_document.package().trackWrapperForUniqueId(uniqueId);
 }
 
+KesaTrackFileSource::StoredTrack KesaDataServices::storedTrackForUniqueId(const QString& uniqueId) const
+{
+    return m_document.package().storedTrack(uniqueId);
+}
+
 void KesaDataServices::trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const
 {
     m_document.package().trackFileCouldNotBeRead(uniqueId, why);

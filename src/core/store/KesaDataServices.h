@@ -36,6 +36,8 @@ public:
     // The package's track file of the activity, or nullptr (no package, no such file, or an id
     // that cannot name a file).
     platform::FileWrapperPtr trackWrapperForUniqueId(const QString& uniqueId) const override;
+    // The same with the summary a track of a package opened read-only may need (KesaDataPackage::storedTrack).
+    StoredTrack storedTrackForUniqueId(const QString& uniqueId) const override;
     // Reported once per activity among the root's activityProblems(); the file is kept.
     void trackFileCouldNotBeRead(const QString& uniqueId, const QString& why) const override;
 

@@ -451,6 +451,42 @@ TEST(ActivityTest, SummaryValuesThroughKeysObserversAndCopies)
     EXPECT_TRUE(text.contains(QStringLiteral("  effectivePower: 251.5\n"))) << qPrintable(text);
 }
 
+// Another copy of an activity's stored summary (another program saved it since it was read)
+// replaces every stored value of the one shown, each announced: the two archive alike, but for
+// the id, which stays.
+TEST(ActivityTest, TakingAStoredSummaryTakesEveryStoredValue)
+{
+    ActivityPtr rich = richActivity();
+    rich->setModifiedDate(Date(500000100.0));
+    rich->setEditable(true);
+    rich->setTrackPeakIndexes({2});
+    rich->setEquipmentOld(QStringLiteral("old shoe"));
+    rich->setTrackThumbnailPhone_png(QByteArray("phone"));
+    rich->setTrackThumbnailPad_png(QByteArray("pad"));
+    const ActivityPtr stored = Activity::activityFromArchive(Activity::archivedSummary(rich));
+    const ActivityPtr shown = Activity::activityFromArchive(Activity::archivedSummary(Activity::activity()));
+    ASSERT_TRUE(stored && shown);
+    QStringList seen;
+    auto observer = shown->addObserver([&seen](const QString& key, platform::Object*, const platform::ValueDictionary&,
+                                               const void*) { seen.append(key); },
+                                       QStringLiteral("numberOfTrackPoints"));
+    for (const char* key : {"location", "markers", "laps", "modifiedDate"})
+        shown->addObserver(observer.get(), QString::fromLatin1(key));
+
+    const QString id = shown->uniqueId();
+    shown->takeStoredSummaryOf(*stored);
+    EXPECT_EQ(shown->uniqueId(), id);
+    QByteArray archive = Activity::archivedSummary(shown);
+    archive.replace(id.toLatin1(), stored->uniqueId().toLatin1());
+    EXPECT_EQ(archive, Activity::archivedSummary(stored));
+    ASSERT_TRUE(shown->laps());
+    EXPECT_EQ((*shown->laps())[1]->activity(), shown.get());
+    EXPECT_EQ(shown->weatherData()->activity(), shown.get());
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"laps", "location", "markers", "modifiedDate", "numberOfTrackPoints"}));
+    shown->removeObserver(observer.get());
+}
+
 TEST(ActivityTest, OldWeatherValues)
 {
     struct Case {

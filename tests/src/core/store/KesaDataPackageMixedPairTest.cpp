@@ -11,6 +11,7 @@
 #include "src/core/store/StoreTestSupport.h"
 
 #include "platform/foundation/files/FileWrapper.h"
+#include "support/SteppedClock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -65,19 +66,26 @@ std::shared_ptr<KesaData> open(const QString& path, KesaDataPackage::Access acce
     return data;
 }
 
-// The activity's track as the document shows it: loaded beside its own summary (the point counts
-// agree, and a track of the old save goes with the old summary), or not loaded and reported.
-void expectWholePairOrReported(KesaData& data, const QString& id)
+// Whether the activity's loaded track is the one saved with the summary it holds: the point counts
+// agree, and a track of the old save goes with the old summary.
+bool holdsWholePair(const Activity& activity)
+{
+    const bool oldSummary = activity.location() != QStringLiteral("Saved later");
+    return activity.isTrackLoaded() && int64_t(activity.track()->size()) == activity.numberOfTrackPoints() &&
+           activity.track()->front().timeStamp() == platform::Date(oldSummary ? 700000000.0 : 700000500.0);
+}
+
+// The activity's track as the document shows it: loaded beside its own summary, or not loaded and
+// reported (by reporter: the document that wrote a copy, say).
+void expectWholePairOrReported(KesaData& data, const QString& id, const KesaData* reporter = nullptr)
 {
     const ActivityPtr activity = data.activityWithUniqueId(id);
     ASSERT_TRUE(activity);
     data.trackCoordinator()->makeTrackAvailableForActivityImmediately(*activity);
     if (activity->isTrackLoaded()) {
-        EXPECT_EQ(int64_t(activity->track()->size()), activity->numberOfTrackPoints());
-        const bool oldSummary = activity->location() != QStringLiteral("Saved later");
-        EXPECT_EQ(activity->track()->front().timeStamp(), platform::Date(oldSummary ? 700000000.0 : 700000500.0));
+        EXPECT_TRUE(holdsWholePair(*activity)) << activity->numberOfTrackPoints() << " points counted";
     } else {
-        EXPECT_TRUE(reported(data, id));
+        EXPECT_TRUE(reported(reporter ? *reporter : data, id));
     }
 }
 
@@ -97,10 +105,11 @@ void copyWithoutHiddenFiles(const QString& from, const QString& to)
 }
 
 // A reader that opened the package read-only before the save: at every step of the save, the
-// activity it shows is the pair it read, or is reported; never the summary it read beside the
-// other save's track. A copy it saves holds no mixed pair either, whether the track was loaded
-// before (written from memory) or not (carried from the package).
-TEST(KesaDataPackageMixedPair, AReadOnlyOpenerShowsAndCopiesOnlyThePairItRead)
+// activity it shows is the pair it read or the pair saved, or is reported; never the summary it
+// read beside the other save's track. Once the save is done it shows the new pair, taken as the
+// stored state (nothing to save, no edit). A copy it saves holds a whole pair too, whether the track
+// was loaded before (written from memory) or not (carried from the package).
+TEST(KesaDataPackageMixedPair, AReadOnlyOpenerShowsAndCopiesOnlyWholePairs)
 {
     for (const bool sameCount : {false, true}) {
         for (int stopAt = 0;; ++stopAt) {
@@ -127,23 +136,83 @@ TEST(KesaDataPackageMixedPair, AReadOnlyOpenerShowsAndCopiesOnlyThePairItRead)
             for (const auto& [written, reader] : {std::pair{copy, copies}, std::pair{treeCopy, treeCopies}}) {
                 auto reopened = open(written, KesaDataPackage::Access::ReadWrite);
                 ASSERT_TRUE(reopened);
-                const ActivityPtr copied = reopened->activityWithUniqueId(id);
-                ASSERT_TRUE(copied);
-                EXPECT_EQ(copied->numberOfTrackPoints(), kOldPoints);
-                reopened->trackCoordinator()->makeTrackAvailableForActivityImmediately(*copied);
-                // The pair read, or the summary alone (its track was left out and the reader told so).
-                if (copied->isTrackLoaded())
-                    EXPECT_EQ(copied->track()->front().timeStamp(), platform::Date(700000000.0));
-                else
-                    EXPECT_TRUE(reported(*reader, id));
+                // The pair read or the pair saved, or the summary alone (its track was left out and
+                // the reader told so).
+                expectWholePairOrReported(*reopened, id, reader.get());
+                if (finished) {
+                    EXPECT_EQ(reopened->activityWithUniqueId(id)->location(), QStringLiteral("Saved later"));
+                }
             }
             if (finished) {
-                // The save is done: the track on disk is the new one, never shown beside the old summary.
-                EXPECT_TRUE(reported(*shows, id));
+                const ActivityPtr shown = shows->activityWithUniqueId(id);
+                EXPECT_EQ(shown->location(), QStringLiteral("Saved later"));
+                EXPECT_TRUE(holdsWholePair(*shown));
+                EXPECT_FALSE(reported(*shows, id));
+                EXPECT_FALSE(shown->summaryIsDirty());
+                EXPECT_FALSE(shows->isDirty());
                 break;
             }
         }
     }
+}
+
+// The views' path: a track asked for in the background arrives on the main thread together with
+// the summary saved with it, and every change a view sees on the way shows no mixed pair.
+TEST(KesaDataPackageMixedPair, AQueuedLoadInstallsTheNewPairInOneTurn)
+{
+    testsupport::SteppedClock clock;
+    Writer writer;
+    const QString id = writer.tracked->uniqueId();
+    auto shows = open(writer.path, KesaDataPackage::Access::ReadOnly);
+    ASSERT_TRUE(shows);
+    ASSERT_TRUE(writer.saveNewTrack(1000));
+    const ActivityPtr shown = shows->activityWithUniqueId(id);
+    int mixedSightings = 0, sightings = 0;
+    const auto look = [&](const QString&, platform::Object*, const platform::ValueDictionary&, const void*) {
+        ++sightings;
+        if (shown->isTrackLoaded() && !holdsWholePair(*shown)) ++mixedSightings;
+    };
+    auto observer = shown->addObserver(look, QStringLiteral("track"));
+    for (const char* key : {"numberOfTrackPoints", "location"})
+        shown->addObserver(observer.get(), QString::fromLatin1(key));
+
+    EXPECT_TRUE(shown->makeTrackAvailable());
+    EXPECT_EQ(shown->location(), QString()) << "nothing changes before the track is there";
+    clock.advance(1.0);
+    ASSERT_TRUE(testsupport::runUntil([&] { return shown->isTrackLoaded(); }));
+    shown->removeObserver(observer.get());
+    EXPECT_TRUE(holdsWholePair(*shown));
+    EXPECT_EQ(shown->location(), QStringLiteral("Saved later"));
+    EXPECT_EQ(mixedSightings, 0);
+    EXPECT_GE(sightings, 3);
+    EXPECT_FALSE(reported(*shows, id));
+}
+
+// An activity edited in the read-only document keeps the edit: the other program's newer save is
+// not taken over it. Its track is reported, not shown, and a copy holds the edited summary alone.
+TEST(KesaDataPackageMixedPair, AnActivityEditedHereKeepsItsEditOverTheOtherSave)
+{
+    Writer writer;
+    const QString id = writer.tracked->uniqueId();
+    auto edits = open(writer.path, KesaDataPackage::Access::ReadOnly);
+    ASSERT_TRUE(edits);
+    const ActivityPtr edited = edits->activityWithUniqueId(id);
+    edited->setLocation(QStringLiteral("Edited here"));
+    ASSERT_TRUE(writer.saveNewTrack(1000));
+
+    edits->trackCoordinator()->makeTrackAvailableForActivityImmediately(*edited);
+    EXPECT_FALSE(edited->isTrackLoaded());
+    EXPECT_EQ(edited->location(), QStringLiteral("Edited here"));
+    EXPECT_EQ(edited->numberOfTrackPoints(), kOldPoints);
+    EXPECT_TRUE(reported(*edits, id));
+
+    const QString copy = testsupport::temporaryFolder() + QStringLiteral("/EditedCopy.kesa");
+    platform::Error error;
+    ASSERT_TRUE(edits->package().writeToPackage(copy, false, &error)) << qPrintable(error.text);
+    auto reopened = open(copy, KesaDataPackage::Access::ReadWrite);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->activityWithUniqueId(id)->location(), QStringLiteral("Edited here"));
+    expectWholePairOrReported(*reopened, id, edits.get());
 }
 
 // A save stopped between any two of its steps, then copied by a tool that drops hidden files (the
