@@ -232,19 +232,19 @@ void KesaAthlete::setCurrentValue(Item::NumberKey key, std::optional<double> val
 
 void KesaAthlete::setCurrentWeight(std::optional<double> value)
 {
-    setCurrentValue(Item::KeyWeight, value, platform::Date::now());
+    setCurrentValue(Item::KeyWeight, value, m_now());
 }
 void KesaAthlete::setCurrentRestingHeartrate(std::optional<double> value)
 {
-    setCurrentValue(Item::KeyRestingHeartrate, value, platform::Date::now());
+    setCurrentValue(Item::KeyRestingHeartrate, value, m_now());
 }
 void KesaAthlete::setCurrentMaximumHeartrate(std::optional<double> value)
 {
-    setCurrentValue(Item::KeyMaximumHeartrate, value, platform::Date::now());
+    setCurrentValue(Item::KeyMaximumHeartrate, value, m_now());
 }
 void KesaAthlete::setCurrentVO2max(std::optional<double> value)
 {
-    setCurrentValue(Item::KeyVO2max, value, platform::Date::now());
+    setCurrentValue(Item::KeyVO2max, value, m_now());
 }
 
 void KesaAthlete::clearHistoryForKey(QStringView key)

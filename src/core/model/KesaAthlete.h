@@ -132,6 +132,9 @@ public:
     // What those setters do for the key, with now standing for the present moment (today is now's
     // calendar day).
     void setCurrentValue(Item::NumberKey key, std::optional<double> value, platform::Date now);
+    // Where the setters above read the present moment (a test gives a fixed one); by default the
+    // system clock.
+    void setClock(std::function<platform::Date()> now) { m_now = std::move(now); }
     // Sets the key absent in every entry.
     void clearHistoryForKey(QStringView key);
     // An entry on the same calendar day as the date (current calendar), or null.
@@ -237,6 +240,7 @@ private:
     std::vector<platform::Date> m_removedHistoryItemDates;
     bool m_isDirty = false;
     platform::UndoManager* m_undoManager = nullptr;
+    std::function<platform::Date()> m_now = [] { return platform::Date::now(); };
     std::vector<ItemPtr> m_weightHistory;
     // Caches, guarded so that calculations on several threads may read the athlete at once.
     mutable std::mutex m_cacheMutex;

@@ -4,6 +4,7 @@
 #include "BRFramework/widgets/BRChartView.h"
 #include "platform/foundation/dispatch/SystemBeep.h"
 #include "platform/foundation/files/UserDefaults.h"
+#include "platform/foundation/text/Calendar.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -100,10 +101,16 @@ TEST_F(AthleteDetailsTest, TheHeadingFollowsTheName)
 }
 
 // Present values go to today's entry: an equal value adds nothing, two values on one day leave
-// one entry holding the last and today's other values; one chart redraw per stored value.
+// one entry holding the last and today's other values; one chart redraw per stored value. The
+// present is the last second of a day, whatever the machine's clock says.
 TEST_F(AthleteDetailsTest, PresentValuesAreRecordedTodayWithOneRedrawEach)
 {
-    const double yesterday = platform::Date::now().timeIntervalSinceReferenceDate - 86400.0 - 3600.0;
+    const platform::Calendar calendar = platform::Calendar::current();
+    const platform::Date present =
+        calendar.dateByAddingUnit(platform::Calendar::Day, 1, calendar.startOfDay(platform::Date(800000000.0)))
+            .dateByAddingTimeInterval(-1);
+    athlete().setClock([present] { return present; });
+    const double yesterday = present.timeIntervalSinceReferenceDate - 86400.0 - 3600.0;
     athlete().addItemToHistoryForDate(platform::Date(yesterday), 72.0, 48.0, 185.0, 52.0, false);
     const auto details = open();
     const int redraws = details->chartUpdates();
