@@ -17,6 +17,7 @@
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "platform/foundation/values/Log.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/Processors.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -753,8 +754,9 @@ bool KesaDataPackage::takeSummaryReadAgain(Activity& activity, const SummaryRead
 {
     const QString uniqueId = activity.uniqueId();
     const ActivityPtr shown = m_document.activityWithUniqueId(uniqueId);
-    // Removed from the document meanwhile: nothing to show.
-    if (shown.get() != &activity) return false;
+    // Removed from the document meanwhile: nothing to show. (And an activity of the document
+    // changes on the main thread only.)
+    if (shown.get() != &activity || !platform::MainQueue::isMainThread()) return false;
     // An edit made here is never overwritten by the other program's save; and a document saved
     // elsewhere since holds there what it wrote from memory.
     if (activity.summaryIsDirty() || activity.trackIsDirty() || !mayReadSummaryAgain(uniqueId)) {
@@ -925,6 +927,7 @@ std::shared_ptr<KesaDataPackageSave> KesaDataPackage::takeSave(bool writeAll, Tr
     auto save = std::make_shared<KesaDataPackageSave>();
     save->writeAll = writeAll;
     // Records of another epoch were not taken when the package was read: a new epoch leaves them out.
+    save->startsTrackRecordEpoch = m_trackRecordEpoch <= 0;
     save->trackRecordEpoch = m_trackRecordEpoch > 0 ? m_trackRecordEpoch : KesaDataPackageSummaryFile::newEpoch();
     save->tookRewriteRequest = std::exchange(m_rewriteAtNextSave, false);
 

@@ -209,7 +209,12 @@ struct KesaDataPackageSave::Writer {
             journal.renames.push_back({*temporary, relative});
             return true;
         };
+        const auto isCoreFirst = [&](const QString& name) {
+            return save.startsTrackRecordEpoch && name == KesaDataPackagePart::core;
+        };
         const auto staged = [&]() {
+            for (const auto& [name, bytes] : save.parts)
+                if (isCoreFirst(name) && !stage(Step::ListFile, name, bytes)) return false;
             for (Detail& detail : save.details) {
                 std::optional<QByteArray> track;
                 if (!detailFiles(detail, &track, error)) return false;
@@ -230,7 +235,7 @@ struct KesaDataPackageSave::Writer {
                 !stage(Step::ListFile, KesaDataPackagePart::activityIds, activityIdsContents(save.activityIds)))
                 return false;
             for (const auto& [name, bytes] : save.parts)
-                if (!stage(Step::ListFile, name, bytes)) return false;
+                if (!isCoreFirst(name) && !stage(Step::ListFile, name, bytes)) return false;
             return files.flushFolders(options.sync, error);
         }();
         if (!staged) {

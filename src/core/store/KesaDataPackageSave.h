@@ -29,7 +29,8 @@ class FileWrapper;
 // Writing in place (the package the root last read or wrote), rolled forward by a list
 // (KesaDataPackageJournal):
 //   1. every changed summary and track file, "activityIds" when it changed, the small parts and
-//      "core" are written under temporary names beside their places and flushed;
+//      "core" are written under temporary names beside their places and flushed ("core" first when
+//      the save starts the records' epoch, see startsTrackRecordEpoch, else last);
 //   2. the list of the renames that put them into place, and of the detail files of removed
 //      activities, is written, flushed and renamed into place: the save is now decided;
 //   3. the renames and deletions are done (folders that deletions leave empty go too), the list
@@ -101,6 +102,13 @@ public:
     std::vector<Detail> details;
     // The epoch of the summaries' records of their tracks, also written into "core" (above 0).
     int64_t trackRecordEpoch = 0;
+    // This save starts the epoch (the package's "core" holds none: an older version saved it last,
+    // or never this one). Written in place, it then puts "core" into place first, before any
+    // summary recording the new epoch: a save stopped between a summary's rename and its track's
+    // and then robbed of its list (a copy without hidden files, a temporary file deleted) leaves a
+    // summary whose record counts, so the other save's track beside it is told apart even when it
+    // holds as many points.
+    bool startsTrackRecordEpoch = false;
     // Written anew: files taken as they are stored (tracks not loaded, summaries that could not be
     // read), as (part, id, file).
     std::vector<std::tuple<QString, QString, std::shared_ptr<platform::FileWrapper>>> carriedFiles;

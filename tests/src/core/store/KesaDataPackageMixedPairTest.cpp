@@ -10,6 +10,7 @@
 #include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
 
+#include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "support/SteppedClock.h"
 
@@ -32,11 +33,21 @@ struct Writer {
     ActivityPtr tracked = makeActivity(kOldPoints);
     ActivityPtr manual = makeActivity(0, 700100000.0);
 
-    Writer()
+    // olderVersion: the package as an older version left it (no summary records its track, "core"
+    // holds no epoch of records), read again, so that the save below is this version's first.
+    explicit Writer(bool olderVersion = false)
     {
         data->addActivitiesUndoable({tracked, manual});
         platform::Error error;
         EXPECT_TRUE(data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
+        if (!olderVersion) return;
+        for (const ActivityPtr& activity : {tracked, manual}) writeSummaryAsAnOlderVersion(path, activity->uniqueId());
+        writeCoreAsAnOlderVersion(path);
+        data = KesaDataPackage::kesaDataWithContentsOfPackage(path, false, &error);
+        EXPECT_TRUE(data) << qPrintable(error.text);
+        if (!data) return;
+        tracked = data->activityWithUniqueId(tracked->uniqueId());
+        manual = data->activityWithUniqueId(manual->uniqueId());
     }
 
     // Saves a new track of the tracked activity in place, stopped before step stopAt; whether the
@@ -161,10 +172,14 @@ TEST(KesaDataPackageMixedPair, AReadOnlyOpenerShowsAndCopiesOnlyWholePairs)
 TEST(KesaDataPackageMixedPair, AQueuedLoadInstallsTheNewPairInOneTurn)
 {
     testsupport::SteppedClock clock;
+    platform::UndoManager undo;
+    undo.setGroupsByEvent(false);
     Writer writer;
     const QString id = writer.tracked->uniqueId();
     auto shows = open(writer.path, KesaDataPackage::Access::ReadOnly);
     ASSERT_TRUE(shows);
+    shows->setUndoManager(&undo);
+    undo.beginUndoGrouping();
     ASSERT_TRUE(writer.saveNewTrack(1000));
     const ActivityPtr shown = shows->activityWithUniqueId(id);
     int mixedSightings = 0, sightings = 0;
@@ -186,6 +201,10 @@ TEST(KesaDataPackageMixedPair, AQueuedLoadInstallsTheNewPairInOneTurn)
     EXPECT_EQ(mixedSightings, 0);
     EXPECT_GE(sightings, 3);
     EXPECT_FALSE(reported(*shows, id));
+    // The stored state, not an edit.
+    undo.endUndoGrouping();
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_FALSE(shown->summaryIsDirty());
 }
 
 // An activity edited in the read-only document keeps the edit: the other program's newer save is
@@ -219,38 +238,41 @@ TEST(KesaDataPackageMixedPair, AnActivityEditedHereKeepsItsEditOverTheOtherSave)
 // list and the temporary files), or with its temporary track file deleted before the package is
 // opened on a writable disk: each activity opens as one save's pair or is reported, and the rest
 // of the document opens; also when the two tracks have as many points (the summary's record of its
-// track file tells them apart).
+// track file tells them apart), and in the first save of a package an older version left, whose
+// summaries record nothing yet.
 TEST(KesaDataPackageMixedPair, AnInterruptedSaveRobbedOfItsHiddenFilesShowsNoMixedPair)
 {
     enum class Damage { CopiedWithoutHiddenFiles, TemporaryTrackDeleted };
-    for (const bool sameCount : {false, true})
-        for (const Damage damage : {Damage::CopiedWithoutHiddenFiles, Damage::TemporaryTrackDeleted}) {
-            for (int stopAt = 0;; ++stopAt) {
-                SCOPED_TRACE(testing::Message()
-                             << "stop at " << stopAt
-                             << (damage == Damage::TemporaryTrackDeleted ? ", temporary track deleted" : ", copied")
-                             << (sameCount ? ", same point count" : ""));
-                Writer writer;
-                const QString id = writer.tracked->uniqueId();
-                const bool finished = writer.saveNewTrack(stopAt, sameCount);
-                QString path = writer.path;
-                if (damage == Damage::CopiedWithoutHiddenFiles) {
-                    path = testsupport::temporaryFolder() + QStringLiteral("/Copied%1.kesa").arg(stopAt);
-                    copyWithoutHiddenFiles(writer.path, path);
-                } else {
-                    const QString folder =
-                        writer.path + QLatin1Char('/') + QFileInfo(detailPath(QStringLiteral("tracks"), id)).path();
-                    for (const QString& name :
-                         QDir(folder).entryList({QStringLiteral(".*.saving-*")}, QDir::Files | QDir::Hidden))
-                        ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
+    for (const bool olderVersion : {false, true})
+        for (const bool sameCount : {false, true})
+            for (const Damage damage : {Damage::CopiedWithoutHiddenFiles, Damage::TemporaryTrackDeleted}) {
+                for (int stopAt = 0;; ++stopAt) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "stop at " << stopAt
+                                 << (damage == Damage::TemporaryTrackDeleted ? ", temporary track deleted" : ", copied")
+                                 << (sameCount ? ", same point count" : "")
+                                 << (olderVersion ? ", first save of an older version's package" : ""));
+                    Writer writer(olderVersion);
+                    const QString id = writer.tracked->uniqueId();
+                    const bool finished = writer.saveNewTrack(stopAt, sameCount);
+                    QString path = writer.path;
+                    if (damage == Damage::CopiedWithoutHiddenFiles) {
+                        path = testsupport::temporaryFolder() + QStringLiteral("/Copied%1.kesa").arg(stopAt);
+                        copyWithoutHiddenFiles(writer.path, path);
+                    } else {
+                        const QString folder =
+                            writer.path + QLatin1Char('/') + QFileInfo(detailPath(QStringLiteral("tracks"), id)).path();
+                        for (const QString& name :
+                             QDir(folder).entryList({QStringLiteral(".*.saving-*")}, QDir::Files | QDir::Hidden))
+                            ASSERT_TRUE(QFile::remove(folder + QLatin1Char('/') + name));
+                    }
+                    auto data = open(path, KesaDataPackage::Access::ReadWrite);
+                    ASSERT_TRUE(data);
+                    EXPECT_EQ(data->activities().size(), 2u);
+                    expectWholePairOrReported(*data, id);
+                    if (finished) break;
                 }
-                auto data = open(path, KesaDataPackage::Access::ReadWrite);
-                ASSERT_TRUE(data);
-                EXPECT_EQ(data->activities().size(), 2u);
-                expectWholePairOrReported(*data, id);
-                if (finished) break;
             }
-        }
 }
 
 } // namespace

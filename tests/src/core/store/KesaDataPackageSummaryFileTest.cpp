@@ -52,11 +52,7 @@ std::optional<uint32_t> recordedDigest(const QString& package, const QString& id
 void saveTrackAloneAsAnOlderVersion(const QString& package, const QString& id, const QByteArray& trackFile)
 {
     writeFile(package + QLatin1Char('/') + detailPath(QStringLiteral("tracks"), id), trackFile);
-    const QString core = package + QStringLiteral("/core");
-    platform::KeyedUnarchiver coder(readFile(core));
-    const platform::Value document = coder.decodeObjectOfClasses({"KesaData"}, u"core");
-    ASSERT_FALSE(coder.hasFailed());
-    writeFile(core, platform::KeyedArchiver::archivedData(document, u"core"));
+    writeCoreAsAnOlderVersion(package);
 }
 
 // Whether the activity's track loads in the package opened afresh (never reported when it does).
@@ -168,7 +164,6 @@ TEST(KesaDataPackageSummaryFile, RecordsAnOlderVersionLeftStaleDoNotCount)
     EXPECT_TRUE(trackLoads(path, other->uniqueId()));
 
     // An older version's summary.
-    const QString summaryPath = path + QLatin1Char('/') + detailPath(QStringLiteral("activities"), id);
-    writeFile(summaryPath, Activity::archivedSummary(Activity::activityFromArchive(readFile(summaryPath))));
+    writeSummaryAsAnOlderVersion(path, id);
     EXPECT_TRUE(trackLoads(path, id));
 }

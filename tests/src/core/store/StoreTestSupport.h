@@ -3,6 +3,8 @@
 // Small documents for the store tests: activities with short tracks, and what a package folder
 // holds on disk.
 
+#include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataActivityProblems.h"
@@ -96,6 +98,31 @@ inline bool replaceOnceInFile(const QString& path, const QByteArray& from, const
     if (bytes.count(from) != 1) return false;
     bytes.replace(from, to);
     return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// The package's "core" as an older version writes it: the document's archive alone, without the
+// epoch of the summaries' records of their tracks.
+inline void writeCoreAsAnOlderVersion(const QString& package)
+{
+    const QString core = package + QStringLiteral("/core");
+    QFile file(core);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(core);
+    platform::KeyedUnarchiver coder(file.readAll());
+    const platform::Value document = coder.decodeObjectOfClasses({"KesaData"}, u"core");
+    ASSERT_FALSE(coder.hasFailed());
+    testsupport::writeFile(core, platform::KeyedArchiver::archivedData(document, u"core"));
+}
+
+// The activity's summary file as an older version writes it: the summary archive alone, recording
+// no track file.
+inline void writeSummaryAsAnOlderVersion(const QString& package, const QString& id)
+{
+    const QString path = package + QLatin1Char('/') + detailPath(QStringLiteral("activities"), id);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    const ActivityPtr activity = Activity::activityFromArchive(file.readAll());
+    ASSERT_TRUE(activity) << qPrintable(path);
+    testsupport::writeFile(path, Activity::archivedSummary(activity));
 }
 
 inline QStringList idsOf(const KesaData& data)
