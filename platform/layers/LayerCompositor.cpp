@@ -749,8 +749,9 @@ LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& show
 {
     Entry& entry = m_entries[&layer];
     const double scale = shown.contentsScale() > 0.0 ? shown.contentsScale() : 1.0;
-    if (!layer.needsDisplay() && !entry.content.isNull() && entry.contentScale == scale) return entry;
     const Rect bounds = shown.bounds();
+    const bool arrived = entry.drawnOnTheWay && bounds == layer.bounds();
+    if (!layer.needsDisplay() && !arrived && !entry.content.isNull() && entry.contentScale == scale) return entry;
     // The layer's pixel buffer is drawn over again when it holds the size asked for and its pixels
     // are nobody else's (a fade may still show them): a layer of a large view at 2x is tens of
     // megabytes, and a fresh buffer of that size is paid for again in page faults at every redraw.
@@ -760,11 +761,12 @@ LayerCompositor::Entry& LayerCompositor::content(Layer& layer, const Layer& show
     entry.whole = QImage();
     // A part asked for with setNeedsDisplayInRect is drawn over the content kept when that
     // content is still the layer's own at this size and scale.
-    bool partial = layer.needsDisplay() && layer.needsDisplayRect() && entry.contentSize == bounds.size
-                   && entry.contentScale == scale;
+    bool partial = layer.needsDisplay() && layer.needsDisplayRect() && !arrived && entry.contentSize == bounds.size &&
+                   entry.contentScale == scale;
     const Rect part = partial ? *layer.needsDisplayRect() : Rect();
     entry.contentSize = bounds.size;
     entry.contentScale = scale;
+    entry.drawnOnTheWay = bounds != layer.bounds();
     layer.clearNeedsDisplay();
     if (bounds.isEmpty()) return entry;
     const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))), std::max(1, int(std::ceil(bounds.height() * scale))));

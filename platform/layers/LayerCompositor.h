@@ -22,7 +22,8 @@ namespace platform {
 //
 // The root layer fills the view. The compositor is the root's host: every change in the tree is
 // reported to it, and takeDamage() turns the changed layers into the region where they were and
-// where they are now. Drawing uses the presentation values, so animations show.
+// where they are now. Drawing uses the presentation values, so animations show; content drawn while
+// the layer's bounds animate is drawn for the bounds shown then, and again once they have arrived.
 //
 // Drawing follows the layer model: background (rounded by the corner radius), the shape of a shape
 // layer, the content, then the sublayers (clipped to the bounds when the layer masks to them), and
@@ -106,6 +107,9 @@ private:
         Size contentSize;       // the bounds size it was drawn for
         double contentScale = 0.0;
         QRectF lastViewRect;    // where the layer was last shown (view coordinates)
+        // Drawn for bounds the layer was only passing through (its bounds animated): drawn again
+        // once the bounds shown are the layer's own, else that size would stay stretched over them.
+        bool drawnOnTheWay = false;
     };
 
     // A running cross-fade of a layer's drawn content.

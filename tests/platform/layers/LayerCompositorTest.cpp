@@ -628,6 +628,50 @@ TEST_F(LayerCompositorTest, ContentsActionCrossFadesAChangeOfDrawnContent)
     Transaction::setDisableActions(true);
 }
 
+// A layer asked to draw again while its bounds grow (a map track's layer fitted to a new line) is
+// drawn for the bounds shown then; once the bounds have arrived it is drawn for them, not left as
+// the drawing of a size passed on the way, stretched.
+TEST_F(LayerCompositorTest, ALayerDrawnWhileItsBoundsAnimateIsDrawnAgainWhenTheyArrive)
+{
+    testsupport::SteppedClock clock;
+    // A mark at a place of the layer's own coordinates, as a line at its map points.
+    struct Mark : LayerDrawingDelegate {
+        void drawLayer(Layer&, GraphicsContext& context) override
+        {
+            context.setFillColor(kBlue);
+            context.fillRect(Rect(50, 50, 10, 10));
+        }
+    } mark;
+    auto layer = Layer::layer();
+    layer->setAnchorPoint({0, 0});
+    layer->setPosition({10, 10});
+    layer->setBounds(Rect(0, 0, 20, 20));
+    layer->setDelegate(&mark);
+    root->addSublayer(layer);
+    auto grow = BasicAnimation::animationWithKeyPath(LayerKeys::bounds);
+    grow->setDuration(0.2);
+    grow->setTimingFunction(TimingFunction());
+    layer->setActions({{LayerKeys::bounds, grow}});
+    // The fixture's quiet transaction ends here: the layer runs its actions from now on.
+    Transaction::commit();
+    render();
+
+    layer->setBounds(Rect(0, 0, 80, 80));
+    layer->setNeedsDisplay();
+    clock.advance(0.1);
+    EXPECT_EQ(pixel(render(), 65, 65), QColor(Qt::white)); // half-way: the mark lies outside the bounds shown
+    clock.advance(0.15);
+    ASSERT_FALSE(layer->hasAnimations());
+    const QImage arrived = render();
+    EXPECT_EQ(pixel(arrived, 65, 65), QColor(Qt::blue));
+    EXPECT_EQ(pixel(arrived, 61, 61), QColor(Qt::blue));
+    EXPECT_EQ(pixel(arrived, 58, 58), QColor(Qt::white));
+    layer->setDelegate(nullptr);
+    // The fixture's tear-down commits a quiet transaction.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+}
+
 // A pan moves every member of the scroll group by the same whole pixels. Members at fractional
 // places (a map's markers: a projected point less the map's origin) reach their new places give or
 // take rounding far below a pixel, and the host's pixels still scroll: only the uncovered strips are
