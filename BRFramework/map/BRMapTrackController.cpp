@@ -65,7 +65,9 @@ LayerPtr BRMapTrackController::makeLayer(double z)
     layer->setDelegate(this);
     layer->setAnchorPoint({0, 0});
     layer->setZPosition(z);
-    layer->setActions({{LayerKeys::contents, nullptr}, {LayerKeys::position, nullptr}});
+    // Surfaces fitted to what they draw: a new extent or place takes effect at once (an animated
+    // extent would be drawn at a size it passes and shown stretched over the new one).
+    layer->setActions({{LayerKeys::contents, nullptr}, {LayerKeys::position, nullptr}, {LayerKeys::bounds, nullptr}});
     // Drawn at the screen's scale however late the track comes (a 2× screen would enlarge a 1× drawing).
     if (m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, layer);
     return layer;

@@ -3,6 +3,7 @@
 #include "BRFramework/controls/BRLayerTree.h"
 #include "BRFramework/map/BRMap.h"
 #include "MapControllerTestSupport.h"
+#include "platform/layers/Transaction.h"
 #include "TrackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -591,6 +592,21 @@ TEST(BRMapTrackController, PansShiftTheDrawingUntilTheMarginRunsOutOrThePanEnds)
     f.map().setZoom(11);
     f.controller->updateTrackOfController(*f.track);
     EXPECT_EQ(f.track->redisplayCounts().track, start.track + 3);
+}
+
+// A track's layers are surfaces fitted to what they draw: a refit outside the map's own updates (a
+// wider line, the end of a pan or of a flight) takes effect at once. Grown by an animation, they
+// would be drawn at a size passed on the way.
+TEST(BRMapTrackController, ARefitOfTheLayersIsNotAnimated)
+{
+    TrackFixture f(lineAcross(11));
+    Transaction::flush(); // the layers' first commit is over: from now on they would run actions
+    const Rect narrow = f.track->trackLayer()->bounds();
+    f.preferences->setTrackThickness(f.preferences->trackThickness() + 10);
+    ASSERT_NE(f.track->trackLayer()->bounds(), narrow);
+    for (const LayerPtr& layer : {f.track->trackLayer(), f.track->decorationLayer(), f.track->selectionLayer()})
+        EXPECT_FALSE(layer->hasAnimations());
+    Transaction::flush();
 }
 
 TEST(BRMapTrackController, MapControllerCountsFitsAndRemovesTracks)
