@@ -8,6 +8,8 @@
 // map keeps the ride in view), out-after-editor.png (the map after the track
 // editor trimmed the activity and closed) and out-after-delete.png (the window once the selected
 // activity was deleted). Settings go to a scratch folder that is removed again.
+#include "BRFramework/map/BRMap.h"
+#include "BRFramework/map/BRMapController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRMapView.h"
 #include "platform/foundation/files/UserDefaults.h"
@@ -90,7 +92,12 @@ int main(int argc, char** argv)
     controller.browsing().setCurrentActivitySelection({shown});
     // A selection set from outside the view is not reported by it.
     controller.browsing().activitySelectionChanged({shown});
-    tools::settleWindow(4500); // the camera's flight from the world to the ride
+    // The camera's flight from the world to the ride, to its end however busy the machine is (a
+    // picture taken in flight shows the ride still small: its placeholder over a short line).
+    const BRMap& map = *controller.trackViewController()->mapView()->controller().map();
+    for (int waited = 0; waited < 30000 && (waited < 1500 || map.isAnimating()); waited += 250)
+        tools::settleWindow(250);
+    tools::settleWindow(500);
     bool ok =
         tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-selected.png"), "window_follows_scene");
     // Another ride over the same roads: the map stays where it is and draws the new ride's line.
