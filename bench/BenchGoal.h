@@ -27,8 +27,10 @@ inline double processCpuSeconds()
 // before the benchmark's loop, in the function's scope.
 class StepGoal {
 public:
-    StepGoal(benchmark::State& state, double goalMilliseconds)
-        : m_state(state), m_goal(goalMilliseconds), m_start(processCpuSeconds())
+    // onCpu false: the goal holds for another measure (its ratio reported by the caller), and
+    // "cpu_over_goal" is left out.
+    StepGoal(benchmark::State& state, double goalMilliseconds, bool onCpu = true)
+        : m_state(state), m_goal(goalMilliseconds), m_onCpu(onCpu), m_start(processCpuSeconds())
     {
     }
     StepGoal(const StepGoal&) = delete;
@@ -39,7 +41,7 @@ public:
         const double cpuMs = (processCpuSeconds() - m_start - m_paused) * 1e3 / iterations;
         m_state.counters["goal_ms"] = m_goal;
         m_state.counters["cpu_ms"] = cpuMs;
-        m_state.counters["cpu_over_goal"] = cpuMs / m_goal;
+        if (m_onCpu) m_state.counters["cpu_over_goal"] = cpuMs / m_goal;
     }
 
     void pauseTiming()
@@ -56,6 +58,7 @@ public:
 private:
     benchmark::State& m_state;
     double m_goal;
+    bool m_onCpu;
     double m_start;
     double m_paused = 0.0, m_pausedAt = 0.0;
 };

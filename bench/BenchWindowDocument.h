@@ -38,6 +38,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -187,11 +188,19 @@ inline void runFrame(testsupport::SteppedClock& clock)
 // the benchmark's loop; between steps the loop's time is paused.
 class StepTimer {
 public:
-    StepTimer(benchmark::State& state, double goalMilliseconds) : m_state(state), m_goal(state, goalMilliseconds) {}
+    // Where the goal holds: on the process's CPU time (one core), or on the step's wall time (a
+    // step that may use more cores; "wall_over_goal" is then its ratio).
+    enum class Goal { Cpu, Wall };
+    StepTimer(benchmark::State& state, double goalMilliseconds, Goal goal = Goal::Cpu)
+        : m_state(state), m_goal(state, goalMilliseconds, goal == Goal::Cpu),
+          m_wallGoal(goal == Goal::Wall ? goalMilliseconds : 0)
+    {
+    }
     ~StepTimer()
     {
         const double steps = double(std::max(m_steps, 1));
         m_state.counters["wall_ms"] = m_wallMs / steps;
+        if (m_wallGoal > 0) m_state.counters["wall_over_goal"] = m_wallMs / steps / m_wallGoal;
         m_state.counters["frames"] = double(m_frames) / steps;
         m_state.counters["frames_cpu_ms"] = m_framesCpuMs / steps;
         if (m_movementFrames > 0) {
@@ -226,6 +235,39 @@ public:
         return false;
     }
 
+    // Measures one step whose work runs on other threads too (a save): input() sends the user's
+    // input, then the event loop runs in real time, waiting while nothing is to do, with a frame of
+    // the clock each 1/60 s (the clock moved on by the real time passed), until done() holds (at
+    // most maxSeconds). False (and the benchmark skipped with an error) when it never held.
+    bool stepInRealTime(testsupport::SteppedClock& clock, const std::function<void()>& input,
+                        const std::function<bool()>& done, double maxSeconds = 120)
+    {
+        QElapsedTimer wall;
+        wall.start();
+        input();
+        const double framesStart = benchgoal::processCpuSeconds();
+        QTimer frameTimer; // wakes the loop when a frame is due
+        frameTimer.start(int(kFrame * 1000));
+        double clockAt = 0;
+        int frames = 0;
+        while (!done() && wall.nsecsElapsed() * 1e-9 < maxSeconds) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const double now = double(wall.nsecsElapsed()) * 1e-9;
+            if (now - clockAt < kFrame) continue;
+            clock.advance(now - clockAt);
+            clockAt = now;
+            QCoreApplication::processEvents();
+            ++frames;
+        }
+        m_framesCpuMs += (benchgoal::processCpuSeconds() - framesStart) * 1e3;
+        m_wallMs += double(wall.nsecsElapsed()) * 1e-6;
+        m_frames += frames;
+        ++m_steps;
+        if (done()) return true;
+        m_state.SkipWithError("the step never ended");
+        return false;
+    }
+
     // Outside the step's figures: runs the frames of a movement the step started while moving()
     // holds (at most 10 s), counting its length in "move_s", the CPU time of its frames in
     // "move_frame_cpu_ms" (a frame's mean) and, in "move_frames_unshown", the frames after which
@@ -257,6 +299,7 @@ public:
 private:
     benchmark::State& m_state;
     benchgoal::StepGoal m_goal;
+    double m_wallGoal;
     double m_wallMs = 0, m_framesCpuMs = 0;
     int m_frames = 0;
     int m_steps = 0;

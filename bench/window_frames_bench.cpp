@@ -14,13 +14,28 @@
 //                     until the browser and the status text are filtered again (goal 50 ms);
 //   Popover/NAME      a popover of the Activity menu opened by its menu item, and closed by the
 //                     Escape key (goal 50 ms each way);
-//   OpenSummaryWindow the Window menu's training summary, until its window shows (goal 200 ms).
-// Each row reports "cpu_ms" (the process's CPU time per step, with "goal_ms" and "cpu_over_goal"),
-// "wall_ms" and "frames". Run it pinned (taskset -c 7) for the one-core figures, and free.
-// BENCH_WINDOW_SCALE=2 draws the window at twice the scale.
+//   OpenSummaryWindow the Window menu's training summary, until its window shows (goal 200 ms);
+//   Quit              the File menu's Quit with every window of the document open (training summary,
+//                     athlete log, equipment, settings, the track editor) and one change unsaved, in
+//                     a process of its own started for each step (the same document, copied): from
+//                     the answer to the save question (Don't Save) until the process has ended, its
+//                     event loop and teardown done (goal 500 ms of wall time; "cpu_ms" the process's
+//                     CPU time from the answer to its end);
+//   SaveAfterOneEdit  the File menu's Save (Ctrl+S) after one activity's place changed, until the
+//                     save has ended (goal 100 ms);
+//   SaveAfterImporting1000Files  Save after 1,000 FIT files (20 to 100 minutes at 1 s samples) were
+//                     imported through the window, until the save has ended (goal 2 s of wall time
+//                     on two cores: run it with taskset -c on two processors).
+// The save rows run the event loop in real time while the save's thread works, a frame of the
+// clock each 1/60 s. The save rows change the document, so they run last.
+// Each row reports "cpu_ms" (the process's CPU time per step, with "goal_ms" and "cpu_over_goal",
+// or "wall_over_goal" where the goal is on wall time), "wall_ms" and "frames". Run it pinned
+// (taskset -c 7) for the one-core figures, and free. BENCH_WINDOW_SCALE=2 draws the window at twice
+// the scale.
 #include "bench/BenchWindowDocument.h"
 #include "src/app/window/KesaToolbarBinding.h"
 #include "src/app/window/KesaWindowBrowsing.h"
+#include "src/app/window/KesaWindowImport.h"
 #include "src/app/window/KesaWindowSearch.h"
 #include "BRFramework/controls/BRCollectionViewController.h"
 #include "BRFramework/widgets/BRCollectionView.h"
@@ -40,6 +55,9 @@
 #include "src/app/views/KesaSearchField.h"
 #include "src/app/window/KesaSegmentedControl.h"
 #include "src/app/window/KesaToolbarController.h"
+#include "src/app/AppDelegate.h"
+#include "src/core/import/fit/KesaFitProfile.h"
+#include "tests/support/FitFileWriter.h"
 #include "tests/support/TilePosition.h"
 
 #include <QAction>
@@ -47,6 +65,16 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -382,6 +410,343 @@ void OpenSummaryWindow(benchmark::State& state)
 }
 BENCHMARK(OpenSummaryWindow)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// --- Quit, in a process of its own ---
+
+const char* const kQuitChildArgument = "--quit-child";
+
+double monotonicSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs the event loop in real time for the given seconds, or until done() holds.
+void runFor(double seconds, const std::function<bool()>& done = {})
+{
+    QElapsedTimer wall;
+    wall.start();
+    QTimer wake;
+    wake.start(10);
+    while (wall.nsecsElapsed() * 1e-9 < seconds && !(done && done()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The process the Quit row starts: the program as its entry point runs it (application object,
+// delegate, the document given, the event loop), every window of the document opened and one
+// activity's place changed, then the File menu's Quit, whose save question is answered Don't Save.
+// It prints "quit <monotonic seconds> <CPU seconds>" as it answers and ends as the program ends.
+int runQuitChild(int argc, char** argv)
+{
+    platform::useHeapForLargeBlocks();
+    KesaActivitySeriesSource::setShared(std::make_shared<KesaDataCruncherSeriesSource>());
+    KesaNetwork::setSharedEnvironment({[] { return std::make_unique<testsupport::RecordingServiceDiscovery>(); },
+                                       QHostAddress(QHostAddress::LocalHost), 0, nullptr});
+    core_store::registerArchiveClasses();
+    QApplication qapp(argc, argv);
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    platform::Application application(QStringLiteral("training-log-bench-%1").arg(QCoreApplication::applicationPid()));
+    if (!application.becomePrimaryInstance({path})) return 2;
+    int code = 0;
+    {
+        AppDelegate delegate;
+        delegate.setModifierQuery([] { return Qt::KeyboardModifiers(); });
+        application.setDelegate(&delegate);
+        application.finishLaunching({path});
+        std::shared_ptr<KesaDocument> document;
+        runFor(60, [&] {
+            document = std::static_pointer_cast<KesaDocument>(delegate.kesaDocumentController()->documentForPath(path));
+            return document && document->controller() && document->controller()->window()->isVisible();
+        });
+        if (!document || !document->controller()) return 3;
+        KesaWindowController* window = document->controller();
+        window->window()->resize(1400, 900);
+        runFor(1.5); // the window's set-up
+        const auto trigger = [&](const char* title) {
+            for (QAction* action : window->window()->findChildren<QAction*>())
+                if (action->text() == QApplication::translate("KesaMainMenu", title)) {
+                    action->trigger();
+                    runFor(0.3);
+                    return;
+                }
+            std::fprintf(stderr, "no menu item %s\n", title);
+        };
+        const std::vector<ActivityPtr> listed = window->browsing().currentActivityCollection();
+        if (!listed.empty()) window->browsing().setCurrentActivitySelection({listed.front()});
+        runFor(1.0);
+        for (const char* title : {"Training Summary", "Athlete Log", "Equipment", "Preferences…", "Edit Track Data"})
+            trigger(title);
+        if (!listed.empty()) listed.back()->setLocation(QStringLiteral("Edited"));
+        runFor(2.0);
+        QAction* quit = nullptr;
+        for (QAction* action : window->window()->findChildren<QAction*>())
+            if (action->text() == QApplication::translate("KesaMainMenu", "Quit")) quit = action;
+        if (!quit) return 4;
+        const auto noteQuit = [] {
+            std::printf("quit %.9f %.9f\n", monotonicSeconds(), benchgoal::processCpuSeconds());
+            std::fflush(stdout);
+        };
+        // From inside the event loop, as a chosen menu item runs; the save question is answered
+        // Don't Save, and the quit is timed from that answer.
+        QTimer::singleShot(0, quit, [quit] { quit->trigger(); });
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    answer.stop();
+                    QAbstractButton* dontSave = box->button(QMessageBox::Discard);
+                    noteQuit();
+                    QTest::mouseClick(dontSave, Qt::LeftButton);
+                    return;
+                }
+        });
+        answer.start(20);
+        code = application.run();
+        application.setDelegate(nullptr);
+    }
+    return code;
+}
+
+// A copy of the document's package for the Quit row's process (the scene has the document open).
+const QString& quitDocumentPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [&] {
+        const QString p = folder.path() + QStringLiteral("/Quit.kesalog4");
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-R"), benchwindow::documentPath(), p});
+        return p;
+    }();
+    return path;
+}
+
+void Quit(benchmark::State& state)
+{
+    const QString path = quitDocumentPath();
+    const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+    const QByteArray document = path.toLocal8Bit();
+    // The process's settings in a folder of their own.
+    const QString settings = qEnvironmentVariable("BR_CONFIG_HOME") + QStringLiteral("/quit");
+    QDir().mkpath(settings);
+    std::vector<QByteArray> variables;
+    for (char** v = environ; *v; ++v)
+        if (std::strncmp(*v, "BR_CONFIG_HOME=", 15) != 0) variables.emplace_back(*v);
+    variables.push_back("BR_CONFIG_HOME=" + settings.toLocal8Bit());
+    std::vector<char*> environment;
+    for (QByteArray& v : variables) environment.push_back(v.data());
+    environment.push_back(nullptr);
+    double wallMs = 0, cpuMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) break;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* childArgv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kQuitChildArgument),
+                             const_cast<char*>(document.constData()), nullptr};
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, childArgv, environment.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            state.SkipWithError("the program could not be started");
+            break;
+        }
+        QByteArray output;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;)
+            if (n > 0)
+                output.append(buffer, n);
+            else if (errno != EINTR)
+                break;
+        ::close(out[0]);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        const double ended = monotonicSeconds();
+        const QList<QByteArray> words = output.trimmed().split(' ');
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || words.size() != 3 || words[0] != "quit") {
+            const std::string why = QStringLiteral("the program ended with %1: %2")
+                                        .arg(status)
+                                        .arg(QString::fromLocal8Bit(output))
+                                        .toStdString();
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        const double childCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        wallMs += (ended - words[1].toDouble()) * 1e3;
+        cpuMs += (childCpu - words[2].toDouble()) * 1e3;
+        ++runs;
+        state.SetIterationTime(ended - words[1].toDouble());
+    }
+    const double n = std::max(runs, 1);
+    state.counters["goal_ms"] = 500;
+    state.counters["wall_ms"] = wallMs / n;
+    state.counters["cpu_ms"] = cpuMs / n;
+    state.counters["wall_over_goal"] = wallMs / n / 500;
+}
+BENCHMARK(Quit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// --- Saving ---
+
+// Whether a save asked for has ended with the document saved.
+bool savedAll(const Scene& scene)
+{
+    return !scene.document->isSaving() && !scene.document->isDocumentEdited();
+}
+
+void pressSave(const Scene& scene)
+{
+    QTest::keyClick(scene.window->window(), Qt::Key_S, Qt::ControlModifier);
+}
+
+void SaveAfterOneEdit(benchmark::State& state)
+{
+    Scene& scene = Scene::shared();
+    scene.showMode(KesaWindowController::Tiles);
+    int round = 0;
+    StepTimer timer(state, 100);
+    for (auto _ : state) {
+        timer.untimed([&] {
+            const auto& activities = scene.window->kesaData()->activities();
+            activities[size_t(round * 37) % activities.size()]->setLocation(QStringLiteral("Edited %1").arg(round));
+            ++round;
+            scene.settle();
+        });
+        if (!scene.document->isDocumentEdited()) {
+            state.SkipWithError("the edit did not mark the document edited");
+            break;
+        }
+        if (!timer.stepInRealTime(
+                *scene.clock, [&] { pressSave(scene); }, [&] { return savedAll(scene); }))
+            break;
+        timer.untimed([&] { scene.settle(); });
+    }
+}
+BENCHMARK(SaveAfterOneEdit)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// One FIT file of an activity: `minutes` of 1 s records on a winding route from (latitude,
+// longitude) starting at `start`, with a lap each ten minutes; a ride or a run.
+QByteArray fitActivity(int minutes, double latitude, double longitude, double speed, int seed, double start, bool ride)
+{
+    using namespace fitwriter;
+    namespace F = KesaFitField;
+    enum : uint8_t { kFileId, kRecord, kLap, kSession, kActivity };
+    FitFileWriter w;
+    const int64_t first = fitTime(platform::Date(start));
+    w.define(kFileId, KesaFitMesgFileId, profile::fileId());
+    w.data(kFileId, {{F::FileId::type, int64_t(KesaFitValue::fileActivity)},
+                     {F::FileId::manufacturer, int64_t(1)},
+                     {F::FileId::serialNumber, int64_t(1000 + seed)},
+                     {F::FileId::timeCreated, first}});
+    w.define(kRecord, KesaFitMesgRecord, profile::record());
+    w.define(kLap, KesaFitMesgLap, profile::lap());
+    // The records are laid out here (the writer's general form is slow for thousands).
+    std::string records;
+    const auto put = [&records](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) records.push_back(char(value >> (8 * i)));
+    };
+    const int points = minutes * 60;
+    records.reserve(size_t(points) * 26);
+    double distance = 0;
+    for (int i = 0; i < points; ++i) {
+        const double heading = std::sin((i + seed * 97) / 300.0) * 3.0 + i / 5000.0 + seed;
+        const double pace = 1.0 + 0.15 * std::sin((i + seed) / 700.0);
+        latitude += std::cos(heading) * speed * pace / 111195.0;
+        longitude += std::sin(heading) * speed * pace / 75800.0;
+        distance += speed * pace;
+        records.push_back(char(kRecord));
+        put(uint64_t(first + i), 4);
+        put(uint64_t(uint32_t(int32_t(latitude * 2147483648.0 / 180.0))), 4);
+        put(uint64_t(uint32_t(int32_t(longitude * 2147483648.0 / 180.0))), 4);
+        put(uint64_t((400 + 50 * std::sin((i + seed) / 900.0) + 500) * 5), 2);
+        put(uint64_t(120 + (i / 60 + seed) % 45), 1);
+        put(uint64_t(80 + (i + seed) % 9), 1);
+        put(uint64_t(distance * 100), 4);
+        put(uint64_t(speed * pace * 1000), 2);
+        put(uint64_t(150 + (i * 7 + seed) % 120), 2);
+        put(18, 1);
+    }
+    w.raw(records);
+    for (int lap = 0; lap * 600 < points; ++lap) {
+        const int64_t lapStart = first + lap * 600, lapEnd = first + std::min(points, (lap + 1) * 600);
+        w.data(kLap, {{F::timestamp, lapEnd},
+                      {F::Lap::startTime, lapStart},
+                      {F::Lap::totalElapsedTime, (lapEnd - lapStart) * 1000},
+                      {F::Lap::totalTimerTime, (lapEnd - lapStart) * 1000}});
+    }
+    w.define(kSession, KesaFitMesgSession, profile::session());
+    w.data(kSession, {{F::timestamp, first + points},
+                      {F::Session::startTime, first},
+                      {F::Session::sport, int64_t(ride ? 2 : 1)},
+                      {F::Session::totalElapsedTime, int64_t(points) * 1000},
+                      {F::Session::totalTimerTime, int64_t(points) * 1000},
+                      {F::Session::totalDistance, int64_t(distance * 100)}});
+    w.define(kActivity, KesaFitMesgActivity, profile::activity());
+    w.data(kActivity, {{F::timestamp, first + points}, {F::Activity::numSessions, int64_t(1)}});
+    return w.bytes();
+}
+
+// Writes 1,000 FIT files of activities unlike any before (round numbers them) into folder; their
+// paths.
+QStringList writeImportFiles(const QString& folder, int round)
+{
+    QStringList paths;
+    for (int i = 0; i < benchwindow::kActivities; ++i) {
+        const int n = round * benchwindow::kActivities + i;
+        // Twice a day before the document's first activity, so the newest activity stays the newest.
+        const double start = benchwindow::kFirstStart - (n + 1) * 43200.0;
+        const bool ride = n % 3 == 0;
+        const QByteArray bytes = fitActivity(20 + (n * 37) % 81, 47.37 + 0.01 * (n % 7), 8.54 + 0.01 * (n % 5),
+                                             ride ? 7.0 : 3.2, n + 5000, start, ride);
+        const QString path = QStringLiteral("%1/import-%2.fit").arg(folder).arg(n);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        paths << path;
+    }
+    return paths;
+}
+
+void SaveAfterImporting1000Files(benchmark::State& state)
+{
+    Scene& scene = Scene::shared();
+    scene.showMode(KesaWindowController::Tiles);
+    QTemporaryDir folder;
+    static int round = 0;
+    StepTimer timer(state, 2000, StepTimer::Goal::Wall);
+    for (auto _ : state) {
+        bool imported = false;
+        timer.untimed([&] {
+            const QStringList paths = writeImportFiles(folder.path(), round++);
+            int64_t added = -1;
+            if (paths.size() == benchwindow::kActivities &&
+                scene.window->importer().importFiles(paths, [&](int64_t n) { added = n; })) {
+                benchwindow::waitFor([&] { return added >= 0; });
+                benchwindow::waitFor([&] { return !scene.window->kesaData()->backgroundProcessor().isBusy(); });
+            }
+            scene.settle();
+            imported = added == benchwindow::kActivities;
+            for (const QString& path : paths) QFile::remove(path);
+        });
+        if (!imported) {
+            state.SkipWithError("the files were not imported");
+            break;
+        }
+        if (!timer.stepInRealTime(
+                *scene.clock, [&] { pressSave(scene); }, [&] { return savedAll(scene); }))
+            break;
+        timer.untimed([&] { scene.settle(); });
+    }
+}
+BENCHMARK(SaveAfterImporting1000Files)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 } // namespace
 
-int main(int argc, char** argv) { return benchwindow::run(argc, argv); }
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kQuitChildArgument) == 0) return runQuitChild(argc, argv);
+    return benchwindow::run(argc, argv);
+}
