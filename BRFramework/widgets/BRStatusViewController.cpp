@@ -100,18 +100,22 @@ void BRStatusViewController::statusTextClicked(QObject*)
     if (auto* told = dynamic_cast<BRStatusViewControllerDelegate*>(delegate())) told->statusViewControllerWasClicked(*this);
 }
 
-void BRStatusViewController::showProgress()
+void BRStatusViewController::showProgress(const void* source)
 {
     BRUIProgressView* progress = progressView();
     if (!progress) return;
+    m_progressSources.insert(source);
+    if (!progress->isHidden()) return;
     progress->show();
     progress->startAnimation();
 }
 
-void BRStatusViewController::hideProgress()
+void BRStatusViewController::hideProgress(const void* source)
 {
     BRUIProgressView* progress = progressView();
     if (!progress) return;
+    m_progressSources.erase(source);
+    if (!m_progressSources.empty()) return;
     progress->hide();
     progress->stopAnimation();
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <set>
+
 class BRStatusTextView;
 class BRStatusViewController;
 class BRUIProgressView;
@@ -54,9 +56,11 @@ public:
     void setStatus(const QString& status, bool animated);
     // The text view's action: tells the delegate.
     void statusTextClicked(QObject* sender);
-    // Show and start, or hide and stop, the indicator; nothing without the option.
-    void showProgress();
-    void hideProgress();
+    // Show and start, or hide and stop, the indicator; nothing without the option. Several kinds
+    // of long work may show it at once (the document's background tasks, a long save), each as a
+    // source of its own: it shows while any source has shown it and not hidden it since.
+    void showProgress(const void* source = nullptr);
+    void hideProgress(const void* source = nullptr);
 
     bool usesVisualEffectsBackground() const { return m_usesVisualEffectsBackground; }
     void setUsesVisualEffectsBackground(bool uses) { m_usesVisualEffectsBackground = uses; }
@@ -72,6 +76,7 @@ protected:
 
 private:
     bool m_addProgressView;
+    std::set<const void*> m_progressSources; // those showing the indicator
     bool m_usesVisualEffectsBackground = true;
     int m_effectiveBlendingMode = 1;
     QPointer<BRStatusTextView> m_statusText;

@@ -1,6 +1,7 @@
 #include "src/app/document/KesaDocument.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
+#include "BRFramework/widgets/BRStatusViewController.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/files/AtomicFile.h"
 #include "platform/foundation/files/FileWrapper.h"
@@ -276,6 +277,12 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
         return nullptr;
     }
     m_saveStart = nowMs();
+    m_saveProgress.cancel();
+    std::weak_ptr<platform::Document> weak = weak_from_this();
+    m_saveProgress = platform::MainQueue::after(kSaveProgressDelay, [weak] {
+        if (auto self = std::static_pointer_cast<KesaDocument>(weak.lock()); self && self->isSaving())
+            self->showSaveProgress(true);
+    });
     m_kesaData->package().willBeginSaveOperation();
     if (operation == platform::SaveOperation::SaveTo) {
         // A copy: the tree with this save's changes, written there; the package of the document
@@ -298,8 +305,20 @@ platform::Document::Writer KesaDocument::prepareWrite(const QString& path, const
     return [save](platform::Error* e) { return save->write(e); };
 }
 
+void KesaDocument::showSaveProgress(bool shown)
+{
+    BRStatusViewController* strip = m_controller ? m_controller->statusViewController() : nullptr;
+    if (!strip) return;
+    if (shown)
+        strip->showProgress(this);
+    else
+        strip->hideProgress(this);
+}
+
 void KesaDocument::didWrite(const QString&, platform::SaveOperation, bool success)
 {
+    m_saveProgress.cancel();
+    showSaveProgress(false);
     if (m_saveIsTree) {
         // The copy took nothing from the document: every change stays for its own package.
         m_kesaData->package().didCompleteSaveOperationSuccessfully(false);

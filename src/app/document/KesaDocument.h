@@ -130,6 +130,8 @@ public:
     Writer prepareWrite(const QString& path, const QString& type, platform::SaveOperation operation,
                         platform::Error* error) override;
     void didWrite(const QString& path, platform::SaveOperation operation, bool success) override;
+    // A save that has not ended this long after it began shows the status strip's ring until it ends.
+    static constexpr double kSaveProgressDelay = 0.5;
     QStringList writableTypesForSaveOperation(platform::SaveOperation operation) const override;
     // A document of a type that is not written (older forms) is saved with a Save As.
     void saveDocument(SaveCompletion completion = {}) override;
@@ -320,6 +322,9 @@ private:
     std::shared_ptr<KesaDataPackageSave> m_save; // the save between prepareWrite and didWrite
     bool m_saveIsTree = false;
     double m_saveStart = 0;
+    platform::CancellationToken m_saveProgress; // shows the ring when the save runs long
+    // Shows or hides the status strip's ring for the running save.
+    void showSaveProgress(bool shown);
     platform::CancellationToken m_setupNotification;
     platform::CancellationToken m_upgradeTasks;
     KesaNetwork* m_network = nullptr;

@@ -250,6 +250,18 @@ TEST(BRStatusViewController, BuildsTheStripAndLaysItOut)
         controller.hideProgress();
         EXPECT_TRUE(progress->isHidden());
         EXPECT_FALSE(progress->isAnimating());
+        // Two sources of long work overlapping (background tasks, a save): shown until both
+        // hid it; a source showing it twice hides it once.
+        const int save = 0;
+        controller.showProgress();
+        controller.showProgress(&save);
+        controller.showProgress();
+        controller.hideProgress();
+        EXPECT_FALSE(progress->isHidden());
+        EXPECT_TRUE(progress->isAnimating());
+        controller.hideProgress(&save);
+        EXPECT_TRUE(progress->isHidden());
+        EXPECT_FALSE(progress->isAnimating());
 
         // The ring fills its 18-point view but for a point all round: full progress draws a ring
         // 16 points across, 3 wide, hollow in the middle.

@@ -1,8 +1,21 @@
 #include "AppTestSupport.h"
 
 #include <QApplication>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <unistd.h>
+
+#include "BRFramework/widgets/BROutlineView.h"
+#include "BRFramework/widgets/BRStatusViewController.h"
+#include "BRFramework/widgets/BRUIProgressView.h"
+#include "src/app/views/ActivityOutlineViewController.h"
+#include "src/core/store/KesaDataPackageFiles.h"
+#include "support/SteppedClock.h"
 
 #include "platform/appkit/Window.h"
+#include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowController.h"
 #include "src/core/background/KesaBackgroundProcessor.h"
 #include "src/core/store/KesaDataPackageLayout.h"
@@ -437,5 +450,92 @@ TEST_F(KesaDocumentTest, MainWindowFrameNamesFollowTheDocumentsPlace)
     const QString moved = path(QStringLiteral("frame two.kesalog4"));
     ASSERT_TRUE(save(*document, SaveOperation::SaveAs, moved));
     EXPECT_EQ(document->controller()->windowFrameAutosaveName(), QUrl::fromLocalFile(moved).toString() + QStringLiteral("/:main"));
+    document->close();
+}
+
+namespace {
+
+// Holds every flush of a save's files to disk until released: a save that lasts as long as the
+// test wants. The store's system calls are process-wide: replaced only while this lives.
+class HeldFlushes {
+public:
+    HeldFlushes()
+    {
+        s_open = false;
+        KesaDataPackageFiles::systemCalls().fdatasync = [](int fd) {
+            std::unique_lock<std::mutex> lock(s_mutex);
+            s_released.wait(lock, [] { return s_open; });
+            return ::fdatasync(fd);
+        };
+    }
+    ~HeldFlushes()
+    {
+        release();
+        KesaDataPackageFiles::systemCalls() = m_saved;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_open = true;
+        }
+        s_released.notify_all();
+    }
+
+private:
+    KesaDataPackageFiles::SystemCalls m_saved = KesaDataPackageFiles::systemCalls();
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_released;
+    static inline bool s_open = false;
+};
+
+} // namespace
+
+// File ▸ Save (Ctrl+S pressed in the list): a save still writing half a second after it began shows
+// the status strip's ring; the ring goes when the save ends. A quick save never shows it.
+TEST_F(KesaDocumentTest, ASaveLongerThanHalfASecondShowsTheStatusRingUntilItEnds)
+{
+    testsupport::SteppedClock clock;
+    auto document = open(writePackage(path(QStringLiteral("ring.kesalog4")), documentWithActivities(3)), true);
+    ASSERT_TRUE(document && document->controller());
+    KesaWindowController& window = *document->controller();
+    QMainWindow* main = document->windowForSheet();
+    main->activateWindow();
+    ASSERT_TRUE(testsupport::runUntil([&] { return QApplication::activeWindow() == main; }));
+    window.browsing().switchToDisplayMode(KesaWindowController::List);
+    clock.advance(1.0);
+    auto* list = dynamic_cast<ActivityOutlineViewController*>(window.browsing().currentActivityDisplayController());
+    ASSERT_TRUE(list);
+    QWidget* keys = list->outlineView();
+    keys->setFocus(Qt::MouseFocusReason);
+    const BRUIProgressView* ring = window.statusViewController()->progressView();
+    ASSERT_TRUE(ring);
+    ASSERT_TRUE(ring->isHidden());
+
+    {
+        HeldFlushes held;
+        edit(*document, QStringLiteral("long save"));
+        QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(document->isSaving());
+        clock.advance(0.45);
+        EXPECT_TRUE(ring->isHidden()) << "a save shorter than half a second shows nothing";
+        clock.advance(0.1);
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_TRUE(ring->isAnimating());
+        EXPECT_TRUE(document->isSaving());
+        held.release();
+        ASSERT_TRUE(testsupport::runUntil([&] { return !document->isSaving(); }));
+    }
+    clock.advance(0.1);
+    EXPECT_TRUE(ring->isHidden());
+    EXPECT_FALSE(ring->isAnimating());
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    edit(*document, QStringLiteral("quick save"));
+    QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::runUntil([&] { return !document->isSaving(); }));
+    clock.advance(1.0);
+    EXPECT_TRUE(ring->isHidden());
+    EXPECT_FALSE(document->isDocumentEdited());
     document->close();
 }
