@@ -3,6 +3,23 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+namespace {
+
+// A segment is never narrower than the segment width, nor than its label or picture: a narrow
+// window's toolbar squeezes each item down to its least width before it moves items into its
+// overflow menu, and a label squeezed below its text is cut on both sides.
+class SegmentButton final : public QToolButton {
+public:
+    SegmentButton(int segmentWidth, QWidget* parent) : QToolButton(parent), m_segmentWidth(segmentWidth) {}
+    QSize sizeHint() const override { return QToolButton::sizeHint().expandedTo(QSize(m_segmentWidth, 0)); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_segmentWidth;
+};
+
+} // namespace
+
 KesaSegmentedControl::KesaSegmentedControl(int segmentCount, Tracking tracking, int segmentWidth, QWidget* parent)
     : QWidget(parent), m_tracking(tracking)
 {
@@ -10,12 +27,11 @@ KesaSegmentedControl::KesaSegmentedControl(int segmentCount, Tracking tracking, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int i = 0; i < segmentCount; ++i) {
-        auto* button = new QToolButton(this);
+        auto* button = new SegmentButton(segmentWidth, this);
         button->setObjectName(QStringLiteral("segment%1").arg(i));
         button->setCheckable(tracking == Tracking::SelectOne || tracking == Tracking::SelectAny);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setIconSize(QSize(20, 20));
-        button->setMinimumWidth(segmentWidth);
         button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::NoFocus);
         // The checked state follows the tracking in clicked, not the button's own toggling.

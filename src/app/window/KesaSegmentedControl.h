@@ -9,10 +9,11 @@
 
 class QToolButton;
 
-// A row of joined buttons, each a segment of a fixed width, that a toolbar item shows. How a click
-// changes which segments are selected follows the tracking: select one (the clicked segment alone),
-// select any (the clicked segment toggles) or momentary (nothing stays selected). After that the
-// clicked segment becomes selectedSegment and the action runs with it.
+// A row of joined buttons, each a segment at least segmentWidth wide and never narrower than its
+// label or picture, that a toolbar item shows. How a click changes which segments are selected
+// follows the tracking: select one (the clicked segment alone), select any (the clicked segment
+// toggles) or momentary (nothing stays selected). After that the clicked segment becomes
+// selectedSegment and the action runs with it.
 //
 // setEnabled(bool) of QWidget enables the whole control; setEnabled(bool, segment) one segment.
 // Setting the selection from the program (setSelected, setSelectedIndex) never runs the action.

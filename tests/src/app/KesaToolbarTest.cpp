@@ -20,6 +20,7 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "support/SteppedClock.h"
 #include "support/ClickAt.h"
+#include "support/TextFit.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -72,6 +73,24 @@ TEST_F(KesaToolbarTest, TheDefaultToolbarShowsTheNineItemsWithTheirSegmentsAndTi
     EXPECT_LT(bar.dashboardSegment()->x(), bar.displayModeSegment()->x());
     EXPECT_LT(bar.athleteToolbarButton()->x(), bar.documentFeaturesSegment()->x());
     EXPECT_LT(bar.documentFeaturesSegment()->x(), bar.searchField()->x());
+}
+
+// A narrow window squeezes the toolbar's items before it moves the last ones into its overflow
+// menu: at every width, from a 1280-pixel screen's at 1x down to less than that screen's at 2x
+// (half as many points; fonts measure alike at both scales, so the room is what differs), every
+// label still shown is whole.
+TEST_F(KesaToolbarTest, EveryLabelShownInTheToolbarIsWholeAtEveryWindowWidth)
+{
+    const auto window = open(documentWithActivities(3));
+    KesaToolbarController& bar = toolbar(*window);
+    for (int width = 1280; width >= 600; width -= 40) {
+        SCOPED_TRACE(width);
+        window->window()->resize(width, 800);
+        clock.advance(0.2);
+        ASSERT_EQ(window->window()->width(), width);
+        EXPECT_EQ(testsupport::unreadableTexts(*bar.toolbar()), QStringList());
+        EXPECT_TRUE(bar.dashboardSegment()->isVisible()) << "the first item stays in the toolbar";
+    }
 }
 
 TEST_F(KesaToolbarTest, AnEmptyDocumentDisablesEveryControlButSyncAndAction)
