@@ -28,17 +28,20 @@ constexpr double kContentZInFront = 145.0;
 constexpr double kContentZBehind = 100.0;
 constexpr double kBehindOpacity = 0.25;
 
-// A series without points says why, in one line across the middle of its content, in the axis
-// labels' look (which suits the chart's background).
+// A series without points says why, across the middle of its content in the axis labels' look
+// (which suits the chart's background). The axis labels cut a long text at its end; this one is
+// read whole, so it wraps onto centred lines in a narrow chart.
 void drawEmptyStateText(GraphicsContext& context, const BRChartSeries& series, const Rect& content,
                         const BRChartPreferences& preferences)
 {
     const QString text = series.shownEmptyStateText();
     if (text.isEmpty() || content.isEmpty()) return;
-    const TextAttributes& attributes = preferences.verticalAxisLabelTextAttributes();
+    TextAttributes attributes = preferences.verticalAxisLabelTextAttributes();
+    attributes.setParagraphStyle(
+        ParagraphStyle{.alignment = TextAlignment::Center, .lineBreakMode = LineBreakMode::ByWordWrapping});
     const Rect area = content.insetBy(8, 0);
     const Size size = boundingSizeWithSize(text, Size{area.width(), 0}, attributes);
-    const double width = std::min(size.width, area.width());
+    const double width = std::min(std::ceil(size.width), area.width());
     drawInRect(context, text,
                Rect(area.minX() + std::trunc((area.width() - width) / 2),
                     area.minY() + std::trunc((area.height() - size.height) / 2), width, size.height),

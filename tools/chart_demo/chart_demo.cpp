@@ -70,21 +70,26 @@ void saveScreen(QWidget& window, const QString& out)
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv, "[--activities 0|1|2] [--menu] [--placeholder] [OUT.png]",
-                       {{"--activities", true}, {"--menu", false}, {"--placeholder", false}});
+    tools::answerUsage(
+        argc, argv, "[--activities 0|1|2] [--menu] [--placeholder] [--no-maximum-heart-rate] [OUT.png]",
+        {{"--activities", true}, {"--menu", false}, {"--placeholder", false}, {"--no-maximum-heart-rate", false}});
     // Settings of its own (metric units), never the user's.
     QTemporaryDir config;
     qputenv("BR_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
     AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric);
     int count = 2;
-    bool menu = false, placeholder = false;
+    // --no-maximum-heart-rate: in a small window, heart-rate zones and heart rate as shares of the maximum
+    // for an athlete who gave no maximum heart rate, both saying what is missing.
+    bool menu = false, placeholder = false, noMaximumHeartrate = false;
     QString out;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--activities" && i + 1 < args.size()) count = std::clamp(args[++i].toInt(), 0, 2);
         else if (args[i] == "--menu") menu = true;
         else if (args[i] == "--placeholder") placeholder = true;
+        else if (args[i] == "--no-maximum-heart-rate")
+            noMaximumHeartrate = true;
         else out = args[i];
     }
 
@@ -92,13 +97,19 @@ int main(int argc, char** argv)
     preferences->setShowGridLines(true);
     preferences->setSubdivision(0);
     const auto variable = chartpanefixtures::variableConfiguration(
-        {chartpanefixtures::item(KLSpeedChartType), chartpanefixtures::item(KLHeartRateChartType)});
+        noMaximumHeartrate
+            ? KesaDocumentChartConfiguration::Items{KesaDocumentChartConfigurationItem::itemWithChartType(
+                                                        KLHeartRateChartType, KesaChartItemKindDistribution,
+                                                        KesaChartValueTypeAverage, KesaChartDisplayTypeBar),
+                                                    chartpanefixtures::item(KLHeartRatePercentHRmaxChartType)}
+            : KesaDocumentChartConfiguration::Items{chartpanefixtures::item(KLSpeedChartType),
+                                                    chartpanefixtures::item(KLHeartRateChartType)});
     ChartViewController pane(preferences, variable, nullptr, nullptr, ChartViewManagementModeActivity, nullptr,
                              nullptr, nullptr);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Chart pane"));
-    window.resize(960, 600);
+    window.resize(noMaximumHeartrate ? QSize(400, 420) : QSize(960, 600));
     pane.setupViewInContainer(&window, nullptr, {}, false);
     DemoWindowController controller(*preferences, pane);
     platform::ResponderChain::attachController(&window, &controller);

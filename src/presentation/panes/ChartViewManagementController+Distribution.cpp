@@ -39,16 +39,20 @@ void renoteParentStatistics(BRChartSeries& parent)
         for (const BRChartPoint& point : sub->pointsData()) sub->takeNoteOfPointForMinMaxAverage(point);
 }
 
-// Heart-rate zones in shares of the maximum or reserve heart rate, and the athlete has no maximum
-// heart rate for the activity's day (or there is no athlete).
-bool lacksMaximumHeartrateForZones(const KesaAthlete* athlete, const KesaDocumentZones& zones, const Activity& activity)
+// Heart-rate zones in shares of the maximum or reserve heart rate.
+bool zonesNeedMaximumHeartrate(const KesaDocumentZones& zones)
 {
-    if (zones.type() != KLHeartRateChartType || zones.zonesOptions() == KesaHeartrateZonesOptionBpm) return false;
-    const auto item = athlete ? athlete->historyItemForDate(activity.date()) : nullptr;
-    return !item || item->maximumHeartrate().value_or(0) <= 0;
+    return zones.type() == KLHeartRateChartType && zones.zonesOptions() != KesaHeartrateZonesOptionBpm;
 }
 
 } // namespace
+
+QString ChartViewManagementController::missingMaximumHeartrateText(const Activity& activity) const
+{
+    const auto item = m_athlete ? m_athlete->historyItemForDate(activity.date()) : nullptr;
+    if (item && item->maximumHeartrate().value_or(0) > 0) return QString();
+    return platform::localized(QStringLiteral("UI:Chart:Zones:No Maximum Heart Rate"));
+}
 
 ChartViewManagementController::SeriesPtr
 ChartViewManagementController::setupDistributionChartSeries(const SeriesPtr& series,
@@ -91,13 +95,15 @@ void ChartViewManagementController::addOrUpdateDistributionSeries(BRChartSeries&
     if (m_currentConfiguration && m_currentConfiguration->zonesConfiguration())
         zones = m_currentConfiguration->zonesConfiguration()->zonesForChartType(type);
     if (!zones && type != KLGearsChartType) return;
-    if (zones && lacksMaximumHeartrateForZones(m_athlete.get(), *zones, *activity)) {
+    const QString missing =
+        zones && zonesNeedMaximumHeartrate(*zones) ? missingMaximumHeartrateText(*activity) : QString();
+    if (!missing.isEmpty()) {
         // Shares of a maximum the athlete has not given would put the whole track above the top
         // zone: the chart says what is missing instead.
         setupDistributionSeries(series, *item);
         series.setDistributionStartIndex(fromIndex);
         series.setDistributionEndIndex(toIndex);
-        series.setEmptyStateText(platform::localized(QStringLiteral("UI:Chart:Zones:No Maximum Heart Rate")));
+        series.setEmptyStateText(missing);
         return;
     }
 

@@ -163,11 +163,15 @@ void ChartViewManagementController::addOrUpdateDefaultSeries(BRChartSeries& seri
 
     cruncher->setRecycledPoints(recycledPointsFor(series, item.get(), activity.get()));
     if (m_stepLedger) m_stepLedger->lendTo(*cruncher, *activity);
+    // Shares of a maximum heart rate the athlete has not given are no values: the chart says what is
+    // missing instead of drawing nothing.
+    const QString missing =
+        item->chartType() == KLHeartRatePercentHRmaxChartType ? missingMaximumHeartrateText(*activity) : QString();
     KesaChartSeries points;
-    if (split.singlePointSplits) {
+    if (missing.isEmpty() && split.singlePointSplits) {
         if (item->supportsAnnotations() && item->showAnnotations()) cruncher->setAddGearChangeAnnotations(true);
         points = cruncher->generateSequenceForBasis(KesaChartBasis(m_chartBasis), item->chartType(), item->valueType());
-    } else {
+    } else if (missing.isEmpty()) {
         points = cruncher->generateSplitsForBasis(KesaChartBasis(m_chartBasis), split.splitDistance, item->chartType(),
                                                   item->valueType());
     }
@@ -175,6 +179,7 @@ void ChartViewManagementController::addOrUpdateDefaultSeries(BRChartSeries& seri
     setupDefaultSeries(series, *item, split.splitDistance, nautical);
     series.addPoints(std::move(points));
     series.setSections(cruncher->chartSections());
+    series.setEmptyStateText(missing);
 }
 
 void ChartViewManagementController::setupDefaultSeries(BRChartSeries& series,

@@ -448,6 +448,10 @@ private:
                                       const ActivitySeriesTree& tree);
     // A cruncher for one activity's track with the options every activity series shares.
     std::shared_ptr<KesaDataCruncher> cruncherForActivitySeries(const ActivityPtr& activity) const;
+    // What a series of heart rate as shares of the maximum says instead of points when the athlete
+    // has no maximum heart rate for the activity's day (or there is no athlete); empty when there is
+    // one.
+    QString missingMaximumHeartrateText(const Activity& activity) const;
 
     // Distribution (+Distribution.cpp).
     void setupDistributionChartSeriesInActivity(BRChartSeries& series, const KesaDocumentChartConfigurationItemPtr& item,

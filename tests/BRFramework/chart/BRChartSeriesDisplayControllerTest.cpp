@@ -3,6 +3,7 @@
 #include "BRFramework/chart/BRChartMarkerController.h"
 
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/TextDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,33 @@ TEST(BRChartSeriesDisplayController, AnEmptySeriesDrawsItsEmptyStateLine)
         const auto full = waveSeries(12, type);
         full->setEmptyStateText(QStringLiteral("No maximum heart rate"));
         EXPECT_TRUE(full->shownEmptyStateText().isEmpty()) << "points: nothing to say";
+    }
+}
+
+// In a chart narrower than its empty-state text, the text wraps onto lines that stay inside the
+// content instead of being cut at its end.
+TEST(BRChartSeriesDisplayController, ALongEmptyStateTextWrapsInsideANarrowChart)
+{
+    const QString text = QStringLiteral("No maximum heart rate: enter it in the athlete details to see these zones");
+    for (BRChartDisplayType type : {BRChartDisplayTypePie, BRChartDisplayTypeLine}) {
+        SCOPED_TRACE(type);
+        Leaf leaf;
+        auto series = waveSeries(12, type);
+        series->removeAllPoints();
+        auto c = leaf.add(series);
+        leaf.layout({0, 0, 220, 300}, c.get());
+        const QImage blank = drawnLayer(*c, Role::Content);
+        series->setEmptyStateText(text);
+        const QImage said = drawnLayer(*c, Role::Content);
+        QRect ink;
+        for (int y = 0; y < said.height(); ++y)
+            for (int x = 0; x < said.width(); ++x)
+                if (said.pixel(x, y) != blank.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+        const double lineHeight = sizeWithAttributes(text, leaf.preferences->verticalAxisLabelTextAttributes()).height;
+        EXPECT_GT(ink.height(), 1.5 * lineHeight) << "two lines or more";
+        const Rect content = c->contentRect();
+        EXPECT_GE(ink.left(), content.minX());
+        EXPECT_LE(ink.right(), content.maxX());
     }
 }
 

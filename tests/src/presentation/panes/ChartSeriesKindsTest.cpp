@@ -400,20 +400,25 @@ TEST(ChartSwimSeries, PoolLengthsWithTheirAxisByBasis)
     }
 }
 
-// Heart-rate zones in shares of the maximum heart rate need the athlete's: without one the pie
-// counts nothing and says what is missing; with one it counts; zones in beats need none.
-TEST(ChartDistributionSeries, HeartRateZonesWithoutAMaximumHeartRateSayWhatIsMissing)
+// Heart-rate zones and the heart-rate line in shares of the maximum heart rate need the athlete's:
+// without one the pie counts nothing, the line draws nothing, and both say what is missing; with one
+// they count and draw; zones in beats need none.
+TEST(ChartDistributionSeries, HeartRateAsSharesOfAMaximumSaysWhatIsMissingWithoutOne)
 {
     const auto hr = kindItem(KLHeartRateChartType, KesaChartItemKindDistribution);
-    CoordinatedChart chart({hr});
+    CoordinatedChart chart({hr, lineItem(KLHeartRatePercentHRmaxChartType)});
     const ActivityPtr ride = runWithStandstill(); // 120 to 179 bpm
     const QString missing = platform::localized(QStringLiteral("UI:Chart:Zones:No Maximum Heart Rate"));
     const auto pie = [&] { return chart.main->seriesWithId(QStringLiteral("CT:Heart Rate/Distribution")); };
+    const auto line = [&] { return chart.series(KLHeartRatePercentHRmaxChartType); };
 
     chart.manager->setupChartForActivities({ride});
     EXPECT_EQ(pie()->count(), 0);
     EXPECT_EQ(pie()->shownEmptyStateText(), missing);
     EXPECT_EQ(pie()->title(), "Heart Rate Zones");
+    ASSERT_TRUE(line());
+    EXPECT_EQ(line()->count(), 0);
+    EXPECT_EQ(line()->shownEmptyStateText(), missing);
 
     auto athlete = std::make_shared<KesaAthlete>();
     athlete->addItemToHistoryForDate(ride->date().value_or(platform::Date()), 70.0, 50.0, 190.0, std::nullopt, false);
@@ -422,6 +427,11 @@ TEST(ChartDistributionSeries, HeartRateZonesWithoutAMaximumHeartRateSayWhatIsMis
     chart.manager->setupChartForActivities({ride});
     EXPECT_GT(pie()->count(), 1) << "spread over the zones by the maximum of 190";
     EXPECT_TRUE(pie()->shownEmptyStateText().isEmpty());
+    ASSERT_GT(line()->count(), 0);
+    double highest = 0;
+    for (const BRChartPoint& point : line()->pointsData()) highest = std::max(highest, point.valueAtIndex(0));
+    EXPECT_NEAR(highest, 179.0 / 190.0, 1e-9) << "the highest heart rate's share";
+    EXPECT_TRUE(line()->shownEmptyStateText().isEmpty());
 
     chart.manager->setAthlete(nullptr);
     countHeartRateZonesInBeats(chart);
