@@ -28,23 +28,47 @@ constexpr double kContentZInFront = 145.0;
 constexpr double kContentZBehind = 100.0;
 constexpr double kBehindOpacity = 0.25;
 
+// The axis labels' look with its type scaled, wrapping onto centred lines.
+TextAttributes wrappedLines(const TextAttributes& labels, double scale)
+{
+    TextAttributes attributes = labels;
+    attributes.setParagraphStyle(
+        ParagraphStyle{.alignment = TextAlignment::Center, .lineBreakMode = LineBreakMode::ByWordWrapping});
+    if (const auto font = labels.font(); font && scale != 1.0) {
+        QFont smaller = *font;
+        smaller.setPointSizeF(font->pointSizeF() * scale);
+        attributes.setFont(smaller);
+    }
+    return attributes;
+}
+
 // A series without points says why, across the middle of its content in the axis labels' look
 // (which suits the chart's background). The axis labels cut a long text at its end; this one is
-// read whole, so it wraps onto centred lines in a narrow chart.
+// read whole: it wraps onto centred lines in a narrow chart, in slightly smaller type where that
+// lets it fit a short one. Only a chart too small even for that shows one line cut at its end.
 void drawEmptyStateText(GraphicsContext& context, const BRChartSeries& series, const Rect& content,
                         const BRChartPreferences& preferences)
 {
     const QString text = series.shownEmptyStateText();
     if (text.isEmpty() || content.isEmpty()) return;
-    TextAttributes attributes = preferences.verticalAxisLabelTextAttributes();
-    attributes.setParagraphStyle(
-        ParagraphStyle{.alignment = TextAlignment::Center, .lineBreakMode = LineBreakMode::ByWordWrapping});
+    const TextAttributes& labels = preferences.verticalAxisLabelTextAttributes();
     const Rect area = content.insetBy(8, 0);
-    const Size size = boundingSizeWithSize(text, Size{area.width(), 0}, attributes);
+    TextAttributes attributes = labels;
+    Size size = boundingSizeWithSize(text, Size{area.width(), 0}, attributes);
+    for (const double scale : {1.0, 0.9, 0.8}) {
+        const TextAttributes wrapped = wrappedLines(labels, scale);
+        const Size wrappedSize = boundingSizeWithSize(text, Size{area.width(), 0}, wrapped);
+        if (wrappedSize.height <= area.height()) {
+            attributes = wrapped;
+            size = wrappedSize;
+            break;
+        }
+    }
     const double width = std::min(std::ceil(size.width), area.width());
+    const double height = std::min(size.height, area.height());
     drawInRect(context, text,
                Rect(area.minX() + std::trunc((area.width() - width) / 2),
-                    area.minY() + std::trunc((area.height() - size.height) / 2), width, size.height),
+                    area.minY() + std::trunc((area.height() - height) / 2), width, height),
                attributes);
 }
 

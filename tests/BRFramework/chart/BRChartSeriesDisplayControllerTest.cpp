@@ -165,30 +165,41 @@ TEST(BRChartSeriesDisplayController, AnEmptySeriesDrawsItsEmptyStateLine)
     }
 }
 
-// In a chart narrower than its empty-state text, the text wraps onto lines that stay inside the
-// content instead of being cut at its end.
-TEST(BRChartSeriesDisplayController, ALongEmptyStateTextWrapsInsideANarrowChart)
+// In a chart narrower than its empty-state text, the text wraps onto lines instead of being cut at
+// its end; in a short one as well, in smaller type; either way it stays inside the content.
+TEST(BRChartSeriesDisplayController, ALongEmptyStateTextWrapsInsideANarrowOrShortChart)
 {
     const QString text = QStringLiteral("No maximum heart rate: enter it in the athlete details to see these zones");
-    for (BRChartDisplayType type : {BRChartDisplayTypePie, BRChartDisplayTypeLine}) {
-        SCOPED_TRACE(type);
-        Leaf leaf;
-        auto series = waveSeries(12, type);
-        series->removeAllPoints();
-        auto c = leaf.add(series);
-        leaf.layout({0, 0, 220, 300}, c.get());
-        const QImage blank = drawnLayer(*c, Role::Content);
-        series->setEmptyStateText(text);
-        const QImage said = drawnLayer(*c, Role::Content);
-        QRect ink;
-        for (int y = 0; y < said.height(); ++y)
-            for (int x = 0; x < said.width(); ++x)
-                if (said.pixel(x, y) != blank.pixel(x, y)) ink |= QRect(x, y, 1, 1);
-        const double lineHeight = sizeWithAttributes(text, leaf.preferences->verticalAxisLabelTextAttributes()).height;
-        EXPECT_GT(ink.height(), 1.5 * lineHeight) << "two lines or more";
-        const Rect content = c->contentRect();
-        EXPECT_GE(ink.left(), content.minX());
-        EXPECT_LE(ink.right(), content.maxX());
+    const struct {
+        const char* name;
+        Rect frame;
+    } charts[] = {{"narrow", {0, 0, 220, 300}}, {"short", {0, 0, 300, 55}}};
+    for (const auto& chart : charts) {
+        for (BRChartDisplayType type : {BRChartDisplayTypePie, BRChartDisplayTypeLine}) {
+            SCOPED_TRACE(std::string(chart.name) + " " + std::to_string(type));
+            Leaf leaf;
+            auto series = waveSeries(12, type);
+            series->removeAllPoints();
+            auto c = leaf.add(series);
+            leaf.layout(chart.frame, c.get());
+            const QImage blank = drawnLayer(*c, Role::Content);
+            series->setEmptyStateText(text);
+            const QImage said = drawnLayer(*c, Role::Content);
+            QRect ink;
+            for (int y = 0; y < said.height(); ++y)
+                for (int x = 0; x < said.width(); ++x)
+                    if (said.pixel(x, y) != blank.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+            const double lineHeight =
+                sizeWithAttributes(text, leaf.preferences->verticalAxisLabelTextAttributes()).height;
+            EXPECT_GT(ink.height(), 1.5 * lineHeight * 0.8) << "two lines or more";
+            // The layer's picture has its top row at the content's top plus the layer's margin.
+            const Rect content = c->contentRect();
+            const double top = said.height() - content.maxY(), bottom = said.height() - content.minY();
+            EXPECT_GE(ink.left(), content.minX());
+            EXPECT_LE(ink.right(), content.maxX());
+            EXPECT_GE(ink.top(), top);
+            EXPECT_LE(ink.bottom(), bottom);
+        }
     }
 }
 
