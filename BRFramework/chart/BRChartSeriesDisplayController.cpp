@@ -65,10 +65,9 @@ void drawEmptyStateText(GraphicsContext& context, const BRChartSeries& series, c
         }
     }
     const double width = std::min(std::ceil(size.width), area.width());
-    const double height = std::min(size.height, area.height());
     drawInRect(context, text,
                Rect(area.minX() + std::trunc((area.width() - width) / 2),
-                    area.minY() + std::trunc((area.height() - height) / 2), width, height),
+                    area.minY() + std::trunc((area.height() - size.height) / 2), width, size.height),
                attributes);
 }
 
