@@ -26,27 +26,52 @@ struct Specifier {
     bool space = false;
     bool zeroPad = false;
     bool alternate = false;
+    bool grouped = false; // the ' flag
     int width = 0;
     int precision = -1; // -1: none given
     Length length = Length::None;
     QChar conversion;
 };
 
-QString decimalSeparator(FormatFlavour flavour)
+struct NumberSymbols {
+    QString decimal;
+    QString group;
+};
+
+// The decimal and thousands separators of a flavour: "." and none in the C flavour, whose texts
+// machines read; the current locale's in the localized one. Those are looked up once per locale
+// and thread, not for every number of a loop.
+const NumberSymbols& numberSymbols(FormatFlavour flavour)
 {
-    if (flavour == FormatFlavour::C) return QStringLiteral(".");
-    // The current locale decides. Its number symbols are looked up once per locale and thread, not
-    // for every number of a loop.
+    static const NumberSymbols c{QStringLiteral("."), QString()};
+    if (flavour == FormatFlavour::C) return c;
     thread_local QString cachedIdentifier;
-    thread_local QString cachedSeparator;
+    thread_local NumberSymbols cached;
     const Locale locale = Locale::current();
     const QString identifier = locale.identifier();
-    if (identifier != cachedIdentifier || cachedSeparator.isEmpty()) {
+    if (identifier != cachedIdentifier || cached.decimal.isEmpty()) {
         cachedIdentifier = identifier;
-        cachedSeparator = locale.decimalSeparator();
-        if (cachedSeparator.isEmpty()) cachedSeparator = QStringLiteral(".");
+        cached = {locale.decimalSeparator(), locale.groupingSeparator()};
+        if (cached.decimal.isEmpty()) cached.decimal = QStringLiteral(".");
     }
-    return cachedSeparator;
+    return cached;
+}
+
+QString decimalSeparator(FormatFlavour flavour)
+{
+    return numberSymbols(flavour).decimal;
+}
+
+// Parts the whole digits that begin body into thousands with the flavour's group separator (the
+// ' flag): "16396.44" becomes "16,396.44" in English, "16.396,44" in German; the C flavour never
+// groups.
+void groupWholeDigits(QString& body, FormatFlavour flavour)
+{
+    const QString& separator = numberSymbols(flavour).group;
+    if (separator.isEmpty()) return;
+    qsizetype digits = 0;
+    while (digits < body.size() && body[digits] >= u'0' && body[digits] <= u'9') ++digits;
+    for (qsizetype at = digits - 3; at > 0; at -= 3) body.insert(at, separator);
 }
 
 // Pads body to the specifier's width. sign and prefix ("0x") stay in front of zero padding.
@@ -60,7 +85,7 @@ QString pad(const Specifier& specifier, const QString& sign, const QString& body
     return QString(fill, u' ') + sign + body;
 }
 
-QString formatInteger(const Specifier& specifier, const Value& value)
+QString formatInteger(const Specifier& specifier, const Value& value, FormatFlavour flavour)
 {
     const char c = char(specifier.conversion.unicode());
     const bool isSigned = c == 'd' || c == 'i';
@@ -102,6 +127,7 @@ QString formatInteger(const Specifier& specifier, const Value& value)
         else if (digits.size() < specifier.precision) digits.prepend(QString(specifier.precision - digits.size(), u'0'));
     }
     if (specifier.alternate && base == 16 && magnitude != 0) sign += c == 'X' ? QStringLiteral("0X") : QStringLiteral("0x");
+    if (specifier.grouped && base == 10) groupWholeDigits(digits, flavour);
     return pad(specifier, sign, digits, specifier.precision < 0);
 }
 
@@ -146,6 +172,7 @@ QString formatFloating(const Specifier& specifier, double v, FormatFlavour flavo
         if (separator != QStringLiteral(".")) body.replace(u'.', separator);
         // A reader sees "-0 ft" as a fault: a small negative value that rounds to nothing has no sign.
         if (sign == u'-' && style == std::chars_format::fixed && isAllZeros(body)) sign.clear();
+        if (specifier.grouped && style == std::chars_format::fixed) groupWholeDigits(body, flavour);
     }
     return pad(specifier, sign, body, true);
 }
@@ -202,7 +229,8 @@ bool parseSpec(const QString& fmt, qsizetype& pos, Specifier& specifier, int& po
         else if (f == ' ') specifier.space = true;
         else if (f == '0') specifier.zeroPad = true;
         else if (f == '#') specifier.alternate = true;
-        else if (f == '\'') continue; // grouping flag: no grouping in either flavour
+        else if (f == '\'')
+            specifier.grouped = true;
         else break;
     }
     if (pos < n && fmt[pos] == u'*') {
@@ -245,7 +273,11 @@ QString formatOne(const Specifier& specifier, const Value& value, FormatFlavour 
 {
     switch (specifier.conversion.unicode()) {
     case '@': return pad(specifier, QString(), valueDescription(value, flavour), false);
-    case 'd': case 'i': case 'u': case 'x': case 'X': return formatInteger(specifier, value);
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X': return formatInteger(specifier, value, flavour);
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': return formatFloating(specifier, value.toDouble(), flavour);
     case 's': case 'S': {
         QString text = value.isString() ? value.toString() : valueDescription(value, flavour);

@@ -10,7 +10,8 @@ namespace platform {
 
 // Format strings in the style of the original platform, filled from Values:
 //   %@ (a value's description), %d %i, %u, %x %X, %f %F, %e %E, %g %G, %s %S, %c %C, %%,
-//   flags - + space 0 #, width, .precision, length modifiers hh h l ll q z t j L (an integer
+//   flags - + space 0 # and ' (thousands parted by the locale's group separator, in the localized flavour
+//   only, for whole numbers and %f), width, .precision, length modifiers hh h l ll q z t j L (an integer
 //   without l/ll/q/z/t/j is 32 bits wide, as in the original), and positional arguments (%2$@).
 // A specifier without an argument gives no output; a malformed one (unknown conversion, "*"
 // widths, %n) is copied literally and consumes no argument. Widths and precisions are capped so

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/ArrayController.h"
+#include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/SelectionProxy.h"
 #include "platform/foundation/values/Observable.h"
 
@@ -269,6 +270,15 @@ TEST(TypedNumberTest, ReadsTheLocalesNumbersAndRefusesWhatItWouldNotWrite)
         SCOPED_TRACE(std::string(c.locale) + " " + c.text);
         EXPECT_EQ(typedNumber(QString::fromUtf8(c.text), Locale(QString::fromLatin1(c.locale))), c.number);
     }
+    // A number shown with its thousands parted reads back whole.
+    const QLocale before;
+    for (const char* name : {"en_US", "de_DE", "fr_FR"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        EXPECT_EQ(typedNumber(format("%'.2f\u200A%@", 16396.44, "mi")), 16396.44);
+        EXPECT_EQ(typedNumber(format("%'ld", 118010)), 118010);
+    }
+    QLocale::setDefault(before);
 }
 
 // Every kind of edited number field (a plain number, one shown through a transformer) shows the

@@ -1,5 +1,6 @@
 #include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/text/Format.h"
+#include "platform/foundation/text/Locale.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,33 @@ TEST(Format, LocalizedUsesTheUserDecimalSeparatorAndCFlavourNeverDoes)
     EXPECT_EQ(format("%.1f", -0.06), QStringLiteral("-0,1"));
     EXPECT_EQ(formatC("%.0f", -0.4), QStringLiteral("-0"));
     if (!germanNumeric) GTEST_SKIP() << "no German C locale installed; a leak of LC_NUMERIC was not checked";
+}
+
+// The ' flag parts the thousands of a shown number with the locale's separator; the C flavour,
+// whose texts machines read, never parts them, and neither flavour parts a fraction or hex digits.
+TEST(Format, TheGroupingFlagPartsThousandsInTheLocalizedFlavourOnly)
+{
+    LocaleGuard guard;
+    const struct {
+        const char* locale;
+        const char* format;
+        ValueArray arguments;
+        const char* expected;
+    } cases[] = {
+        {"en_US", "%'.2f\u200Ami", {16396.44}, "16,396.44\u200Ami"},
+        {"en_US", "%'ld kcal|%'d|%'d", {118010, 999, -1234567}, "118,010 kcal|999|-1,234,567"},
+        {"en_US", "%'.0f|%'.0f|%'.4f|%'x", {-30349.4, -0.4, 1234.56789, 65535}, "-30,349|0|1,234.5679|ffff"},
+        {"en_US", "%'8.0f|", {1234.0}, "   1,234|"},
+        {"de_DE", "%'.2f km", {16396.44}, "16.396,44 km"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(formatWithArguments(QString::fromUtf8(c.format), c.arguments), QString::fromUtf8(c.expected));
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+    EXPECT_EQ(format("%'.2f", 16396.44), QStringLiteral("16") + Locale::current().groupingSeparator() + "396,44");
+    EXPECT_EQ(formatC("%'.2f|%'ld", 16396.44, 118010), QStringLiteral("16396.44|118010"));
 }
 
 TEST(Format, FixedBytesMatchTheFormattedText)

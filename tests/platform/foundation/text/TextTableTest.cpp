@@ -52,7 +52,7 @@ TEST(TextTable, LocalizedReadsTheShippedTableOnceFromManyThreads)
         threads.emplace_back([&results, i] { results[i] = localized(QStringLiteral("GRP:MY GROUPS")); });
     for (auto& t : threads) t.join();
     for (const auto& r : results) EXPECT_EQ(r, QStringLiteral("My Groups"));
-    EXPECT_EQ(localized(QStringLiteral("METR-DIST:%.2f\\U200A%@")), QStringLiteral("%.2f\u200A%@"));
+    EXPECT_EQ(localized(QStringLiteral("METR-DIST:%.2f\\U200A%@")), QStringLiteral("%'.2f\u200A%@"));
     EXPECT_EQ(localized(QStringLiteral("NO SUCH KEY")), QString());
     EXPECT_EQ(localized(QStringLiteral("GRP:DATE"), QStringLiteral("NoSuchTable")), QString());
 

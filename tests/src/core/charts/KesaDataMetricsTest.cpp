@@ -144,7 +144,7 @@ TEST_F(MetricsTest, TextsFollowTheMakersUnitChoicesWhateverTheSettingsSay)
     };
     const Case cases[] = {
         {kUnitOptionsAllMetric, 0, "6.21 mi", "7.5 mph", "492 ft", "69.8 °F", "767.12 mi"},
-        {0, kUnitOptionsAllMetric, "10.00 km", "12.0 km/h", "150 m", "21.0 °C", "1234.57 km"},
+        {0, kUnitOptionsAllMetric, "10.00 km", "12.0 km/h", "150 m", "21.0 °C", "1,234.57 km"},
     };
     const auto spaced = [](const char* text) { return QString::fromUtf8(text).replace(u' ', hs); };
     for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST_F(MetricsTest, EquipmentItems)
     metrics.updateForEquipment(gear);
     EXPECT_EQ(keys(metrics), set({"name", "brand", "nameAndBrand", "date", "distance", "duration", "usageCount"}));
     EXPECT_EQ(metrics.metric("usageCount"), "42x");
-    EXPECT_EQ(metrics.metric("distance"), "1234.57" + hs + "km");
+    EXPECT_EQ(metrics.metric("distance"), "1,234.57" + hs + "km");
 }
 
 TEST_F(MetricsTest, UpdatesOnSeveralThreadsKeepTheirOwnTimeZones)

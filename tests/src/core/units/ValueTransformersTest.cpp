@@ -123,7 +123,7 @@ TEST(ValueTransformers, DisplayTexts)
          hair("12|km")},
         {"nmi", make<DistanceDisplayValueTransformer>([](auto& t) { t.setUsesNauticalUnits(true); }), kMetric, 10000,
          hair("5.40|nmi")},
-        {"m", make<SmallDistanceDisplayValueTransformer>(), kMetric, 1234.4, hair("1234|m")},
+        {"m", make<SmallDistanceDisplayValueTransformer>(), kMetric, 1234.4, hair("1,234|m")},
         {"ft", make<ZonesElevationValueTransformer>(), kImperial, 100, hair("328|ft")},
         {"km/h", make<SpeedDisplayValueTransformer>(), kMetric, 10, hair("36.0|km/h")},
         {"mph", make<ZonesSpeedValueTransformer>(), kImperial, 10, hair("22.4|mph")},
