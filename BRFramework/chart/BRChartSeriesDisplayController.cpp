@@ -44,8 +44,9 @@ TextAttributes wrappedLines(const TextAttributes& labels, double scale)
 
 // A series without points says why, across the middle of its content in the axis labels' look
 // (which suits the chart's background). The axis labels cut a long text at its end; this one is
-// read whole: it wraps onto centred lines in a narrow chart, in slightly smaller type where that
-// lets it fit a short one. Only a chart too small even for that shows one line cut at its end.
+// read whole: it wraps onto centred lines in a narrow chart, in smaller type (down to seven tenths,
+// near the small axis labels' size) where that lets it fit a short one. Only a chart too small even
+// for that shows one line cut at its end.
 void drawEmptyStateText(GraphicsContext& context, const BRChartSeries& series, const Rect& content,
                         const BRChartPreferences& preferences)
 {
@@ -55,7 +56,7 @@ void drawEmptyStateText(GraphicsContext& context, const BRChartSeries& series, c
     const Rect area = content.insetBy(8, 0);
     TextAttributes attributes = labels;
     Size size = boundingSizeWithSize(text, Size{area.width(), 0}, attributes);
-    for (const double scale : {1.0, 0.9, 0.8}) {
+    for (const double scale : {1.0, 0.9, 0.8, 0.7}) {
         const TextAttributes wrapped = wrappedLines(labels, scale);
         const Size wrappedSize = boundingSizeWithSize(text, Size{area.width(), 0}, wrapped);
         if (wrappedSize.height <= area.height()) {

@@ -191,7 +191,7 @@ TEST(BRChartSeriesDisplayController, ALongEmptyStateTextWrapsInsideANarrowOrShor
                     if (said.pixel(x, y) != blank.pixel(x, y)) ink |= QRect(x, y, 1, 1);
             const double lineHeight =
                 sizeWithAttributes(text, leaf.preferences->verticalAxisLabelTextAttributes()).height;
-            EXPECT_GT(ink.height(), 1.5 * lineHeight * 0.8) << "two lines or more";
+            EXPECT_GT(ink.height(), 1.5 * lineHeight * 0.7) << "two lines or more, in type no smaller than 70 %";
             // The layer's picture has its top row at the content's top plus the layer's margin.
             const Rect content = c->contentRect();
             const double top = said.height() - content.maxY(), bottom = said.height() - content.minY();
