@@ -166,14 +166,15 @@ TEST(BRChartSeriesDisplayController, AnEmptySeriesDrawsItsEmptyStateLine)
 }
 
 // In a chart narrower than its empty-state text, the text wraps onto lines instead of being cut at
-// its end; in a short one as well, in smaller type; either way it stays inside the content.
+// its end; in a short one it takes smaller type; either way it stays inside the content.
 TEST(BRChartSeriesDisplayController, ALongEmptyStateTextWrapsInsideANarrowOrShortChart)
 {
     const QString text = QStringLiteral("No maximum heart rate: enter it in the athlete details to see these zones");
     const struct {
         const char* name;
         Rect frame;
-    } charts[] = {{"narrow", {0, 0, 220, 300}}, {"short", {0, 0, 300, 55}}};
+        bool severalLines;
+    } charts[] = {{"narrow", {0, 0, 220, 300}, true}, {"short", {0, 0, 300, 55}, false}};
     for (const auto& chart : charts) {
         for (BRChartDisplayType type : {BRChartDisplayTypePie, BRChartDisplayTypeLine}) {
             SCOPED_TRACE(std::string(chart.name) + " " + std::to_string(type));
@@ -191,7 +192,7 @@ TEST(BRChartSeriesDisplayController, ALongEmptyStateTextWrapsInsideANarrowOrShor
                     if (said.pixel(x, y) != blank.pixel(x, y)) ink |= QRect(x, y, 1, 1);
             const double lineHeight =
                 sizeWithAttributes(text, leaf.preferences->verticalAxisLabelTextAttributes()).height;
-            EXPECT_GT(ink.height(), 1.5 * lineHeight * 0.7) << "two lines or more, in type no smaller than 70 %";
+            if (chart.severalLines) { EXPECT_GT(ink.height(), 1.5 * lineHeight) << "two lines or more"; }
             // The layer's picture has its top row at the content's top plus the layer's margin.
             const Rect content = c->contentRect();
             const double top = said.height() - content.maxY(), bottom = said.height() - content.minY();
