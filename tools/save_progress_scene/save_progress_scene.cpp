@@ -24,44 +24,19 @@
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/units/Units.h"
-#include "tests/support/TrackSamples.h"
 #include "tools/ToolUsage.h"
+#include "tools/ValleyRide.h"
 #include "tools/WindowPicture.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <unistd.h>
 
 namespace {
-
-// An hour's ride at one sample a second along a wavering line east.
-ActivityPtr ride(double day)
-{
-    std::vector<testsupport::Sample> samples;
-    double east = 0;
-    for (int i = 0; i < 3600; ++i) {
-        testsupport::Sample s{.t = double(i)};
-        const double speed = 7.0 + 1.5 * std::sin(i / 240.0);
-        east += speed;
-        s.east = east;
-        s.north = 900 * std::sin(i / 700.0);
-        s.altitude = 420 + 60 * std::sin(i / 500.0);
-        s.distance = east;
-        s.speed = speed;
-        s.heartrate = int64_t(142 + 18 * std::sin(i / 400.0));
-        s.power = int64_t(210 + 60 * std::sin(i / 90.0));
-        samples.push_back(s);
-    }
-    ActivityPtr activity = testsupport::activityOfSamples(samples, 8.0e8 + 86400.0 * day);
-    activity->setActivityTypeId(QStringLiteral("Cycling"));
-    activity->setLocation(QStringLiteral("Valley ride %1").arg(int(day) + 1));
-    return activity;
-}
 
 // The save's first flush to disk waits until released.
 std::mutex holdMutex;
@@ -94,7 +69,7 @@ int main(int argc, char** argv)
     const QString package = scratch.filePath(QStringLiteral("Rides.kesalog4"));
     {
         KesaData data;
-        data.addActivitiesNotUndoable({ride(0), ride(1), ride(2)});
+        data.addActivitiesNotUndoable({tools::valleyRide(0), tools::valleyRide(1), tools::valleyRide(2)});
         data.preferences()->setDisplayMode(KesaWindowController::List);
         if (!data.package().writeToPackage(package, true)) return 1;
     }

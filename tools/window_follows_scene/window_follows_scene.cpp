@@ -21,46 +21,14 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/units/Units.h"
-#include "tests/support/TrackSamples.h"
 #include "tools/ToolUsage.h"
+#include "tools/ValleyRide.h"
 #include "tools/WindowPicture.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <cmath>
-
-namespace {
-
-// An hour's ride at one sample a second along a wavering line east, with every sensor.
-ActivityPtr ride(double day)
-{
-    std::vector<testsupport::Sample> samples;
-    double east = 0;
-    for (int i = 0; i < 3600; ++i) {
-        testsupport::Sample s{.t = double(i)};
-        const double speed = 7.0 + 1.5 * std::sin(i / 240.0);
-        east += speed;
-        s.east = east;
-        s.north = 900 * std::sin(i / 700.0);
-        s.altitude = 420 + 60 * std::sin(i / 500.0);
-        s.distance = east;
-        s.speed = speed;
-        s.heartrate = int64_t(142 + 18 * std::sin(i / 400.0) + 4 * std::sin(i / 37.0));
-        s.cadence = int64_t(86 + 8 * std::sin(i / 150.0));
-        s.power = int64_t(210 + 60 * std::sin(i / 90.0));
-        s.temperature = 18 + 3 * std::sin(i / 1200.0);
-        s.split = i > 0 && i % 600 == 0;
-        samples.push_back(s);
-    }
-    ActivityPtr activity = testsupport::activityOfSamples(samples, 8.0e8 + 86400.0 * day);
-    activity->setActivityTypeId(QStringLiteral("Cycling"));
-    activity->setLocation(QStringLiteral("Valley ride %1").arg(int(day) + 1));
-    return activity;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -77,7 +45,7 @@ int main(int argc, char** argv)
     AppPreferences::sharedPreferences().setUnitOptions(kUnitOptionsAllMetric); // display units are read there
 
     auto data = std::make_shared<KesaData>();
-    data->addActivitiesNotUndoable({ride(0), ride(1), ride(2)});
+    data->addActivitiesNotUndoable({tools::valleyRide(0), tools::valleyRide(1), tools::valleyRide(2)});
     data->preferences()->setDisplayMode(KesaWindowController::List);
     KesaWindowController controller(
         data, [] { return true; }, &preferences);
