@@ -21,6 +21,7 @@
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/settings/KesaSyncItem.h"
 #include "src/core/sync/KesaSyncManager.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,11 +47,11 @@ KesaWindowImport::KesaWindowImport(KesaWindowContext& context) : m_context(conte
     const auto add = [this](const QString& name, void (KesaWindowImport::*method)()) {
         addCommand(name, [this, method](const platform::Command&) { (this->*method)(); });
     };
-    add(QStringLiteral("importDataFromFile"), &KesaWindowImport::importDataFromFile);
-    add(QStringLiteral("integrateDataFromDocument"), &KesaWindowImport::integrateDataFromDocument);
-    add(QStringLiteral("syncWithDevice"), &KesaWindowImport::syncWithDevice);
-    add(QStringLiteral("syncAll"), &KesaWindowImport::syncAll);
-    add(QStringLiteral("syncUsingManager"), &KesaWindowImport::syncUsingManager);
+    add(KesaCommandNames::importDataFromFile, &KesaWindowImport::importDataFromFile);
+    add(KesaCommandNames::integrateDataFromDocument, &KesaWindowImport::integrateDataFromDocument);
+    add(KesaCommandNames::syncWithDevice, &KesaWindowImport::syncWithDevice);
+    add(KesaCommandNames::syncAll, &KesaWindowImport::syncAll);
+    add(KesaCommandNames::syncUsingManager, &KesaWindowImport::syncUsingManager);
     add(QStringLiteral("makeAndImportDemoActivities"), &KesaWindowImport::makeAndImportDemoActivities);
 }
 

@@ -24,6 +24,7 @@
 #include "src/app/views/SegmentDetailsViewController.h"
 #include "src/app/views/WeatherDetailsWindowController.h"
 #include "src/core/model/KesaActivityType.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 #include "src/core/segments/KesaSegment.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
@@ -166,20 +167,20 @@ KesaWindowPopovers::KesaWindowPopovers(KesaWindowContext& context)
     const auto add = [this](const QString& name, void (KesaWindowPopovers::*method)()) {
         addCommand(name, [this, method](const platform::Command&) { (this->*method)(); });
     };
-    add(QStringLiteral("editCurrentActivity"), &KesaWindowPopovers::editCurrentActivity);
-    add(QStringLiteral("showCurrentActivityLaps"), &KesaWindowPopovers::showCurrentActivityLaps);
-    add(QStringLiteral("showCurrentActivityEquipment"), &KesaWindowPopovers::showCurrentActivityEquipment);
-    add(QStringLiteral("showCurrentActivityOptions"), &KesaWindowPopovers::showCurrentActivityOptions);
-    add(QStringLiteral("editCurrentActivityType"), &KesaWindowPopovers::editCurrentActivityType);
-    add(QStringLiteral("showCurrentActivityWeather"), &KesaWindowPopovers::showCurrentActivityWeather);
+    add(KesaCommandNames::editCurrentActivity, &KesaWindowPopovers::editCurrentActivity);
+    add(KesaCommandNames::showCurrentActivityLaps, &KesaWindowPopovers::showCurrentActivityLaps);
+    add(KesaCommandNames::showCurrentActivityEquipment, &KesaWindowPopovers::showCurrentActivityEquipment);
+    add(KesaCommandNames::showCurrentActivityOptions, &KesaWindowPopovers::showCurrentActivityOptions);
+    add(KesaCommandNames::editCurrentActivityType, &KesaWindowPopovers::editCurrentActivityType);
+    add(KesaCommandNames::showCurrentActivityWeather, &KesaWindowPopovers::showCurrentActivityWeather);
     add(QStringLiteral("showCurrentCoordinateWeather"), &KesaWindowPopovers::showCurrentCoordinateWeather);
     add(kShowCurrentCoordinateWeatherCommand, &KesaWindowPopovers::showCurrentCoordinateWeather); // as the map sends it
-    add(QStringLiteral("editAthlete"), &KesaWindowPopovers::showAthleteDetails);
+    add(KesaCommandNames::editAthlete, &KesaWindowPopovers::showAthleteDetails);
     add(QStringLiteral("showAthleteDetails"), &KesaWindowPopovers::showAthleteDetails);
-    add(QStringLiteral("editNewEvent"), &KesaWindowPopovers::editNewEvent);
-    add(QStringLiteral("editCurrentEvent"), &KesaWindowPopovers::editCurrentEvent);
-    add(QStringLiteral("deleteCurrentEvents"), &KesaWindowPopovers::deleteCurrentEvents);
-    add(QStringLiteral("makeNewSegmentFromSelection"), &KesaWindowPopovers::makeNewSegmentFromSelection);
+    add(KesaCommandNames::editNewEvent, &KesaWindowPopovers::editNewEvent);
+    add(KesaCommandNames::editCurrentEvent, &KesaWindowPopovers::editCurrentEvent);
+    add(KesaCommandNames::deleteCurrentEvents, &KesaWindowPopovers::deleteCurrentEvents);
+    add(KesaCommandNames::makeNewSegmentFromSelection, &KesaWindowPopovers::makeNewSegmentFromSelection);
     add(QStringLiteral("downloadSegmentsFromStravaForCurrentActivity"),
         &KesaWindowPopovers::downloadSegmentsFromStravaForCurrentActivity);
     addCommand(QStringLiteral("showSegmentDetails"), [](const platform::Command&) {}); // marks segment popovers
@@ -343,7 +344,7 @@ void KesaWindowPopovers::showLapsForActivity(const ActivityPtr& activity)
     else
         laps = std::make_shared<ActivityLapsWindowController>(
             m_context.settings, activity, m_context.data->activityTypes(), m_host.get(), nullptr, QRectF());
-    showAuxiliaryWindowWithController(laps, {activity}, QStringLiteral("showCurrentActivityLaps"));
+    showAuxiliaryWindowWithController(laps, {activity}, KesaCommandNames::showCurrentActivityLaps);
 }
 
 void KesaWindowPopovers::showCurrentActivityEquipment()
@@ -358,7 +359,7 @@ void KesaWindowPopovers::showEquipmentForActivity(const ActivityPtr& activity)
     showAuxiliaryWindowWithController(
         std::make_shared<ActivityEquipmentWindowController>(m_context.data->equipment(), activity, m_context.settings,
                                                             nullptr, QRectF(), m_context.app),
-        {activity}, QStringLiteral("showCurrentActivityEquipment"));
+        {activity}, KesaCommandNames::showCurrentActivityEquipment);
 }
 
 void KesaWindowPopovers::showCurrentActivityOptions()
@@ -368,7 +369,7 @@ void KesaWindowPopovers::showCurrentActivityOptions()
     if (selection.empty()) return;
     showAuxiliaryWindowWithController(
         std::make_shared<ActivityOptionsWindowController>(selection, *m_context.data, nullptr, QRectF()), selection,
-        QStringLiteral("showCurrentActivityOptions"));
+        KesaCommandNames::showCurrentActivityOptions);
 }
 
 void KesaWindowPopovers::editCurrentActivityType()
@@ -382,7 +383,7 @@ void KesaWindowPopovers::editTypesForActivities(const std::vector<ActivityPtr>& 
     if (activities.empty()) return;
     showAuxiliaryWindowWithController(
         std::make_shared<ActivityTypesWindowController>(m_context.data->activityTypes(), activities, nullptr, QRectF()),
-        activities, QStringLiteral("editCurrentActivityType"));
+        activities, KesaCommandNames::editCurrentActivityType);
 }
 
 void KesaWindowPopovers::showCurrentActivityWeather()
@@ -397,7 +398,7 @@ void KesaWindowPopovers::showActivityWeather(const ActivityPtr& activity)
     if (!activity) return;
     showAuxiliaryWindowWithController(
         std::make_shared<WeatherDetailsWindowController>(*m_context.data, activity, nullptr, QRectF()), {activity},
-        QStringLiteral("showCurrentActivityWeather"));
+        KesaCommandNames::showCurrentActivityWeather);
 }
 
 void KesaWindowPopovers::showCurrentCoordinateWeather()

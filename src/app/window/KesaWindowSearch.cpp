@@ -25,6 +25,7 @@
 #include "src/app/views/ZonesEditorWindowController.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/presentation/commands/KesaCommandNames.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/groups/ActivityGroupNode.h"
 #include "src/core/store/groups/ActivityGroups.h"
@@ -138,19 +139,19 @@ void KesaWindowSearch::editZones()
 KesaWindowSearch::KesaWindowSearch(KesaWindowContext& context)
     : m_context(context), m_sheets(std::make_shared<SheetHost>(*this))
 {
-    addCommand(QStringLiteral("clearSearchFilters"), [this](const platform::Command&) { clearSearchFilters(); });
+    addCommand(KesaCommandNames::clearSearchFilters, [this](const platform::Command&) { clearSearchFilters(); });
     addCommand(QStringLiteral("searchFieldSearchButtonClicked"),
                [this](const platform::Command&) { searchFieldSearchButtonClicked(); });
     addCommand(ActivityTypesWindowController::kEditActivityTypesCommand,
                [this](const platform::Command&) { editActivityTypes(); });
-    addCommand(QStringLiteral("editZones"), [this](const platform::Command&) { editZones(); });
-    addCommand(QStringLiteral("addCustomActivityGroup"),
+    addCommand(KesaCommandNames::editZones, [this](const platform::Command&) { editZones(); });
+    addCommand(KesaCommandNames::addCustomActivityGroup,
                [this](const platform::Command&) { addCustomActivityGroup(); });
-    addCommand(QStringLiteral("deleteCustomActivityGroup"),
+    addCommand(KesaCommandNames::deleteCustomActivityGroup,
                [this](const platform::Command&) { deleteCustomActivityGroup(); });
-    addCommand(QStringLiteral("editCustomActivityGroup"),
+    addCommand(KesaCommandNames::editCustomActivityGroup,
                [this](const platform::Command&) { editCustomActivityGroup(); });
-    addCommand(QStringLiteral("makeGroupFromSearchFilter"),
+    addCommand(KesaCommandNames::makeGroupFromSearchFilter,
                [this](const platform::Command&) { makeGroupFromSearchFilter(); });
 }
 
