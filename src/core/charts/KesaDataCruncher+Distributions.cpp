@@ -58,6 +58,7 @@ void KesaDataCruncher::updateDistributionCountersForActivity(const ActivityPtr& 
 
     m_activity = activity;
     m_activityTrack = track;
+    m_athleteValuesLoaded = false;
     m_ownedTrack.reset();
     m_stepDistances.clear();
     m_stepDistancesTo = -1;

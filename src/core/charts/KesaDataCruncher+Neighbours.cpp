@@ -27,6 +27,8 @@ private:
 
 void KesaDataCruncher::loadAthleteValues()
 {
+    if (m_athleteValuesLoaded) return;
+    m_athleteValuesLoaded = true;
     m_athleteWeight = 0;
     m_athleteGender = 0;
     m_athleteVO2max = 0;

@@ -580,6 +580,9 @@ private:
     double m_athleteHRmax = 0.0;
     double m_athleteHRrest = 0.0;
     double m_athleteTrimpFactor = 1.0;
+    // The athlete's values above are read once for the activity, when its first run begins: a
+    // series of many short runs (a track's decoration, one per step) reads the log only once.
+    bool m_athleteValuesLoaded = false;
     std::vector<HistoryItemPtr> m_weightHistory;
 
     // ---- Options and results that the track producers read and write ----
