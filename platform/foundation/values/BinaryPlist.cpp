@@ -11,7 +11,8 @@ namespace {
 
 constexpr char kSignature[] = "bplist00";
 constexpr int kTrailerSize = 32;
-constexpr int kHeaderSize = 8;
+constexpr int kHeaderSize = BinaryPlistReader::kHeaderBytes;
+static_assert(kHeaderSize == sizeof(kSignature) - 1);
 
 uint64_t readBE64(const uint8_t* p) { return BinaryPlistReader::readUnsigned(p, 8); }
 

@@ -140,6 +140,20 @@ public:
 
     // The header of object `ref`; false when it is out of range or malformed.
     bool object(uint64_t ref, Object* out, Error* error) const;
+    // The number of object `ref` when it is a well-formed UID (a keyed archive's every reference to
+    // an object is one): the same checks as object(), without filling a header. False, with nothing
+    // reported, for anything else; object() then tells what it is or what is wrong with it.
+    Q_ALWAYS_INLINE bool uid(uint64_t ref, uint64_t* out) const
+    {
+        if (ref >= m_count) return false;
+        const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+        if (offset < uint64_t(kHeaderBytes) || offset >= m_tableOffset) return false;
+        const uint8_t marker = m_bytes[offset];
+        const uint64_t width = uint64_t(marker & 0x0F) + 1;
+        if ((marker >> 4) != 0x8 || width > 8 || m_tableOffset - offset - 1 < width) return false;
+        *out = readUnsigned(m_bytes + offset + 1, int(width));
+        return true;
+    }
     // Member i of an array/set, or key i / value i of a dictionary. The caller has checked i < count.
     // Returns false when the stored reference is out of range.
     Q_ALWAYS_INLINE bool memberRef(const Object& container, uint64_t i, uint64_t* ref, Error* error) const
@@ -192,6 +206,8 @@ public:
         }
         }
     }
+
+    static constexpr int kHeaderBytes = 8; // the signature "bplist00", before the first object
 
 private:
     static bool fail(Error* error, const char* text);

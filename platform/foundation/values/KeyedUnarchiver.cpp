@@ -416,6 +416,8 @@ Value KeyedUnarchiver::plainEntry(const PObject& o, const ArchiveClassList& acce
 
 Value KeyedUnarchiver::decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserve)
 {
+    uint64_t uid = 0;
+    if (m_reader.uid(plistRef, &uid)) return decodeUid(uid, accepted, preserve);
     PObject o;
     if (!m_reader.object(plistRef, &o, &m_readError)) {
         failWithReadError();

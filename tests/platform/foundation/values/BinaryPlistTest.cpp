@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <gtest/gtest.h>
 
@@ -301,6 +302,51 @@ TEST(BinaryPlist, CorruptOrHostileInputGivesAnError)
             b[i] = char(b[i] ^ x);
             (void)BinaryPlist::read(b);
         }
+}
+
+TEST(BinaryPlist, AUidIsReadAsTheFullHeaderReadsIt)
+{
+    // One object at offset 8 (or where the table says), its one-byte offset table and the trailer.
+    auto single = [](QByteArray object, uint8_t offset = 8) {
+        QByteArray b = QByteArray("bplist00") + object;
+        b.append(char(offset));
+        QByteArray t(6, '\0');
+        t.append(char(1)).append(char(1));
+        for (uint64_t v : {uint64_t(1), uint64_t(0), uint64_t(8 + object.size())}) {
+            char be[8];
+            qToBigEndian(v, be);
+            t.append(be, 8);
+        }
+        return b + t;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<uint64_t> uid;
+    } cases[] = {
+        {"one byte", single(QByteArray("\x80\x2A", 2)), 42},
+        {"two bytes", single(QByteArray("\x81\x01\x02", 3)), 0x0102},
+        {"three bytes", single(QByteArray("\x82\x01\x02\x03", 4)), 0x010203},
+        {"four bytes", single(QByteArray("\x83\x01\x02\x03\x04", 5)), 0x01020304},
+        {"eight bytes", single(QByteArray("\x87\x01\x02\x03\x04\x05\x06\x07\x08", 9)), 0x0102030405060708},
+        {"running into the offset table", single(QByteArray("\x83\x01\x02", 3)), std::nullopt},
+        {"too wide", single(QByteArray("\x8F\x00", 2)), std::nullopt},
+        {"an integer", single(QByteArray("\x10\x2A", 2)), std::nullopt},
+        {"a one-member array", single(QByteArray("\xA1\x00", 2)), std::nullopt},
+        {"offset in the signature", single(QByteArray("\x80\x2A", 2), 7), std::nullopt},
+        {"offset at the offset table", single(QByteArray("\x80\x2A", 2), 10), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        BinaryPlistReader reader;
+        ASSERT_TRUE(reader.open(c.bytes, nullptr)) << c.what;
+        uint64_t uid = 0;
+        EXPECT_EQ(reader.uid(0, &uid) ? std::optional<uint64_t>(uid) : std::nullopt, c.uid) << c.what;
+        // The full read agrees: a UID of that number, or anything else.
+        BinaryPlistReader::Object o;
+        const bool isUid = reader.object(0, &o, nullptr) && o.kind == BinaryPlistReader::Kind::Uid;
+        EXPECT_EQ(isUid ? std::optional<uint64_t>(BinaryPlistReader::uidValue(o)) : std::nullopt, c.uid) << c.what;
+        EXPECT_FALSE(reader.uid(1, &uid)) << c.what << ": reference beyond the objects";
+    }
 }
 
 TEST(BinaryPlist, SharedReferencesAreDecodedOnce)
