@@ -476,16 +476,17 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
         fail(QStringLiteral("Objects nested too deeply"));
         return Value();
     }
+    // The object's own keys are usually written after "$class": the first search starts there.
+    const uint64_t hint = classIndex + 1 < o.count ? classIndex + 1 : 0;
+    if (cls && cls->builtin == archivebuiltin::kDate) return decodeDateObject(o, hint);
     m_slots.push_back(Slot{Value(), cls, 1});
     const size_t slot = m_slots.size() - 1;
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
 
-    // The object's own keys are usually written after "$class": the first search starts there.
-    Frame frame;
+    Frame& frame = m_frames.emplace_back();
     frame.dict = o;
-    frame.hint = classIndex + 1 < o.count ? classIndex + 1 : 0;
+    frame.hint = hint;
     frame.holdsMembers = !cls || cls->builtin != 0;
-    m_frames.push_back(frame);
     // `accepted` lives in the caller's frame for the whole of this decode.
     const ArchiveClassList* savedAccepted = std::exchange(m_accepted, &accepted);
     const bool savedPreserve = m_preserveUnknown;
@@ -616,7 +617,6 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
         }
         return !hasFailed();
     }
-    case kDate: *out = Value(Date(decodeDoubleForKey(u"NS.time"))); return !hasFailed();
     case kData:
     case kMutableData: *out = Value(decodeBytesForKey(u"NS.data")); return !hasFailed();
     case kArray:
@@ -644,6 +644,16 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
     }
     default: return fail(QStringLiteral("Unexpected archived object"));
     }
+}
+
+Value KeyedUnarchiver::decodeDateObject(const PObject& dict, uint64_t hint)
+{
+    Frame& frame = m_frames.emplace_back();
+    frame.dict = dict;
+    frame.hint = hint;
+    const double time = decodeDoubleForKey(u"NS.time");
+    m_frames.pop_back();
+    return hasFailed() ? Value() : Value(Date(time));
 }
 
 bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)

@@ -129,6 +129,10 @@ private:
     const ArchiveClass* classOf(const BinaryPlistReader::Object& dict, bool preserveUnknown, QByteArray* unknownName,
                                 std::vector<QByteArray>* unknownChain, uint64_t* classIndex);
     bool decodeBuiltin(int builtin, Value* out);
+    // A date, from its dictionary (the search for its time starting at `hint`). A date refers to no
+    // object, so it is made again wherever it is referred to instead of being kept in a slot: a
+    // track's every point has one, and each kept would cost a slot written and a value held.
+    Value decodeDateObject(const BinaryPlistReader::Object& dict, uint64_t hint);
     bool decodePreserved(ArchivedObject& object);
     // Whether an object of cls may be decoded where `accepted` is. The answers for the last few
     // classes and lists are kept: a long array asks the same question for every member, and a

@@ -1,6 +1,7 @@
 #include "platform/foundation/values/ArchiveDecoding.h"
 
 #include "platform/foundation/values/ArchiveTypes.h"
+#include "platform/foundation/values/BinaryPlist.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 
 #include <gtest/gtest.h>
@@ -117,5 +118,53 @@ TEST(ArchiveDecodingTest, ArraysOfObjectsKeepTheirOrderAndRefuseOtherMembers)
         KeyedUnarchiver coder(archiveWith(Value(ValueArray{url("a:1"), Value(QStringLiteral("not a URL"))})));
         EXPECT_TRUE(decodeArrayOfObjects<URL>(coder, "NSURL", u"value").empty());
         EXPECT_TRUE(coder.hasFailed());
+    }
+}
+
+// A date refers to no other object, so it is read afresh wherever it is referred to: every
+// reference to one stored date gives that date, and a date's time that is itself a reference reads
+// as the number it names, never as the date again.
+TEST(ArchiveDecodingTest, ADateReadsTheSameWhereverItIsReferredTo)
+{
+    {
+        // Equal dates are stored once: here one date under two keys and twice in a list.
+        KeyedArchiver archiver;
+        archiver.encodeObject(Value(Date(700000000.5)), u"first");
+        archiver.encodeObject(Value(ValueArray{Value(Date(700000000.5)), Value(Date(700000000.5))}), u"list");
+        archiver.encodeObject(Value(Date(700000000.5)), u"second");
+        KeyedUnarchiver coder(archiver.encodedData());
+        EXPECT_EQ(decodeDate(coder, u"first"), std::optional<Date>(Date(700000000.5)));
+        const Value list = coder.decodeObjectOfClasses({"NSArray", "NSDate"}, u"list");
+        EXPECT_EQ(list, Value(ValueArray{Value(Date(700000000.5)), Value(Date(700000000.5))}));
+        EXPECT_EQ(decodeDate(coder, u"second"), std::optional<Date>(Date(700000000.5)));
+        EXPECT_EQ(decodeDate(coder, u"first"), std::optional<Date>(Date(700000000.5))) << "read again";
+        // Where only texts are accepted, the stored date is refused however often it was read before.
+        EXPECT_TRUE(decodeText(coder, u"second").isNull());
+        EXPECT_TRUE(coder.hasFailed());
+    }
+    const Value dateClass = ValueDictionary{{"$classname", "NSDate"}, {"$classes", ValueArray{"NSDate", "NSObject"}}};
+    const auto archive = [&](Value time) {
+        return BinaryPlist::write(ValueDictionary{
+            {"$archiver", "NSKeyedArchiver"},
+            {"$version", 100000},
+            {"$top", ValueDictionary{{"a", Value::uid(1)}, {"b", Value::uid(1)}}},
+            {"$objects",
+             ValueArray{"$null", ValueDictionary{{"NS.time", time}, {"$class", Value::uid(2)}}, dateClass, 12.5}}});
+    };
+    const struct {
+        const char* what;
+        Value time;
+        double seconds;
+    } cases[] = {
+        {"a number", 42.0, 42.0},
+        {"a reference to a number", Value::uid(3), 12.5},
+        {"a reference to the date itself", Value::uid(1), 0.0},
+        {"a reference beyond the objects", Value::uid(9), 0.0},
+    };
+    for (const auto& c : cases) {
+        KeyedUnarchiver coder(archive(c.time));
+        EXPECT_EQ(decodeDate(coder, u"a"), std::optional<Date>(Date(c.seconds))) << c.what;
+        EXPECT_EQ(decodeDate(coder, u"b"), std::optional<Date>(Date(c.seconds))) << c.what;
+        EXPECT_FALSE(coder.hasFailed()) << c.what;
     }
 }
