@@ -23,17 +23,18 @@ namespace platform {
 // lookup ends at the first empty slot.
 template <class T> class ArchiveKeyCache {
 public:
-    // The value kept for key; else make(key), kept and returned. A key found in its own slot, as
-    // nearly all are, takes a few loads and a compare of its text; the rest goes out of line.
+    // The value kept for key; else make(key), kept and returned. A key found in its own slot or
+    // the next, as nearly all are, takes a few loads and a compare of its text; the rest goes out
+    // of line. The next slot is looked at here too: a coder's twenty-odd hot keys share a slot
+    // between two of them more often than not, and the second would go out of line on every use.
     template <class Make> T valueFor(QAnyStringView key, Make&& make)
     {
         const void* address = key.data();
         const int encoding = encodingOf(key);
         const size_t bytes = size_t(key.size_bytes());
-        const Entry& own = m_entries[homeSlot(address)];
-        if (own.address == address && own.size == key.size() && own.encoding == encoding &&
-            sameBytes(own.bytes.constData(), static_cast<const char*>(address), bytes))
-            return own.value;
+        const size_t home = homeSlot(address);
+        for (const Entry* inline_ : {&m_entries[home], &m_entries[(home + 1) % kSlots]})
+            if (holds(*inline_, address, key.size(), encoding, bytes)) return inline_->value;
         return search(key, encoding, bytes, make);
     }
 
@@ -79,6 +80,14 @@ private:
         return true;
     }
 
+    struct Entry;
+    static Q_ALWAYS_INLINE bool holds(const Entry& entry, const void* address, qsizetype size, int encoding,
+                                      size_t bytes)
+    {
+        return entry.address == address && entry.size == size && entry.encoding == encoding &&
+               sameBytes(entry.bytes.constData(), static_cast<const char*>(address), bytes);
+    }
+
     // The run of slots from the key's own: its entry, else a free or replaced one.
     template <class Make>
     Q_NEVER_INLINE T search(QAnyStringView key, int encoding, size_t bytes, Make& make)
@@ -88,9 +97,7 @@ private:
         for (size_t probe = 0; probe < kRun; ++probe) {
             Entry& entry = m_entries[(home + probe) % kSlots];
             if (entry.address == address) {
-                if (entry.size == key.size() && entry.encoding == encoding &&
-                    sameBytes(entry.bytes.constData(), static_cast<const char*>(address), bytes))
-                    return entry.value;
+                if (holds(entry, address, key.size(), encoding, bytes)) return entry.value;
                 return remake(entry, key, encoding, bytes, make); // the text that was there is gone
             }
             if (!entry.address) return remake(entry, key, encoding, bytes, make);
