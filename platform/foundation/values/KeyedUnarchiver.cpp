@@ -367,6 +367,111 @@ bool KeyedUnarchiver::arrayOfObjects(const ArchiveClassList& classes, QAnyString
     return true;
 }
 
+std::optional<bool> KeyedUnarchiver::decodeArrayOfUnsharedObjects(ArchiveClassList classes, const char* className,
+                                                                  QAnyStringView key,
+                                                                  const std::function<void(size_t count)>& begin,
+                                                                  const std::function<bool(KeyedUnarchiver&)>& member,
+                                                                  const std::function<bool(const Value&)>& other)
+{
+    uint64_t ref = 0;
+    if (!findKey(key, &ref)) return std::nullopt;
+    PObject o;
+    if (!m_reader.object(ref, &o, &m_readError) || o.kind != Kind::Uid) {
+        m_readError = Error();
+        return std::nullopt;
+    }
+    const uint64_t uid = BinaryPlistReader::uidValue(o);
+    if (uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0) return std::nullopt;
+    PObject dict;
+    if (!m_reader.memberRef(m_objectsArray, uid, &ref, &m_readError) || !m_reader.object(ref, &dict, &m_readError) ||
+        dict.kind != Kind::Dictionary) {
+        m_readError = Error();
+        return std::nullopt;
+    }
+    const ArchiveClass* memberClass = ArchiveClassRegistry::find(className);
+    QByteArray unknownName;
+    std::vector<QByteArray> unknownChain;
+    uint64_t classIndex = 0;
+    const ArchiveClass* cls = classOf(dict, true, &unknownName, &unknownChain, &classIndex);
+    if (hasFailed()) return false;
+    const bool isArray =
+        cls && (cls->builtin == archivebuiltin::kArray || cls->builtin == archivebuiltin::kMutableArray);
+    if (!isArray || !memberClass || !accepts(cls, classes) || !accepts(memberClass, classes) ||
+        int(m_frames.size()) > m_limits.maxDepth)
+        return std::nullopt;
+
+    // The array itself is not kept for references either: the frame is opened as decodeUid would.
+    Frame frame;
+    frame.dict = dict;
+    frame.hint = classIndex + 1 < dict.count ? classIndex + 1 : 0;
+    frame.holdsMembers = true;
+    m_frames.push_back(frame);
+    const ArchiveClassList* savedAccepted = std::exchange(m_accepted, &classes);
+    const bool savedPreserve = std::exchange(m_preserveUnknown, false);
+    const bool ok = unsharedMembers(classes, memberClass, begin, member, other);
+    m_frames.pop_back();
+    m_accepted = savedAccepted;
+    m_preserveUnknown = savedPreserve;
+    return ok && !hasFailed();
+}
+
+bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const ArchiveClass* cls,
+                                      const std::function<void(size_t count)>& begin,
+                                      const std::function<bool(KeyedUnarchiver&)>& member,
+                                      const std::function<bool(const Value&)>& other)
+{
+    uint64_t ref = 0;
+    if (!findKey(u"NS.objects", &ref)) {
+        begin(0);
+        return !hasFailed();
+    }
+    PObject arr;
+    if (!m_reader.object(ref, &arr, &m_readError)) {
+        failWithReadError();
+        return false;
+    }
+    if (arr.kind != Kind::Array) return fail(QStringLiteral("Expected an array of object references"));
+    begin(size_t(arr.count));
+    for (uint64_t i = 0; i < arr.count; ++i) {
+        uint64_t memberRef = 0;
+        PObject o, dict;
+        if (!m_reader.memberRef(arr, i, &memberRef, &m_readError) || !m_reader.object(memberRef, &o, &m_readError)) {
+            failWithReadError();
+            return false;
+        }
+        // Anything but a UID of an object not met before, whose dictionary is of the class, goes
+        // the usual way.
+        const uint64_t uid = o.kind == Kind::Uid ? BinaryPlistReader::uidValue(o) : 0;
+        uint64_t dictRef = 0, classIndex = 0;
+        QByteArray unknownName;
+        std::vector<QByteArray> unknownChain;
+        const bool plain = uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
+                           m_reader.memberRef(m_objectsArray, uid, &dictRef, &m_readError) &&
+                           m_reader.object(dictRef, &dict, &m_readError) && dict.kind == Kind::Dictionary &&
+                           classOf(dict, true, &unknownName, &unknownChain, &classIndex) == cls;
+        m_readError = Error();
+        if (hasFailed()) return false;
+        if (!plain) {
+            const Value value = decodeRef(memberRef, classes, false);
+            if (hasFailed() || !other(value)) return false;
+            continue;
+        }
+        if (int(m_frames.size()) > m_limits.maxDepth) return fail(QStringLiteral("Objects nested too deeply"));
+        Frame frame;
+        frame.dict = dict;
+        frame.hint = classIndex + 1 < dict.count ? classIndex + 1 : 0;
+        m_frames.push_back(frame);
+        m_slotIndex[size_t(uid)] = kInPlaceSlot;
+        const bool ok = member(*this);
+        m_slotIndex[size_t(uid)] = 0;
+        m_frames.pop_back();
+        if (!ok && !hasFailed())
+            fail(QStringLiteral("Could not decode an object of class \"%1\"").arg(QString::fromUtf8(cls->name)));
+        if (hasFailed()) return false;
+    }
+    return true;
+}
+
 bool KeyedUnarchiver::accepts(const ArchiveClass* cls, const ArchiveClassList& accepted)
 {
     const size_t n = accepted.size();
@@ -436,6 +541,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
         return Value();
     }
     if (const uint32_t idx = m_slotIndex[size_t(uid)]) {
+        if (idx == kInPlaceSlot) {
+            fail(QStringLiteral("Cyclic reference through values or carried objects"));
+            return Value();
+        }
         const Slot& s = m_slots[idx - 1];
         if (s.state == 3) {
             fail(QStringLiteral("Reference to an object that could not be decoded"));

@@ -79,6 +79,20 @@ public:
     // An inline array of object references (what NSArray stores under "NS.objects"); the members
     // must be of the classes given.
     ValueArray decodeArrayOfObjects(ArchiveClassList classes, QAnyStringView key);
+    // The array under key (NSArray or NSMutableArray, of one of the classes) whose members are
+    // objects of className that nothing else refers to, as KeyedArchiver::encodeArrayOfUnsharedObjects
+    // writes them, decoded straight into the caller's storage instead of each into an object of its
+    // own: begin(count) is told the number of members, then member(coder) decodes each in turn from
+    // the coder's keys (false: a fault). A member that is not such an object (of another class, or
+    // decoded before) is decoded as decodeObjectOfClasses would and handed to other(value) instead.
+    // An in-place member is not kept for references to it: a later one decodes it again, and one
+    // from inside itself is a fault. nullopt, with nothing decoded, when the value under key is not
+    // such an array (absent, null, inline, of another class, or decoded before): the caller then
+    // decodes it as usual. false when the decode failed (error() says why).
+    std::optional<bool> decodeArrayOfUnsharedObjects(ArchiveClassList classes, const char* className,
+                                                     QAnyStringView key, const std::function<void(size_t count)>& begin,
+                                                     const std::function<bool(KeyedUnarchiver&)>& member,
+                                                     const std::function<bool(const Value&)>& other);
 
     // False when the bytes are not a keyed archive (error() says why).
     bool isValid() const { return m_valid; }
@@ -125,6 +139,11 @@ private:
     Value decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserveUnknown);
     Value plainEntry(const BinaryPlistReader::Object& o, const ArchiveClassList& accepted);
     bool arrayOfObjects(const ArchiveClassList& classes, QAnyStringView key, bool preserveUnknown, ValueArray* out);
+    // The members of the array object whose frame is open, for decodeArrayOfUnsharedObjects.
+    bool unsharedMembers(const ArchiveClassList& classes, const ArchiveClass* cls,
+                         const std::function<void(size_t count)>& begin,
+                         const std::function<bool(KeyedUnarchiver&)>& member,
+                         const std::function<bool(const Value&)>& other);
     // The class of an archived object's dictionary; *classIndex is where "$class" is in it.
     const ArchiveClass* classOf(const BinaryPlistReader::Object& dict, bool preserveUnknown, QByteArray* unknownName,
                                 std::vector<QByteArray>* unknownChain, uint64_t* classIndex);
@@ -154,7 +173,9 @@ private:
     Error m_error;
     BinaryPlistReader::Object m_objectsArray;
     std::vector<Frame> m_frames; // m_frames[0] is "$top"
-    std::vector<uint32_t> m_slotIndex; // by UID: 0 none, else index + 1 into m_slots
+    std::vector<uint32_t> m_slotIndex; // by UID: 0 none, kInPlaceSlot, else index + 1 into m_slots
+    // An array member being decoded into its caller's storage (decodeArrayOfUnsharedObjects).
+    static constexpr uint32_t kInPlaceSlot = UINT32_MAX;
     std::vector<Slot> m_slots;
     struct ResolvedClass {
         uint64_t uidRef; // the stored UID object that named it

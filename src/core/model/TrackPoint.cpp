@@ -18,6 +18,9 @@ using platform::Value;
 
 namespace {
 
+// Eleven days of points a second: a stored array claiming more is not reserved for ahead.
+constexpr size_t kMostPointsReservedAhead = size_t(1) << 20;
+
 const QString kPointCoordinateKey = QStringLiteral("coordinate");
 const QString kPointTimeStampKey = QStringLiteral("timeStamp");
 const QString kPointTimeStampOffsetKey = QStringLiteral("timeStampOffset");
@@ -585,9 +588,30 @@ void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, std::span<const Tra
 
 std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUnarchiver& coder, QAnyStringView key)
 {
-    const Value v = coder.decodeObjectOfClasses({"NSArray", "NSMutableArray", "TrackPoint"}, key);
-    if (coder.hasFailed()) return std::nullopt;
+    const platform::ArchiveClassList classes{"NSArray", "NSMutableArray", "TrackPoint"};
     std::vector<TrackPoint> track;
+    const auto other = [&](const Value& item) {
+        auto box = item.toObject<TrackPointBox>();
+        if (!box) {
+            coder.failWithText(QStringLiteral("The track holds something other than track points"));
+            return false;
+        }
+        track.push_back(box->point());
+        return true;
+    };
+    // The points as this program writes them, each an object of its own that nothing else refers
+    // to, are decoded straight into the track.
+    const std::optional<bool> inPlace = coder.decodeArrayOfUnsharedObjects(
+        classes, "TrackPoint", key,
+        // A count beyond any real track is not reserved for: the members, read one by one, tell.
+        [&](size_t count) { track.reserve(std::min(count, kMostPointsReservedAhead)); },
+        [&](platform::KeyedUnarchiver& c) { return track.emplace_back().initWithCoder(c); }, other);
+    if (inPlace) {
+        if (!*inPlace) return std::nullopt;
+        return track;
+    }
+    const Value v = coder.decodeObjectOfClasses(classes, key);
+    if (coder.hasFailed()) return std::nullopt;
     if (v.isNull()) return track;
     if (!v.isArray()) {
         coder.failWithText(QStringLiteral("The track is not an array of track points"));
@@ -595,14 +619,8 @@ std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUn
     }
     const platform::ValueArray& items = v.toArray();
     track.reserve(items.size());
-    for (const Value& item : items) {
-        auto box = item.toObject<TrackPointBox>();
-        if (!box) {
-            coder.failWithText(QStringLiteral("The track holds something other than track points"));
-            return std::nullopt;
-        }
-        track.push_back(box->point());
-    }
+    for (const Value& item : items)
+        if (!other(item)) return std::nullopt;
     return track;
 }
 

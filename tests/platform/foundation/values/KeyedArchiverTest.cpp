@@ -821,3 +821,84 @@ TEST(KeyedArchiver, StreamedArchiveEqualsTheWholeOne)
         }
     }
 }
+
+// An array of objects nothing else refers to is decoded straight into the caller's storage; a
+// member met before or of another class comes as a value, as decodeObjectOfClasses gives it; and
+// anything but such an array is left to the usual decode, with nothing decoded.
+TEST(KeyedArchiver, AnArrayOfUnsharedObjectsIsDecodedInPlace)
+{
+    registerTestClasses();
+    const auto pointAt = [](double latitude) {
+        auto p = std::make_shared<ArchivedPoint>();
+        p->coordinate = std::make_shared<Coordinate>();
+        p->coordinate->latitude = latitude;
+        return p;
+    };
+    const auto early = pointAt(9);
+    auto coordinate = std::make_shared<Coordinate>();
+    coordinate->latitude = 5;
+    KeyedArchiver archiver;
+    archiver.encodeObject(Value(early), u"early");
+    archiver.encodeArrayOfUnsharedObjects(3, "BRTestPoint", u"plain", KeyedArchiver::Mutability::Mutable,
+                                          [&](size_t i, KeyedArchiver& c) { pointAt(double(i))->encodeWithCoder(c); });
+    archiver.encodeObject(Value(ValueArray{Value(pointAt(1)), Value(early), Value(coordinate)}), u"mixed");
+    archiver.encodeObject(Value(QStringLiteral("text")), u"string");
+    archiver.encodeObject(Value(ValueArray{Value(pointAt(2))}), u"again");
+    const QByteArray bytes = archiver.encodedData();
+
+    struct Case {
+        const char* key;
+        std::optional<bool> result;
+        std::vector<double> inPlace, other; // latitudes (a coordinate as is)
+    };
+    const Case cases[] = {
+        {"plain", true, {0, 1, 2}, {}},   {"mixed", true, {1}, {9, 5}},    {"absent", std::nullopt, {}, {}},
+        {"string", std::nullopt, {}, {}}, {"again", std::nullopt, {}, {}},
+    };
+    KeyedUnarchiver coder(bytes);
+    ASSERT_TRUE(coder.isValid()) << text(coder.error());
+    ASSERT_TRUE(coder.decodeObjectOfClass<ArchivedPoint>("BRTestPoint", u"early"));
+    ASSERT_EQ(coder.decodeObjectOfClasses({"NSArray", "BRTestPoint"}, u"again").toArray().size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::vector<double> inPlace, other;
+        size_t counted = 0;
+        const auto result = coder.decodeArrayOfUnsharedObjects(
+            {"NSArray", "NSMutableArray", "BRTestPoint", "BRTestCoordinate"}, "BRTestPoint", QLatin1StringView(c.key),
+            [&](size_t count) { counted = count; },
+            [&](KeyedUnarchiver& member) {
+                ArchivedPoint point;
+                const bool ok = point.initWithCoder(member);
+                inPlace.push_back(point.coordinate ? point.coordinate->latitude : -1);
+                return ok;
+            },
+            [&](const Value& value) {
+                if (auto point = value.toObject<ArchivedPoint>()) other.push_back(point->coordinate->latitude);
+                if (auto coordinate = value.toObject<Coordinate>()) other.push_back(coordinate->latitude);
+                return true;
+            });
+        EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(coder.hasFailed()) << text(coder.error());
+        EXPECT_EQ(inPlace, c.inPlace);
+        EXPECT_EQ(other, c.other);
+        if (c.result) { EXPECT_EQ(counted, c.inPlace.size() + c.other.size()); }
+    }
+}
+
+// A member referring to itself while it is decoded in place has no object to refer to: a fault,
+// not a second decode of itself without end.
+TEST(KeyedArchiver, AnUnsharedMemberReferringToItselfIsAFault)
+{
+    registerTestClasses();
+    auto track = std::make_shared<Track>();
+    track->points = Value(ValueArray{Value(track)});
+    KeyedArchiver archiver;
+    archiver.encodeObject(Value(ValueArray{Value(track)}), u"tracks");
+    track->points = Value(); // the cycle is written; the test keeps no cycle alive
+    KeyedUnarchiver coder(archiver.encodedData());
+    const auto result = coder.decodeArrayOfUnsharedObjects(
+        {"NSArray", "BRTestTrack", "BRTestPoint"}, "BRTestTrack", u"tracks", [](size_t) {},
+        [](KeyedUnarchiver& member) { return Track().initWithCoder(member); }, [](const Value&) { return true; });
+    EXPECT_EQ(result, false);
+    EXPECT_TRUE(coder.error().text.contains(QStringLiteral("Cyclic reference"))) << text(coder.error());
+}
