@@ -104,9 +104,12 @@ double KesaDataCruncher::splitValueForBasis(KesaChartBasis basis, KLChartType ty
     pass.globalSplitDistance = -1;
     pass.onlyOneSplitValue = true;
     presetLastPointValueToIndex(pass, startIndex, type);
-    const auto result = generateSplitsForType(pass, basis, type, valueType, startIndex, endIndex, pass.lastPointValue);
-    if (result.empty()) return std::numeric_limits<double>::quiet_NaN();
-    return result.front().valueAtIndex(0);
+    KesaChartSeries result =
+        generateSplitsForType(pass, basis, type, valueType, startIndex, endIndex, pass.lastPointValue);
+    const double value = result.empty() ? std::numeric_limits<double>::quiet_NaN() : result.front().valueAtIndex(0);
+    // Its storage serves the next run: a track's decoration asks for one value per step.
+    m_recycledPoints = std::move(result);
+    return value;
 }
 
 KesaChartSeries KesaDataCruncher::generateNormalizedSpeedSplitsForType(Pass& pass, KesaChartBasis basis,
