@@ -2,8 +2,10 @@
 // delegate. Drops second readings of one recording, joins activities that follow each other,
 // drops what the document already holds or the user deleted (noting what existing activities may
 // take from their new copy), gives new activities their options, default type and derived values,
-// filters the athlete-log entries, names regions and locations and asks for the weather. The
-// result counters are filled on the way.
+// filters the athlete-log entries, names regions and locations and asks for the weather, and
+// last compresses the new tracks for the next save (on the block helpers too), so that saving many
+// new activities writes them without making the user wait for their compression. The result
+// counters are filled on the way.
 //
 // Runs on the run's thread. The collector is changed freely; the document is only read, and only
 // on the main thread (withDocument). Updates of existing document activities are not made here:
@@ -11,6 +13,7 @@
 
 #include "src/core/import/KesaImportController.h"
 
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/import/ImportedActivity.h"
 #include "src/core/model/KesaAthlete.h"
@@ -66,6 +69,8 @@ void KesaImportController::postProcessImportData()
         });
     if (m_options.obtainWeatherInformation && !m_importingFromKesalogDocument)
         KesaDataRecalculation::gatherWeatherInformation(activities);
+    platform::runBlocksOnHelpers(activities.size(), platform::blockHelpersAtMost(),
+                                 [&activities](size_t i) { activities[i]->compressTrackAhead(); });
 }
 
 void KesaImportController::prefilterImportedActivities()

@@ -73,6 +73,7 @@ const TrackPointVector& Activity::trackPoints() const
 void Activity::insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index)
 {
     if (!m_track) return;
+    trackPointsWillChange();
     willChange(platform::KeyValueChange::Insertion, {int(index)}, QStringLiteral("track"));
     m_track->points().insert(m_track->points().begin() + index, point);
     TrackStepLengths::forget(this);
@@ -82,6 +83,7 @@ void Activity::insertObjectInTrackAtIndex(const TrackPoint& point, int64_t index
 void Activity::removeObjectFromTrackAtIndex(int64_t index)
 {
     if (!m_track) return;
+    trackPointsWillChange();
     willChange(platform::KeyValueChange::Removal, {int(index)}, QStringLiteral("track"));
     m_track->points().erase(m_track->points().begin() + index);
     TrackStepLengths::forget(this);
@@ -91,6 +93,7 @@ void Activity::removeObjectFromTrackAtIndex(int64_t index)
 void Activity::replaceObjectInTrackAtIndex(int64_t index, const TrackPoint& point)
 {
     if (!m_track) return;
+    trackPointsWillChange();
     willChange(platform::KeyValueChange::Replacement, {int(index)}, QStringLiteral("track"));
     m_track->points()[size_t(index)] = point;
     TrackStepLengths::forget(this);
@@ -127,6 +130,7 @@ void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, Ge
 bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
 {
     if (!m_track) m_track.emplace();
+    trackPointsWillChange();
     TrackPointVector& points = m_track->points();
     // The point is made where it stays (an import appends one for every record it reads, and a
     // point made aside and moved in costs a copy of it) and taken out again when it does not stay.
@@ -186,6 +190,7 @@ void Activity::recalculateExtentsAndStartEndLocation()
 void Activity::mergeTrackpointsFromActivity(const Activity& other, bool copyPointsAndFixTimestamps)
 {
     if (!m_track) m_track.emplace();
+    trackPointsWillChange();
     TrackPointVector& points = m_track->points();
     const size_t n = points.size();
     const double shift = m_track->shiftToFollow(other.activityTrack());

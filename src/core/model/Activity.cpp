@@ -731,6 +731,11 @@ void Activity::compressTrack()
     setCompressedTrackCache(compressedTrackData(false));
 }
 
+void Activity::compressTrackAhead()
+{
+    if (m_track && !m_track->points().empty()) m_compressedTrackCache = compressedTrackData(false);
+}
+
 std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data, platform::Error* error,
                                                                    std::optional<int64_t> storedPointCount)
 {

@@ -85,7 +85,13 @@ public:
     // --- Track ---
     // nullptr while the track is not loaded.
     const TrackPointVector* track() const { return m_track ? &m_track->points() : nullptr; }
-    TrackPointVector* mutableTrack() { return m_track ? &m_track->points() : nullptr; }
+    // The loaded track for a change: its compressed form, if one was made, no longer holds.
+    TrackPointVector* mutableTrack()
+    {
+        if (!m_track) return nullptr;
+        trackPointsWillChange();
+        return &m_track->points();
+    }
     // The loaded track with its searches; an empty track while none is loaded.
     const ActivityTrack& activityTrack() const;
     bool isTrackLoaded() const { return m_track.has_value(); }
@@ -94,7 +100,15 @@ public:
     void setTrack(std::optional<TrackPointVector> track);
     int64_t numberOfTrackPoints() const override { return m_numberOfTrackPoints; }
     void setNumberOfTrackPoints(int64_t count);
+    // The compressed track: the stored form of a track not loaded (from an older document or a
+    // peer), or of the loaded track as compressTrackAhead made it, until the track changes.
     const QByteArray& compressedTrackCache() const { return m_compressedTrackCache; }
+    // Makes the compressed form of the loaded track now, for the next save to write as it is (an
+    // import does it for its activities on its worker, where it costs the user no wait). Any
+    // change of the track drops it. Nothing without a loaded track with points. Unobserved, so on
+    // the thread that owns the activity alone (an import's worker and its block helpers, for
+    // activities no document holds yet), never on one in a document another thread reads.
+    void compressTrackAhead();
     uint64_t trackFlags() const { return m_trackFlags; }
     void setTrackFlags(uint64_t v) { changeValue(QStringLiteral("trackFlags"), m_trackFlags, v); }
     const std::vector<int64_t>& trackPeakIndexes() const { return m_trackPeakIndexes; }
@@ -490,6 +504,13 @@ private:
     void setCompressedTrackCache(const QByteArray& data);
     // The compressed cache becomes the loaded track's stored form.
     void compressTrack();
+    // Every change of the loaded points goes through here first: a compressed form made of them
+    // (compressTrackAhead) is dropped. Quietly: it is no observed value, and an import's worker
+    // changes points of activities no one else sees yet.
+    void trackPointsWillChange()
+    {
+        if (!m_compressedTrackCache.isNull()) m_compressedTrackCache = QByteArray();
+    }
     // Empty texts become null, and notes without text none.
     void cleanStrings();
 

@@ -87,8 +87,8 @@ int KesaDataPackageFiles::folder(const QString& relative, bool create)
     return fd;
 }
 
-std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relative, const QByteArray& bytes, bool sync,
-                                                            platform::Error* error)
+std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relative, const QByteArray& bytes,
+                                                            Flush flush, platform::Error* error)
 {
     const QString folderPath = folderOf(relative);
     const int dir = folder(folderPath, true);
@@ -110,10 +110,12 @@ std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relat
         if (n <= 0) err = n < 0 ? errno : ENOSPC;
         else done += n;
     }
-    if (err == 0 && sync) {
+    if (err == 0 && flush == Flush::Now) {
         err = flushFault(FlushKind::File, relative);
         if (err == 0 && systemCalls().fdatasync(fd) != 0) err = errno;
     }
+    // Only a start: the flush that makes the file durable comes later (flushFile).
+    if (err == 0 && flush == Flush::Later) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (m_stopped) {
         errno = EINTR;
@@ -126,6 +128,19 @@ std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relat
     }
     m_touched.insert(folderPath);
     return folderPath.isEmpty() ? temporary : folderPath + QLatin1Char('/') + temporary;
+}
+
+bool KesaDataPackageFiles::flushFile(const QString& temporary, const QString& relative, platform::Error* error)
+{
+    if (const int err = flushFault(FlushKind::File, relative); err != 0)
+        return m_stopped ? false : fail(error, err, QStringLiteral("Could not write"), relative);
+    const int dir = folder(folderOf(temporary), false);
+    const int fd =
+        dir < 0 ? -1 : ::openat(dir, encoded(nameOf(temporary)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(error, errno, QStringLiteral("Could not write"), relative);
+    const int err = systemCalls().fdatasync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return err == 0 || fail(error, err, QStringLiteral("Could not write"), relative);
 }
 
 bool KesaDataPackageFiles::rename(const QString& from, const QString& to, platform::Error* error)

@@ -71,9 +71,16 @@ public:
     const QString& packagePath() const { return m_path; }
 
     // Writes bytes to a new file in the folder of relative (made when missing) under a temporary
-    // name beside it (temporaryNameFor), flushed when sync is true; the name used, or nullopt with
-    // *error.
-    std::optional<QString> writeTemporary(const QString& relative, const QByteArray& bytes, bool sync, platform::Error* error);
+    // name beside it (temporaryNameFor); the name used, or nullopt with *error. Now: flushed
+    // before it returns. Later: its writing to disk is begun without waiting, for a flushFile
+    // after the other files of a save were written (one flush waits for what many began
+    // together, where flushing each file as it is written waits for the disk once per file).
+    enum class Flush { None, Now, Later };
+    std::optional<QString> writeTemporary(const QString& relative, const QByteArray& bytes, Flush flush,
+                                          platform::Error* error);
+    // Flushes the file written under the temporary name (relative names the file's place, for the
+    // flush hook); false with *error.
+    bool flushFile(const QString& temporary, const QString& relative, platform::Error* error);
     // Renames from over to (both relative, same folder); the folder is flushed by flushFolders.
     bool rename(const QString& from, const QString& to, platform::Error* error);
     // Deletes the regular file at relative; false (nothing done) when there is none or it is not

@@ -1,5 +1,6 @@
 #include "src/core/store/KesaDataPackageSave.h"
 
+#include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/files/FileWrapper.h"
 #include "platform/foundation/values/KeyedArchiver.h"
@@ -12,9 +13,22 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <unordered_set>
 
+// Named, not anonymous: the saving thread's closures (inside the class's own functions) hold them.
+namespace packagesave_detail {
+// A detail's track file as it is written, with the digest of exactly those bytes (the record its
+// summary keeps of it).
+struct TrackFile {
+    QByteArray bytes;
+    uint32_t digest = 0;
+};
+} // namespace packagesave_detail
+
 namespace {
+
+using packagesave_detail::TrackFile;
 
 bool packageWriteError(platform::Error* error, int err, const QString& what, const QString& path)
 {
@@ -37,17 +51,24 @@ QByteArray activityIdsContents(const QStringList& activityIds)
 }
 
 // The detail's track file, compressing the track when no compressed copy was taken; nullopt when
-// it cannot be compressed.
-std::optional<QByteArray> trackFileOf(const KesaDataPackageSave::Detail& detail)
+// it cannot be compressed. Reads the detail alone (its own copy of the track, or the points it
+// borrowed for a save written before anything changes them), never the activity: the save runs it
+// on the block helpers.
+std::optional<TrackFile> trackFileOf(const KesaDataPackageSave::Detail& detail)
 {
-    if (detail.compressedTrack) return KesaDataPackageSave::trackFileContents(*detail.compressedTrack);
-    if (!detail.track && !detail.borrowedTrack) return std::nullopt;
-    // The compressed track goes into the file straight from the compressor's buffer.
-    std::optional<QByteArray> file;
-    Activity::withCompressedTrack(detail.track ? std::span<const TrackPoint>(*detail.track) : *detail.borrowedTrack, false,
-                                  [&file](const char* bytes, size_t size) {
-                                      file = KesaDataPackageSave::trackFileContents(QByteArray::fromRawData(bytes, qsizetype(size)));
-                                  });
+    std::optional<TrackFile> file;
+    if (detail.compressedTrack) {
+        file.emplace(TrackFile{KesaDataPackageSave::trackFileContents(*detail.compressedTrack)});
+    } else if (detail.track || detail.borrowedTrack) {
+        // The compressed track goes into the file straight from the compressor's buffer.
+        const std::span<const TrackPoint> points =
+            detail.track ? std::span<const TrackPoint>(*detail.track) : *detail.borrowedTrack;
+        Activity::withCompressedTrack(points, false, [&file](const char* bytes, size_t size) {
+            file.emplace(
+                TrackFile{KesaDataPackageSave::trackFileContents(QByteArray::fromRawData(bytes, qsizetype(size)))});
+        });
+    }
+    if (file) file->digest = KesaDataPackageSummaryFile::trackDigest(file->bytes);
     return file;
 }
 
@@ -57,14 +78,13 @@ bool compressionError(platform::Error* error, const QString& uniqueId)
                               QStringLiteral("The track of activity %1 could not be compressed").arg(uniqueId));
 }
 
-// The detail's track file into *track when it has one, its digest taken for the summary; false with
-// *error when the track cannot be compressed.
-bool detailFiles(KesaDataPackageSave::Detail& detail, std::optional<QByteArray>* track, platform::Error* error)
+// Takes the detail's track file made for it (when it has a track): its digest becomes the record
+// the summary is ended with. False with *error when the track could not be compressed.
+bool takeTrackFile(KesaDataPackageSave::Detail& detail, const std::optional<TrackFile>& track, platform::Error* error)
 {
     if (!detail.hasTrack()) return true;
-    *track = trackFileOf(detail);
-    if (!*track) return compressionError(error, detail.uniqueId);
-    detail.trackDigest = KesaDataPackageSummaryFile::trackDigest(**track);
+    if (!track) return compressionError(error, detail.uniqueId);
+    detail.trackDigest = track->digest;
     return true;
 }
 
@@ -196,7 +216,8 @@ struct KesaDataPackageSave::Writer {
         }
         KesaDataPackageJournal journal;
         bool stopped = false;
-        // 1. Every new file under a temporary name, flushed.
+        // 1. Every new file under a temporary name, then each flushed: the disk is waited for once
+        // for all of them, not once a file.
         const auto stage = [&](Step step, const QString& relative, const QByteArray& bytes) {
             const int injected = fault(step, relative);
             if (injected == kStopHere) {
@@ -204,10 +225,45 @@ struct KesaDataPackageSave::Writer {
                 return false;
             }
             if (injected != 0) return packageWriteError(error, injected, QStringLiteral("Could not write"), save.path + QLatin1Char('/') + relative);
-            const std::optional<QString> temporary = files.writeTemporary(relative, bytes, options.sync, error);
+            const std::optional<QString> temporary = files.writeTemporary(
+                relative, bytes, options.sync ? KesaDataPackageFiles::Flush::Later : KesaDataPackageFiles::Flush::None,
+                error);
             if (!temporary) return false;
             journal.renames.push_back({*temporary, relative});
             return true;
+        };
+        // The details in document order, each summary before its track (a reader that finds the
+        // summary as read before knows the track beside it is its own). The track files are made on
+        // the block helpers meanwhile, from the details alone; the details themselves are changed
+        // on this thread only.
+        const auto stageDetails = [&]() {
+            bool ok = true;
+            std::atomic<bool> failed{false}; // the helpers make no more
+            std::vector<std::optional<TrackFile>> trackFiles(save.details.size());
+            platform::runBlocksOnHelpersInOrder(
+                save.details.size(), platform::blockHelpersAtMost(),
+                [&](size_t k) {
+                    if (!failed.load(std::memory_order_relaxed) && save.details[k].hasTrack())
+                        trackFiles[k] = trackFileOf(save.details[k]);
+                },
+                [&](size_t k) {
+                    Detail& detail = save.details[k];
+                    const std::optional<TrackFile> track = std::exchange(trackFiles[k], std::nullopt);
+                    if (!ok) return;
+                    ok = takeTrackFile(detail, track, error);
+                    if (ok && detail.summary) {
+                        ok = stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId),
+                                   detail.summary->finish(detail.trackRecord(save.trackRecordEpoch)));
+                        save.summariesWritten += ok;
+                    }
+                    if (ok && track) {
+                        ok = stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
+                                   track->bytes);
+                        save.tracksWritten += ok;
+                    }
+                    if (!ok) failed.store(true, std::memory_order_relaxed);
+                });
+            return ok;
         };
         const auto isCoreFirst = [&](const QString& name) {
             return save.startsTrackRecordEpoch && name == KesaDataPackagePart::core;
@@ -215,27 +271,15 @@ struct KesaDataPackageSave::Writer {
         const auto staged = [&]() {
             for (const auto& [name, bytes] : save.parts)
                 if (isCoreFirst(name) && !stage(Step::ListFile, name, bytes)) return false;
-            for (Detail& detail : save.details) {
-                std::optional<QByteArray> track;
-                if (!detailFiles(detail, &track, error)) return false;
-                // The summary first: a reader that finds it as read before knows the track beside it is its own.
-                if (detail.summary) {
-                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId),
-                               detail.summary->finish(detail.trackRecord(save.trackRecordEpoch))))
-                        return false;
-                    ++save.summariesWritten;
-                }
-                if (track) {
-                    if (!stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), *track))
-                        return false;
-                    ++save.tracksWritten;
-                }
-            }
+            if (!stageDetails()) return false;
             if (save.writeActivityIds &&
                 !stage(Step::ListFile, KesaDataPackagePart::activityIds, activityIdsContents(save.activityIds)))
                 return false;
             for (const auto& [name, bytes] : save.parts)
                 if (!isCoreFirst(name) && !stage(Step::ListFile, name, bytes)) return false;
+            if (options.sync)
+                for (const KesaDataPackageJournal::Rename& rename : journal.renames)
+                    if (!files.flushFile(rename.from, rename.to, error)) return false;
             return files.flushFolders(options.sync, error);
         }();
         if (!staged) {
@@ -251,7 +295,11 @@ struct KesaDataPackageSave::Writer {
         const int injected = fault(Step::Journal, KesaDataPackageJournal::kFileName);
         if (injected == kStopHere) return false;
         const std::optional<QString> list =
-            injected != 0 ? std::nullopt : files.writeTemporary(KesaDataPackageJournal::kFileName, journal.encoded(), options.sync, error);
+            injected != 0
+                ? std::nullopt
+                : files.writeTemporary(
+                      KesaDataPackageJournal::kFileName, journal.encoded(),
+                      options.sync ? KesaDataPackageFiles::Flush::Now : KesaDataPackageFiles::Flush::None, error);
         const bool listed = list && files.rename(*list, KesaDataPackageJournal::kFileName, error);
         if (!listed || !files.flushFolders(options.sync, error)) {
             if (files.stopped()) return false;
@@ -310,9 +358,15 @@ platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::Fi
 {
     using platform::FileWrapper;
     TreeEditor tree(base);
-    for (Detail& detail : details) {
-        std::optional<QByteArray> track;
-        if (!detailFiles(detail, &track, error)) return nullptr;
+    // The tree holds every file: the track files are made first, on the block helpers too.
+    std::vector<std::optional<TrackFile>> trackFiles(details.size());
+    platform::runBlocksOnHelpers(details.size(), platform::blockHelpersAtMost(), [&](size_t k) {
+        if (details[k].hasTrack()) trackFiles[k] = trackFileOf(details[k]);
+    });
+    for (size_t k = 0; k < details.size(); ++k) {
+        Detail& detail = details[k];
+        const std::optional<TrackFile> track = std::exchange(trackFiles[k], std::nullopt);
+        if (!takeTrackFile(detail, track, error)) return nullptr;
         if (detail.summary) {
             if (!tree.put(
                     detailPath(KesaDataPackagePart::activities, detail.uniqueId),
@@ -323,7 +377,7 @@ platform::FileWrapperPtr KesaDataPackageSave::treeWithChanges(const platform::Fi
         }
         if (track) {
             if (!tree.put(detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
-                          FileWrapper::regularFileWithContents(*track), error))
+                          FileWrapper::regularFileWithContents(track->bytes), error))
                 return nullptr;
             ++tracksWritten;
         }

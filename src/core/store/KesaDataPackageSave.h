@@ -26,11 +26,19 @@ class FileWrapper;
 // One save of a document package: what the root took when it prepared the save (KesaData::
 // prepareSave, main thread), and the writing of it (write, any thread).
 //
+// Threads: write and treeWithChanges make the track files on the process's block helpers as well
+// (platform/foundation/dispatch/BlockWorkers.h) and return when they are done. The helpers read the
+// details alone (their compressed bytes, their copies of the points, or the points a save written
+// before anything changes the document borrowed), never an activity; the details, the summaries and
+// the files are changed and written on the calling thread only.
+//
 // Writing in place (the package the root last read or wrote), rolled forward by a list
 // (KesaDataPackageJournal):
 //   1. every changed summary and track file, "activityIds" when it changed, the small parts and
-//      "core" are written under temporary names beside their places and flushed ("core" first when
-//      the save starts the records' epoch, see startsTrackRecordEpoch, else last);
+//      "core" are written under temporary names beside their places ("core" first when the save
+//      starts the records' epoch, see startsTrackRecordEpoch, else last); once all are written,
+//      each is flushed (the disk is waited for once for all of them, not once a file), then their
+//      folders;
 //   2. the list of the renames that put them into place, and of the detail files of removed
 //      activities, is written, flushed and renamed into place: the save is now decided;
 //   3. the renames and deletions are done (folders that deletions leave empty go too), the list

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace storetest;
@@ -371,6 +372,56 @@ TEST(KesaDataPackage, AnEditMadeWhileASaveRunsIsWrittenByTheNextSave)
     auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->activityWithUniqueId(doc.manual->uniqueId())->location(), QStringLiteral("During"));
+}
+
+// A track compressed ahead (as an import does on its worker) is saved as those bytes while the track
+// stays as it was; any way of changing the loaded points drops them, and the save writes the
+// changed track.
+TEST(KesaDataPackage, ATrackCompressedAheadIsSavedUntilItsPointsChange)
+{
+    const struct {
+        const char* name;
+        std::function<void(Activity&)> change; // none: the track stays as compressed
+    } cases[] = {
+        {"unchanged", nullptr},
+        {"a point reached for change", [](Activity& a) { (*a.mutableTrack())[3].setHeartrate(177); }},
+        {"a point replaced",
+         [](Activity& a) {
+             TrackPoint point = a.trackPoints()[3];
+             point.setHeartrate(177);
+             a.replaceObjectInTrackAtIndex(3, point);
+         }},
+        {"a point inserted", [](Activity& a) { a.insertObjectInTrackAtIndex(a.trackPoints()[3], 3); }},
+        {"a point removed", [](Activity& a) { a.removeObjectFromTrackAtIndex(3); }},
+        {"a new track", [](Activity& a) { a.setNewTrack(shortTrack(12, 700900000.0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedDocument doc;
+        const ActivityPtr imported = makeActivity(9, 700600000.0);
+        imported->compressTrackAhead();
+        ASSERT_FALSE(imported->compressedTrackCache().isEmpty());
+        doc.data->addActivitiesUndoable({imported});
+        if (c.change) {
+            c.change(*imported);
+            EXPECT_TRUE(imported->compressedTrackCache().isEmpty());
+            // As an edit ends: the summary counts the points the track now holds.
+            imported->setNumberOfTrackPoints(int64_t(imported->trackPoints().size()));
+        }
+        const TrackPointVector expected = imported->trackPoints();
+        ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+        EXPECT_TRUE(imported->compressedTrackCache().isEmpty()) << "a saved track's bytes are not kept";
+        auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
+        ASSERT_TRUE(read && read->activityWithUniqueId(imported->uniqueId()));
+        const std::optional<TrackPointVector> saved =
+            read->activityWithUniqueId(imported->uniqueId())->trackOrLoadedTrackData();
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ((*saved)[i].heartrate(), expected[i].heartrate()) << i;
+            EXPECT_EQ((*saved)[i].distanceValue(), expected[i].distanceValue()) << i;
+        }
+    }
 }
 
 // A save stopped at each of its steps in turn, as if the program had been killed there: the package
