@@ -3,9 +3,10 @@
 // drops what the document already holds or the user deleted (noting what existing activities may
 // take from their new copy), gives new activities their options, default type and derived values,
 // filters the athlete-log entries, names regions and locations and asks for the weather, and
-// last compresses the new tracks for the next save (on the block helpers too), so that saving many
-// new activities writes them without making the user wait for their compression. The result
-// counters are filled on the way.
+// last compresses the new tracks for the next save (on the block helpers too, within the budget
+// of compressed forms held in memory, Activity::compressTrackAhead), so that saving many new
+// activities writes them without making the user wait for their compression. The result counters
+// are filled on the way.
 //
 // Runs on the run's thread. The collector is changed freely; the document is only read, and only
 // on the main thread (withDocument). Updates of existing document activities are not made here:

@@ -28,6 +28,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -187,6 +188,7 @@ Activity::Activity(TrackPointVector track) : Activity()
 
 Activity::~Activity()
 {
+    releaseCompressedAhead();
     TrackStepLengths::forget(this);
 }
 
@@ -227,6 +229,7 @@ void Activity::setNumberOfTrackPoints(int64_t count)
 
 void Activity::setCompressedTrackCache(const QByteArray& data)
 {
+    releaseCompressedAhead();
     changeValue(QStringLiteral("compressedTrackCache"), m_compressedTrackCache, data);
 }
 
@@ -520,6 +523,7 @@ void Activity::encodeTrackWithCoder(platform::KeyedArchiver& coder) const
 bool Activity::decodeTrackWithCoder(platform::KeyedUnarchiver& coder)
 {
     if (coder.decodeBoolForKey(u"trackCompressed")) {
+        releaseCompressedAhead();
         m_compressedTrackCache = decodeData(coder, u"compressedTrackData");
         m_numberOfTrackPoints = coder.decodeInt64ForKey(u"numberOfTrackPoints");
         return !coder.hasFailed();
@@ -731,9 +735,32 @@ void Activity::compressTrack()
     setCompressedTrackCache(compressedTrackData(false));
 }
 
-void Activity::compressTrackAhead()
+namespace {
+
+std::atomic<int64_t> s_compressedAheadBytes{0};
+
+} // namespace
+
+bool Activity::compressTrackAhead(int64_t budget)
 {
-    if (m_track && !m_track->points().empty()) m_compressedTrackCache = compressedTrackData(false);
+    if (!m_track || m_track->points().empty()) return false;
+    if (s_compressedAheadBytes.load(std::memory_order_relaxed) >= budget) return false;
+    releaseCompressedAhead();
+    m_compressedTrackCache = compressedTrackData(false);
+    m_compressedAheadBytes = m_compressedTrackCache.size();
+    s_compressedAheadBytes.fetch_add(m_compressedAheadBytes, std::memory_order_relaxed);
+    return true;
+}
+
+int64_t Activity::compressedAheadBytes()
+{
+    return s_compressedAheadBytes.load(std::memory_order_relaxed);
+}
+
+void Activity::releaseCompressedAhead()
+{
+    if (m_compressedAheadBytes == 0) return;
+    s_compressedAheadBytes.fetch_sub(std::exchange(m_compressedAheadBytes, 0), std::memory_order_relaxed);
 }
 
 std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArray& data, platform::Error* error,

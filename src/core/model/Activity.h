@@ -105,10 +105,19 @@ public:
     const QByteArray& compressedTrackCache() const { return m_compressedTrackCache; }
     // Makes the compressed form of the loaded track now, for the next save to write as it is (an
     // import does it for its activities on its worker, where it costs the user no wait). Any
-    // change of the track drops it. Nothing without a loaded track with points. Unobserved, so on
+    // change of the track drops it, and so does the save that wrote it. Made only while the forms
+    // made ahead that the process's activities hold stay under budget bytes (a few forms beyond it
+    // when several threads compress at once): past it the save compresses the track itself, so a
+    // large import does not hold a second, compressed copy of every track until it is saved.
+    // Nothing without a loaded track with points. True when a form was made. Unobserved, so on
     // the thread that owns the activity alone (an import's worker and its block helpers, for
     // activities no document holds yet), never on one in a document another thread reads.
-    void compressTrackAhead();
+    // Above what an import of a thousand hour-long activities of one-second samples holds (some
+    // 330 MB, more than their points take), so that such an import is saved at once.
+    static constexpr int64_t kCompressedAheadBudget = int64_t(512) << 20;
+    bool compressTrackAhead(int64_t budget = kCompressedAheadBudget);
+    // The bytes of the forms made ahead that activities hold now (any thread).
+    static int64_t compressedAheadBytes();
     uint64_t trackFlags() const { return m_trackFlags; }
     void setTrackFlags(uint64_t v) { changeValue(QStringLiteral("trackFlags"), m_trackFlags, v); }
     const std::vector<int64_t>& trackPeakIndexes() const { return m_trackPeakIndexes; }
@@ -509,8 +518,13 @@ private:
     // changes points of activities no one else sees yet.
     void trackPointsWillChange()
     {
-        if (!m_compressedTrackCache.isNull()) m_compressedTrackCache = QByteArray();
+        if (m_compressedTrackCache.isNull()) return;
+        m_compressedTrackCache = QByteArray();
+        releaseCompressedAhead();
     }
+    // The compressed form leaves or is replaced: the bytes it counted in the budget of forms made
+    // ahead are given back.
+    void releaseCompressedAhead();
     // Empty texts become null, and notes without text none.
     void cleanStrings();
 
@@ -530,6 +544,7 @@ private:
     std::optional<ActivityTrack> m_track;
     int64_t m_numberOfTrackPoints = 0;
     QByteArray m_compressedTrackCache;
+    int64_t m_compressedAheadBytes = 0; // of m_compressedTrackCache, when compressTrackAhead made it
     uint64_t m_trackFlags = 0;
     std::vector<int64_t> m_trackPeakIndexes;
     std::optional<std::vector<LapMetricsPtr>> m_laps;

@@ -424,6 +424,44 @@ TEST(KesaDataPackage, ATrackCompressedAheadIsSavedUntilItsPointsChange)
     }
 }
 
+// The compressed forms made ahead count in the process's budget while activities hold them: the
+// save that wrote one, a change of its points and the activity's end give its bytes back. Past the
+// budget none is made, and the save compresses that track itself.
+TEST(KesaDataPackage, TracksCompressedAheadCountInTheirBudgetWhileHeld)
+{
+    const int64_t before = Activity::compressedAheadBytes();
+    {
+        const ActivityPtr ended = makeActivity(9, 700600000.0);
+        ASSERT_TRUE(ended->compressTrackAhead());
+        EXPECT_EQ(Activity::compressedAheadBytes(), before + ended->compressedTrackCache().size());
+    }
+    EXPECT_EQ(Activity::compressedAheadBytes(), before) << "an activity's end gives the bytes back";
+
+    SavedDocument doc;
+    const ActivityPtr saved = makeActivity(9, 700600000.0), changed = makeActivity(12, 700700000.0),
+                      over = makeActivity(15, 700800000.0);
+    ASSERT_TRUE(saved->compressTrackAhead());
+    ASSERT_TRUE(changed->compressTrackAhead());
+    EXPECT_FALSE(over->compressTrackAhead(Activity::compressedAheadBytes()));
+    EXPECT_TRUE(over->compressedTrackCache().isEmpty());
+    doc.data->addActivitiesUndoable({saved, changed, over});
+    changed->removeObjectFromTrackAtIndex(3);
+    changed->setNumberOfTrackPoints(int64_t(changed->trackPoints().size()));
+    EXPECT_EQ(Activity::compressedAheadBytes(), before + saved->compressedTrackCache().size());
+    ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+    EXPECT_EQ(Activity::compressedAheadBytes(), before);
+
+    auto read = KesaDataPackage::kesaDataWithContentsOfPackage(doc.path, false);
+    ASSERT_TRUE(read);
+    for (const ActivityPtr& activity : {saved, changed, over}) {
+        const auto stored = read->activityWithUniqueId(activity->uniqueId());
+        ASSERT_TRUE(stored);
+        const std::optional<TrackPointVector> track = stored->trackOrLoadedTrackData();
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->size(), activity->trackPoints().size());
+    }
+}
+
 // A save stopped at each of its steps in turn, as if the program had been killed there: the package
 // always opens with every activity of the previous or of the new save, and the next save removes
 // what the stopped one left behind.
