@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -18,11 +21,31 @@ QByteArray encoded(const QString& name)
     return QFile::encodeName(name);
 }
 
+// Whether syncfs reports a failed write back of a file (Linux 5.8 on).
+bool fileSystemFlushReportsFailures()
+{
+    static const bool reports = [] {
+        struct utsname name {};
+        int major = 0, minor = 0;
+        return ::uname(&name) == 0 && std::sscanf(name.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+}
+
+bool fileSystemFlushesWhole(int folder)
+{
+    struct statfs fs {};
+    return fileSystemFlushReportsFailures() && ::fstatfs(folder, &fs) == 0 &&
+           (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC || fs.f_type == BTRFS_SUPER_MAGIC ||
+            fs.f_type == TMPFS_MAGIC);
+}
+
 } // namespace
 
 KesaDataPackageFiles::SystemCalls& KesaDataPackageFiles::systemCalls()
 {
-    static SystemCalls calls{::fdatasync, ::fsync, ::renameat, ::unlinkat};
+    static SystemCalls calls{::fdatasync, ::fsync, ::renameat, ::unlinkat, ::syncfs, fileSystemFlushesWhole};
     return calls;
 }
 
@@ -114,7 +137,7 @@ std::optional<QString> KesaDataPackageFiles::writeTemporary(const QString& relat
         err = flushFault(FlushKind::File, relative);
         if (err == 0 && systemCalls().fdatasync(fd) != 0) err = errno;
     }
-    // Only a start: the flush that makes the file durable comes later (flushFile).
+    // Only a start: the flush that makes the file durable comes later (flushWritten).
     if (err == 0 && flush == Flush::Later) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (m_stopped) {
@@ -141,6 +164,38 @@ bool KesaDataPackageFiles::flushFile(const QString& temporary, const QString& re
     const int err = systemCalls().fdatasync(fd) != 0 ? errno : 0;
     ::close(fd);
     return err == 0 || fail(error, err, QStringLiteral("Could not write"), relative);
+}
+
+bool KesaDataPackageFiles::flushWritten(const std::vector<Written>& written, platform::Error* error)
+{
+    if (written.size() >= flushFileSystemFrom && canFlushFileSystem()) return flushFileSystem(error);
+    for (const Written& file : written)
+        if (!flushFile(file.temporary, file.relative, error)) return false;
+    return flushFolders(true, error);
+}
+
+bool KesaDataPackageFiles::canFlushFileSystem()
+{
+    if (!m_fileSystemFlushesWhole) m_fileSystemFlushesWhole = systemCalls().flushesWhole(m_root);
+    if (!*m_fileSystemFlushesWhole) return false;
+    // A folder of the package may be another file system's mount point.
+    struct stat root {};
+    if (::fstat(m_root, &root) != 0) return false;
+    for (const auto& [relative, fd] : m_folders) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_dev != root.st_dev) return false;
+    }
+    return true;
+}
+
+bool KesaDataPackageFiles::flushFileSystem(platform::Error* error)
+{
+    if (const int err = flushFault(FlushKind::FileSystem, QString()); err != 0)
+        return m_stopped ? false : fail(error, err, QStringLiteral("Could not flush"), QString());
+    // It reports a write of any file of the file system that failed since the package was opened.
+    if (systemCalls().syncfs(m_root) != 0) return fail(error, errno, QStringLiteral("Could not flush"), QString());
+    m_touched.clear();
+    return true;
 }
 
 bool KesaDataPackageFiles::rename(const QString& from, const QString& to, platform::Error* error)
@@ -223,6 +278,7 @@ std::optional<QByteArray> KesaDataPackageFiles::readRegularFile(const QString& r
 
 bool KesaDataPackageFiles::flushFolders(bool sync, platform::Error* error)
 {
+    if (sync && m_touched.size() >= flushFileSystemFrom && canFlushFileSystem()) return flushFileSystem(error);
     const std::set<QString> touched = std::exchange(m_touched, {});
     if (!sync) return true;
     for (const QString& relative : touched) {

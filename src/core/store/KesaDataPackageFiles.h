@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,11 +46,12 @@ public:
     KesaDataPackageFiles& operator=(const KesaDataPackageFiles&) = delete;
 
     // Called before each flush (only when flushing is on): of a file written under its temporary
-    // name (relative names the file's place, not the temporary name) or of a folder ("" the
-    // package). It answers 0 to flush, an errno to fail the flush with that error, or kStopFlush
-    // to fail it as a killed process would: nothing is undone, and stopped() is true from then on.
+    // name (relative names the file's place, not the temporary name), of a folder ("" the
+    // package) or of the package's whole file system (""). It answers 0 to flush, an errno to
+    // fail the flush with that error, or kStopFlush to fail it as a killed process would: nothing
+    // is undone, and stopped() is true from then on.
     // A test seam (KesaDataPackageSave::Options::faultHook); unset, every flush is done.
-    enum class FlushKind { File, Folder };
+    enum class FlushKind { File, Folder, FileSystem };
     static constexpr int kStopFlush = -1;
     std::function<int(FlushKind kind, const QString& relative)> flushHook;
     bool stopped() const { return m_stopped; }
@@ -63,6 +65,10 @@ public:
         int (*fsync)(int fd);
         int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
         int (*unlinkat)(int folder, const char* name, int flags);
+        int (*syncfs)(int fd);
+        // Whether one syncfs of the file system of the folder fd makes durable, and reports the
+        // failure of, every write to it (see canFlushFileSystem).
+        bool (*flushesWhole)(int folder);
     };
     static SystemCalls& systemCalls();
 
@@ -72,15 +78,25 @@ public:
 
     // Writes bytes to a new file in the folder of relative (made when missing) under a temporary
     // name beside it (temporaryNameFor); the name used, or nullopt with *error. Now: flushed
-    // before it returns. Later: its writing to disk is begun without waiting, for a flushFile
+    // before it returns. Later: its writing to disk is begun without waiting, for a flushWritten
     // after the other files of a save were written (one flush waits for what many began
     // together, where flushing each file as it is written waits for the disk once per file).
     enum class Flush { None, Now, Later };
     std::optional<QString> writeTemporary(const QString& relative, const QByteArray& bytes, Flush flush,
                                           platform::Error* error);
-    // Flushes the file written under the temporary name (relative names the file's place, for the
-    // flush hook); false with *error.
-    bool flushFile(const QString& temporary, const QString& relative, platform::Error* error);
+    // Flushes the files written with Flush::Later (each its temporary name and its place), then
+    // the folders that got or lost an entry (flushFolders); false with *error.
+    struct Written {
+        QString temporary, relative;
+    };
+    bool flushWritten(const std::vector<Written>& written, platform::Error* error);
+    // From this many files (flushWritten) or folders (flushFolders) on, one flush of the package's
+    // whole file system stands for their flushes where it can (see canFlushFileSystem): a save of
+    // a thousand new activities waits for the disk once, not once for each of its thousands of
+    // files and folders (each flush of one is a commit of the file system's journal). Fewer are
+    // flushed one by one: a flush of the whole file system also waits for whatever else the
+    // machine has written to it.
+    size_t flushFileSystemFrom = SIZE_MAX;
     // Renames from over to (both relative, same folder); the folder is flushed by flushFolders.
     bool rename(const QString& from, const QString& to, platform::Error* error);
     // Deletes the regular file at relative; false (nothing done) when there is none or it is not
@@ -113,11 +129,25 @@ private:
     bool fail(platform::Error* error, int err, const QString& what, const QString& relative) const;
     // The flush hook's answer for one flush (0 when there is no hook); notes a stop.
     int flushFault(FlushKind kind, const QString& relative);
+    // Flushes one file written under the temporary name (relative, its place, for the hook).
+    bool flushFile(const QString& temporary, const QString& relative, platform::Error* error);
+    // Whether one flush of the package's file system (syncfs) writes back and waits for the data
+    // of every file and the entries of every folder written, and reports a write that failed: its
+    // file system is one known to do so (SystemCalls::flushesWhole: ext2-4, XFS, Btrfs; tmpfs,
+    // which keeps nothing across a restart either way; with Linux 5.8 on, before which a flush of
+    // the file system said nothing of failed writes), and every folder opened lies on it.
+    // Elsewhere (network and user-space file systems among them) it may write nothing back: there
+    // each file and folder is flushed.
+    bool canFlushFileSystem();
+    // One flush of the package's whole file system: every file written and every folder entry made
+    // before it is on disk when it returns true, so no folder waits for a flush any more.
+    bool flushFileSystem(platform::Error* error);
 
     QString m_path;
     int m_root = -1;
     platform::Error m_openError;
     std::map<QString, int> m_folders;
     std::set<QString> m_touched;
+    std::optional<bool> m_fileSystemFlushesWhole; // the file system's kind, once asked
     bool m_stopped = false;
 };

@@ -13,6 +13,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_set>
 
@@ -202,9 +203,14 @@ struct KesaDataPackageSave::Writer {
             if (error) *error = files.error();
             return false;
         }
+        files.flushFileSystemFrom = options.flushFileSystemFrom;
         if (options.faultHook)
             files.flushHook = [this](KesaDataPackageFiles::FlushKind kind, const QString& relative) {
-                const int answer = fault(kind == KesaDataPackageFiles::FlushKind::File ? Step::FlushFile : Step::FlushFolder, relative);
+                using Kind = KesaDataPackageFiles::FlushKind;
+                const int answer = fault(kind == Kind::File     ? Step::FlushFile
+                                         : kind == Kind::Folder ? Step::FlushFolder
+                                                                : Step::FlushFileSystem,
+                                         relative);
                 return answer == kStopHere ? KesaDataPackageFiles::kStopFlush : answer;
             };
         // A list left by a save stopped after it (the package was not opened since): finished first,
@@ -235,34 +241,39 @@ struct KesaDataPackageSave::Writer {
         // The details in document order, each summary before its track (a reader that finds the
         // summary as read before knows the track beside it is its own). The track files are made on
         // the block helpers meanwhile, from the details alone; the details themselves are changed
-        // on this thread only.
+        // on this thread only. The helpers run at most kDetailsAhead details ahead of the writing,
+        // so the track files made and not yet written stay few (a save of thousands of new tracks
+        // does not hold all their files in memory at once).
         const auto stageDetails = [&]() {
             bool ok = true;
             std::atomic<bool> failed{false}; // the helpers make no more
             std::vector<std::optional<TrackFile>> trackFiles(save.details.size());
-            platform::runBlocksOnHelpersInOrder(
-                save.details.size(), platform::blockHelpersAtMost(),
-                [&](size_t k) {
-                    if (!failed.load(std::memory_order_relaxed) && save.details[k].hasTrack())
-                        trackFiles[k] = trackFileOf(save.details[k]);
-                },
-                [&](size_t k) {
-                    Detail& detail = save.details[k];
-                    const std::optional<TrackFile> track = std::exchange(trackFiles[k], std::nullopt);
-                    if (!ok) return;
-                    ok = takeTrackFile(detail, track, error);
-                    if (ok && detail.summary) {
-                        ok = stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId),
-                                   detail.summary->finish(detail.trackRecord(save.trackRecordEpoch)));
-                        save.summariesWritten += ok;
-                    }
-                    if (ok && track) {
-                        ok = stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId),
-                                   track->bytes);
-                        save.tracksWritten += ok;
-                    }
-                    if (!ok) failed.store(true, std::memory_order_relaxed);
-                });
+            const auto make = [&](size_t k) {
+                if (!failed.load(std::memory_order_relaxed) && save.details[k].hasTrack())
+                    trackFiles[k] = trackFileOf(save.details[k]);
+            };
+            const auto write = [&](size_t k) {
+                Detail& detail = save.details[k];
+                const std::optional<TrackFile> track = std::exchange(trackFiles[k], std::nullopt);
+                if (!ok) return;
+                ok = takeTrackFile(detail, track, error);
+                if (ok && detail.summary) {
+                    ok = stage(Step::DetailFile, detailPath(KesaDataPackagePart::activities, detail.uniqueId),
+                               detail.summary->finish(detail.trackRecord(save.trackRecordEpoch)));
+                    save.summariesWritten += ok;
+                }
+                if (ok && track) {
+                    ok =
+                        stage(Step::DetailFile, detailPath(KesaDataPackagePart::tracks, detail.uniqueId), track->bytes);
+                    save.tracksWritten += ok;
+                }
+                if (!ok) failed.store(true, std::memory_order_relaxed);
+            };
+            constexpr size_t kDetailsAhead = 32;
+            for (size_t first = 0; ok && first < save.details.size(); first += kDetailsAhead)
+                platform::runBlocksOnHelpersInOrder(
+                    std::min(kDetailsAhead, save.details.size() - first), platform::blockHelpersAtMost(),
+                    [&](size_t k) { make(first + k); }, [&](size_t k) { write(first + k); });
             return ok;
         };
         const auto isCoreFirst = [&](const QString& name) {
@@ -277,10 +288,12 @@ struct KesaDataPackageSave::Writer {
                 return false;
             for (const auto& [name, bytes] : save.parts)
                 if (!isCoreFirst(name) && !stage(Step::ListFile, name, bytes)) return false;
-            if (options.sync)
-                for (const KesaDataPackageJournal::Rename& rename : journal.renames)
-                    if (!files.flushFile(rename.from, rename.to, error)) return false;
-            return files.flushFolders(options.sync, error);
+            if (!options.sync) return files.flushFolders(false, error);
+            std::vector<KesaDataPackageFiles::Written> written;
+            written.reserve(journal.renames.size());
+            for (const KesaDataPackageJournal::Rename& rename : journal.renames)
+                written.push_back({rename.from, rename.to});
+            return files.flushWritten(written, error);
         }();
         if (!staged) {
             if (!stopped && !files.stopped())

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,12 +40,13 @@ class FileWrapper;
 //      "core" are written under temporary names beside their places ("core" first when the save
 //      starts the records' epoch, see startsTrackRecordEpoch, else last); once all are written,
 //      each is flushed (the disk is waited for once for all of them, not once a file), then their
-//      folders;
+//      folders, or, for many files, the package's whole file system once (Options::
+//      flushFileSystemFrom);
 //   2. the list of the renames that put them into place, and of the detail files of removed
 //      activities, is written, flushed and renamed into place: the save is now decided;
-//   3. the renames and deletions are done (folders that deletions leave empty go too), the list
-//      is removed, and so are temporary files that stopped saves left (found when the package was
-//      read).
+//   3. the renames and deletions are done (folders that deletions leave empty go too), their
+//      folders flushed (or the file system, for many), the list is removed, and so are temporary
+//      files that stopped saves left (found when the package was read).
 // A save stopped before step 2 leaves the previous package (its temporary files are ignored and
 // removed by the next save); one stopped after it is completed when the package is next opened
 // (or saved). So every activity opens as exactly the previous save or exactly this one: summary
@@ -65,14 +68,18 @@ public:
     // error would; kStopHere stops the writing on the spot with nothing cleaned up, as a killed
     // process would. Writing in place, the flushes are steps too (only when flushing is on):
     // FlushFile names the place of a file written under its temporary name (the list's own is
-    // ".saving-journal"), FlushFolder a folder ("" the package).
-    enum class Step { DetailFile, ListFile, Journal, Rename, Remove, Swap, FlushFile, FlushFolder };
+    // ".saving-journal"), FlushFolder a folder ("" the package), FlushFileSystem ("") the flush of
+    // the package's whole file system that stands for those of many files and folders.
+    enum class Step { DetailFile, ListFile, Journal, Rename, Remove, Swap, FlushFile, FlushFolder, FlushFileSystem };
     static constexpr int kStopHere = -1;
 
     struct Options {
         // Flush each file before it is renamed into place and the folders after (survives a power
         // failure, not only a crash of the program).
         bool sync = true;
+        // From this many files or folders to flush on, one flush of the package's file system stands
+        // for theirs where it can (KesaDataPackageFiles::flushFileSystemFrom).
+        size_t flushFileSystemFrom = 64;
         std::function<int(Step step, const QString& relativePath)> faultHook;
     };
 

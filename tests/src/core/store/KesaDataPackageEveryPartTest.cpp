@@ -174,12 +174,14 @@ TEST(KesaDataPackageEveryPart, ASaveInPlaceFlushesTheFilesThenTheListThenTheRena
 // and the next save writes the same again.
 TEST(KesaDataPackageEveryPart, AFailingFlushFailsTheSave)
 {
-    for (const Step failing : {Step::FlushFile, Step::FlushFolder}) {
+    for (const Step failing : {Step::FlushFile, Step::FlushFolder, Step::FlushFileSystem}) {
         SCOPED_TRACE(int(failing));
         MarkedDocument doc;
         ASSERT_TRUE(doc.data);
         doc.manual()->setLocation(QStringLiteral("Unflushed"));
         KesaDataPackageSave::Options options;
+        const FileSystemFlushesWhole wherever;
+        if (failing == Step::FlushFileSystem) options.flushFileSystemFrom = 1;
         options.faultHook = [&](Step step, const QString&) { return step == failing ? EIO : 0; };
         const auto save = doc.data->package().prepareSave(doc.path, false);
         platform::Error error;
@@ -195,12 +197,11 @@ TEST(KesaDataPackageEveryPart, AFailingFlushFailsTheSave)
     }
 }
 
-// A save stopped at each of its steps, the package then opened read-only (nothing written, the
-// stopped save's list applied in memory): every activity, summary with track, and every part is as
-// the previous save or as the stopped one, all of one of them, and the window can say that a save
-// was not finished exactly when the list was found.
-TEST(KesaDataPackageEveryPart, OpenedReadOnlyAfterAStopAtAnyStepTheDocumentIsTheOldOrTheNewSaveWhole)
+// The stops of the test below, the save flushing from flushFileSystemFrom files on the file system.
+void expectTheOldOrTheNewSaveWholeAfterAStopAtAnyStep(size_t flushFileSystemFrom)
 {
+    SCOPED_TRACE(flushFileSystemFrom);
+    const FileSystemFlushesWhole wherever;
     int decided = 0;
     for (int stopAt = 0;; ++stopAt) {
         SCOPED_TRACE(stopAt);
@@ -219,6 +220,7 @@ TEST(KesaDataPackageEveryPart, OpenedReadOnlyAfterAStopAtAnyStepTheDocumentIsThe
         const auto save = doc.data->package().prepareSave(doc.path, false);
         int step = 0;
         KesaDataPackageSave::Options options;
+        options.flushFileSystemFrom = flushFileSystemFrom;
         options.faultHook = [&](Step, const QString&) { return step++ == stopAt ? KesaDataPackageSave::kStopHere : 0; };
         const bool finished = save->write(options);
         const bool listInPlace = QFileInfo::exists(doc.path + QLatin1Char('/') + KesaDataPackageJournal::kFileName);
@@ -238,6 +240,17 @@ TEST(KesaDataPackageEveryPart, OpenedReadOnlyAfterAStopAtAnyStepTheDocumentIsThe
         if (finished) break;
     }
     EXPECT_GT(decided, 5); // the stops after the list were met (the renames of every file among them)
+}
+
+// A save stopped at each of its steps, the package then opened read-only (nothing written, the
+// stopped save's list applied in memory): every activity, summary with track, and every part is as
+// the previous save or as the stopped one, all of one of them, and the window can say that a save
+// was not finished exactly when the list was found. Whether the save flushes each file and folder
+// or (from one file on here) the whole file system.
+TEST(KesaDataPackageEveryPart, OpenedReadOnlyAfterAStopAtAnyStepTheDocumentIsTheOldOrTheNewSaveWhole)
+{
+    for (const size_t flushFileSystemFrom : {SIZE_MAX, size_t(1)})
+        expectTheOldOrTheNewSaveWholeAfterAStopAtAnyStep(flushFileSystemFrom);
 }
 
 // A package whose stopped save cannot be completed on disk (here a folder stands where a rename

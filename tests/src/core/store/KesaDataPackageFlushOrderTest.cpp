@@ -8,11 +8,15 @@
 #include "src/core/store/KesaDataPackage.h"
 #include "src/core/store/KesaDataPackageFiles.h"
 #include "src/core/store/KesaDataPackageJournal.h"
+#include "src/core/store/KesaDataPackageSave.h"
 #include "src/core/store/StoreTestSupport.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +26,9 @@ using namespace storetest;
 namespace {
 
 struct Call {
-    enum Kind { FileFlush, FolderFlush, Rename, Remove } kind;
+    // A flush of the whole file system is noted as itself, then as the flush of every file and
+    // folder below the package at that moment.
+    enum Kind { FileFlush, FolderFlush, Rename, Remove, FileSystemFlush } kind;
     QString path; // absolute; the file renamed for a rename
     QString to;   // a rename's destination
 };
@@ -53,7 +59,28 @@ public:
             [](int folder, const char* name, int flags) {
                 s_recorder->note({Call::Remove, pathOf(folder) + QLatin1Char('/') + QFile::decodeName(name), {}});
                 return ::unlinkat(folder, name, flags);
-            }};
+            },
+            [](int fd) {
+                // The whole file system: a flush of every file and folder below the package now (in no
+                // order: the files are noted before the folders).
+                const QString root = pathOf(fd);
+                s_recorder->note({Call::FileSystemFlush, root, {}});
+                QStringList folders{root};
+                QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                     QDirIterator::Subdirectories);
+                while (entries.hasNext()) {
+                    const QFileInfo entry = entries.nextFileInfo();
+                    if (entry.isDir())
+                        folders << entry.filePath();
+                    else
+                        s_recorder->note({Call::FileFlush, entry.filePath(), {}});
+                }
+                for (const QString& folder : folders) s_recorder->note({Call::FolderFlush, folder, {}});
+                return ::syncfs(fd);
+            },
+            // Every file system is taken for one that flushes whole: the calls are the same wherever the
+            // test runs.
+            [](int) { return true; }};
     }
     ~CallRecorder()
     {
@@ -120,10 +147,18 @@ QStringList outOfOrder(const std::vector<Call>& calls, const QString& root)
     return faults;
 }
 
+// The ways a save in place may flush: each file and folder, or many of them (here from one on) by a
+// flush of the whole file system.
+const struct FlushWay {
+    const char* name;
+    size_t flushFileSystemFrom;
+} kFlushWays[] = {{"one by one", SIZE_MAX}, {"the file system", 1}};
+
 // A saved document of three activities; then one gets a new track, one a new place, one goes and
-// a new one (in folders of its own) comes, and the document is saved in place while the recorder
+// new ones (in folders of their own) come, and the document is saved in place while the recorder
 // watches.
-std::vector<Call> callsOfASaveInPlace(std::optional<Call::Kind> forget, QString* root)
+std::vector<Call> callsOfASaveInPlace(std::optional<Call::Kind> forget, size_t flushFileSystemFrom, QString* root,
+                                      int added = 1)
 {
     const QString path = testsupport::temporaryFolder() + QStringLiteral("/Log.kesa");
     auto data = std::make_shared<KesaData>();
@@ -134,32 +169,63 @@ std::vector<Call> callsOfASaveInPlace(std::optional<Call::Kind> forget, QString*
     tracked->setNewTrack(shortTrack(30));
     manual->setLocation(QStringLiteral("Lakeside"));
     data->removeActivities({removed});
-    data->addActivitiesUndoable({makeActivity(8, 700300000.0)});
+    for (int i = 0; i < added; ++i) data->addActivitiesUndoable({makeActivity(8, 700300000.0 + 3600.0 * i)});
     *root = QFileInfo(path).canonicalFilePath();
     CallRecorder recorder(forget);
+    KesaDataPackageSave::Options options;
+    options.flushFileSystemFrom = flushFileSystemFrom;
     platform::Error error;
-    EXPECT_TRUE(data->package().writeToPackage(path, false, &error)) << qPrintable(error.text);
+    const auto save = data->package().prepareSave(path, false);
+    const bool saved = save->write(options, &error);
+    EXPECT_TRUE(saved) << qPrintable(error.text);
+    data->package().completeSave(save, saved);
     return recorder.calls();
+}
+
+bool flushesFileSystem(const std::vector<Call>& calls)
+{
+    return std::any_of(calls.begin(), calls.end(), [](const Call& c) { return c.kind == Call::FileSystemFlush; });
 }
 
 TEST(KesaDataPackageFlushOrder, ASaveInPlaceFlushesWhatEachRenameAndTheListNeed)
 {
-    QString root;
-    const std::vector<Call> calls = callsOfASaveInPlace(std::nullopt, &root);
-    EXPECT_GT(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.kind == Call::Rename; }), 4);
-    const QStringList faults = outOfOrder(calls, root);
-    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    for (const FlushWay& way : kFlushWays) {
+        SCOPED_TRACE(way.name);
+        QString root;
+        const std::vector<Call> calls = callsOfASaveInPlace(std::nullopt, way.flushFileSystemFrom, &root);
+        EXPECT_GT(std::count_if(calls.begin(), calls.end(), [](const Call& c) { return c.kind == Call::Rename; }), 4);
+        EXPECT_EQ(flushesFileSystem(calls), way.flushFileSystemFrom != SIZE_MAX);
+        const QStringList faults = outOfOrder(calls, root);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    }
+}
+
+// As saved from the window: a save of a few changes flushes each file and folder (a flush of the
+// whole file system would wait for whatever else the machine writes to it), a save of many new
+// activities the file system, in the same order.
+TEST(KesaDataPackageFlushOrder, ASaveOfManyNewActivitiesFlushesTheFileSystemInstead)
+{
+    const size_t from = KesaDataPackageSave::Options().flushFileSystemFrom;
+    for (const int added : {1, int(from)}) {
+        SCOPED_TRACE(added);
+        QString root;
+        const std::vector<Call> calls = callsOfASaveInPlace(std::nullopt, from, &root, added);
+        EXPECT_EQ(flushesFileSystem(calls), added > 1);
+        const QStringList faults = outOfOrder(calls, root);
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    }
 }
 
 // The check sees the calls themselves: a save without its file flushes, or without its folder
-// flushes, is caught.
+// flushes, is caught, whichever way it flushes.
 TEST(KesaDataPackageFlushOrder, ASaveWithoutItsFileOrFolderFlushesIsCaught)
 {
-    for (const Call::Kind forget : {Call::FileFlush, Call::FolderFlush}) {
-        SCOPED_TRACE(int(forget));
-        QString root;
-        EXPECT_FALSE(outOfOrder(callsOfASaveInPlace(forget, &root), root).isEmpty());
-    }
+    for (const FlushWay& way : kFlushWays)
+        for (const Call::Kind forget : {Call::FileFlush, Call::FolderFlush}) {
+            SCOPED_TRACE(testing::Message() << way.name << " " << int(forget));
+            QString root;
+            EXPECT_FALSE(outOfOrder(callsOfASaveInPlace(forget, way.flushFileSystemFrom, &root), root).isEmpty());
+        }
 }
 
 } // namespace

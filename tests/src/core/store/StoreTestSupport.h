@@ -8,6 +8,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/store/KesaData.h"
 #include "src/core/store/KesaDataActivityProblems.h"
+#include "src/core/store/KesaDataPackageFiles.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -19,6 +20,23 @@
 #include <sys/stat.h>
 
 namespace storetest {
+
+// While it lives, the store takes the file system of every package for one that a single flush of
+// the whole of it (syncfs) makes durable, as the common local ones are: a test of that way of
+// flushing runs wherever its temporary folder lies. The store's system calls are process-wide.
+class FileSystemFlushesWhole {
+public:
+    FileSystemFlushesWhole()
+    {
+        KesaDataPackageFiles::systemCalls().flushesWhole = [](int) { return true; };
+    }
+    ~FileSystemFlushesWhole() { KesaDataPackageFiles::systemCalls().flushesWhole = m_saved; }
+    FileSystemFlushesWhole(const FileSystemFlushesWhole&) = delete;
+    FileSystemFlushesWhole& operator=(const FileSystemFlushesWhole&) = delete;
+
+private:
+    bool (*m_saved)(int) = KesaDataPackageFiles::systemCalls().flushesWhole;
+};
 
 inline TrackPointVector shortTrack(int count, double start = 700000000.0)
 {
