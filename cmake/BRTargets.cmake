@@ -55,6 +55,7 @@ function(br_test_main kind)
     return()
   endif()
   add_library(br_test_main_${kind} STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  br_test_sources_unsanitized(br_test_main_${kind})
   target_include_directories(br_test_main_${kind} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(br_test_main_${kind} PUBLIC br_test_support GTest::gtest Qt6::Core)
   if(kind STREQUAL widgets)
@@ -71,11 +72,20 @@ endfunction()
 # every check, and the program still links the sanitizers' runtime, which watches every allocation.
 # What is lost: mistakes in the test code itself, and in inline functions of the libraries' headers
 # that a test also calls (the link keeps the test's uninstrumented copy).
+# The sanitizer flags (BR_SANITIZE_FLAGS, set by scripts/sanitize) are given to every target but the
+# ones marked here, which then compile exactly as in the normal build: with the same optimisation
+# and warning flags on both passes (CI's), the compiler cache hands the sanitizer pass the normal
+# pass's test objects instead of compiling them a second time.
 option(BR_SANITIZE_TEST_SOURCES "In a sanitizer build, instrument the test programs' own sources too" ON)
+set(BR_SANITIZE_FLAGS "" CACHE STRING "Compile flags of a sanitizer build (scripts/sanitize sets them)")
 function(br_test_sources_unsanitized target)
   if(NOT BR_SANITIZE_TEST_SOURCES)
-    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    set_target_properties(${target} PROPERTIES BR_UNSANITIZED ON)
   endif()
+  # Qt Test would define each build's own folder in every compile, which alone would keep the two
+  # passes' compiles apart; no test looks its data up there (the fixtures come from the support
+  # library), so every build names the source folder.
+  set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # Turns moc on for a target whose files declare Qt classes or include their own moc output.
@@ -133,6 +143,7 @@ function(br_library name folder)
       # ccache keys.
       if(NOT TARGET br_test_support)
         add_library(br_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestSupport.cpp)
+        br_test_sources_unsanitized(br_test_support)
         target_include_directories(br_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
         target_link_libraries(br_test_support PUBLIC Qt6::Core)
         target_compile_definitions(br_test_support PRIVATE
@@ -171,6 +182,7 @@ function(br_library name folder)
       # program's own definitions); the foundation library is the first one made.
       if(NOT TARGET br_stepped_clock)
         add_library(br_stepped_clock STATIC ${CMAKE_SOURCE_DIR}/tests/support/SteppedClock.cpp)
+        br_test_sources_unsanitized(br_stepped_clock)
         target_include_directories(br_stepped_clock PRIVATE ${CMAKE_SOURCE_DIR}/tests)
         target_link_libraries(br_stepped_clock PUBLIC platform_foundation GTest::gtest Qt6::Core)
       endif()
