@@ -79,7 +79,7 @@ public:
     // An inline array of object references (what NSArray stores under "NS.objects"); the members
     // must be of the classes given.
     ValueArray decodeArrayOfObjects(ArchiveClassList classes, QAnyStringView key);
-    // The array under key (NSArray or NSMutableArray, of one of the classes) whose members are
+    // The array under key (an archived array object of one of the classes given) whose members are
     // objects of className that nothing else refers to, as KeyedArchiver::encodeArrayOfUnsharedObjects
     // writes them, decoded straight into the caller's storage instead of each into an object of its
     // own: begin(count) is told the number of members, then member(coder) decodes each in turn from
