@@ -238,12 +238,38 @@ function(br_test_suites program)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include_file})
 endfunction()
 
-# A benchmark program per file in bench/, linked against the named libraries.
+# A benchmark program per file in bench/, linked against the named libraries. With
+# BR_BENCH_CHECK_ONLY (CI) the benchmarks are only gathered here, for br_benchmark_check.
+option(BR_BENCH_CHECK_ONLY "Compile the benchmarks into one program that is never run, not a program each" OFF)
 function(br_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(BR_BENCH_CHECK_ONLY)
+    set_property(GLOBAL APPEND PROPERTY BR_BENCH_SOURCES ${CMAKE_SOURCE_DIR}/bench/${name}.cpp)
+    set_property(GLOBAL APPEND PROPERTY BR_BENCH_LIBRARIES ${ARG_DEPS})
+    return()
+  endif()
   add_executable(${name} ${CMAKE_SOURCE_DIR}/bench/${name}.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# With BR_BENCH_CHECK_ONLY: every benchmark gathered by br_benchmark compiled in batches
+# (cmake/BRProgramBatches.cmake) and linked into bench_check, which is never run (a benchmark
+# program runs only its own file's benchmarks, and these are all registered at start-up). CI
+# builds the benchmarks so: their code is held to the same warnings and must still compile and
+# link, in a quarter of the time of seventy programs.
+function(br_benchmark_check)
+  if(NOT BR_BENCH_CHECK_ONLY)
+    return()
+  endif()
+  get_property(_sources GLOBAL PROPERTY BR_BENCH_SOURCES)
+  get_property(_libraries GLOBAL PROPERTY BR_BENCH_LIBRARIES)
+  list(REMOVE_DUPLICATES _libraries)
+  br_program_batches(bench_check _batches _names ${_sources})
+  set_source_files_properties(${_sources} PROPERTIES HEADER_FILE_ONLY ON)
+  add_executable(bench_check ${CMAKE_SOURCE_DIR}/bench/BenchCheckMain.cpp ${_batches} ${_sources})
+  target_include_directories(bench_check PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(bench_check PRIVATE ${_libraries} benchmark::benchmark)
 endfunction()
 
 # The layer guard: a test that fails when a library not named as hosting widgets includes a
