@@ -10,18 +10,22 @@
 # the batch. A source therefore must not include a header conditionally, define macros for the
 # headers it includes, or specialise templates of other namespaces.
 #
+# br_program_batches(label out names_out [BEFORE text] [AFTER text] SOURCES source...)
 # Sets out to the batch files written (under the build folder, rewritten only when their text
 # changes) and names_out to the programs' names (the sources' names without extension), in order.
+# BEFORE and AFTER are written around each source's namespace, with <name> replaced by its name
+# (e.g. definitions that give a source's entry points names of their own).
 set(BR_PROGRAM_BATCH_SIZE 12)
 function(br_program_batches label out names_out)
+  cmake_parse_arguments(ARG "" "BEFORE;AFTER" "SOURCES" ${ARGN})
   set(_batches)
   set(_names)
   set(_prelude "")
   set(_body "")
   set(_seen)
   set(_count 0)
-  list(LENGTH ARGN _left)
-  foreach(_source IN LISTS ARGN)
+  list(LENGTH ARG_SOURCES _left)
+  foreach(_source IN LISTS ARG_SOURCES)
     get_filename_component(_name ${_source} NAME_WE)
     get_filename_component(_folder ${_source} DIRECTORY)
     list(APPEND _names ${_name})
@@ -40,7 +44,9 @@ function(br_program_batches label out names_out)
       endif()
     endforeach()
     file(RELATIVE_PATH _relative ${CMAKE_SOURCE_DIR} ${_source})
-    string(APPEND _body "\nnamespace br_program_${_name} {\n#include \"${_relative}\"\n} // namespace br_program_${_name}\n")
+    string(REPLACE "<name>" ${_name} _before "${ARG_BEFORE}")
+    string(REPLACE "<name>" ${_name} _after "${ARG_AFTER}")
+    string(APPEND _body "\n${_before}namespace br_program_${_name} {\n#include \"${_relative}\"\n} // namespace br_program_${_name}\n${_after}")
     math(EXPR _count "${_count} + 1")
     math(EXPR _left "${_left} - 1")
     if(_count EQUAL BR_PROGRAM_BATCH_SIZE OR _left EQUAL 0)
