@@ -1,8 +1,12 @@
 # Helpers that make every folder one static library, with a test program under tests/ that
 # mirrors the folder. Sources are picked up by glob so that adding a file needs no CMake edit.
 
-set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash>
-    <memory> <vector> <string> <functional> <optional> <cstdint>)
+# The headers that most batches include, precompiled once for the libraries and once for the tests:
+# without them a batch spent up to a second reading these again.
+set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/QHash> <QtCore/QStringList>
+    <QtCore/QObject> <QtCore/QVariant> <QtCore/QDateTime>
+    <memory> <vector> <string> <functional> <optional> <cstdint> <algorithm> <cmath> <array> <map>
+    <mutex> <atomic> <span> <limits> <utility> <unordered_map>)
 
 # Compiles a library's sources in batches of 16 (in glob order): out receives the batch files, and
 # the sources themselves are left in the target for editors only. CMake's own UNITY_BUILD names each
