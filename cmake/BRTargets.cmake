@@ -244,7 +244,6 @@ endfunction()
 
 # A benchmark program per file in bench/, linked against the named libraries. With
 # BR_BENCH_CHECK_ONLY (CI) the benchmarks are only gathered here, for br_benchmark_check.
-option(BR_BENCH_CHECK_ONLY "Compile the benchmarks into one program that is never run, not a program each" OFF)
 function(br_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   if(BR_BENCH_CHECK_ONLY)
