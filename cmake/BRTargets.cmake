@@ -14,6 +14,17 @@ set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/Q
 # ccache key, so a fresh clone (CI) would miss the cache the work trees filled; these batches name
 # the sources relative to the source folder, an include folder of every library.
 set(BR_UNITY_BATCH_SIZE 16)
+# Writes the next batch of label, build/unity/<label>_<n>.cpp, and appends its path to the list
+# named list_var (n: the list's length before). Rewritten only when its content changes, so a new
+# configure rebuilds nothing.
+function(br_write_batch list_var label text)
+  set(_list ${${list_var}})
+  list(LENGTH _list _index)
+  set(_batch ${CMAKE_BINARY_DIR}/unity/${label}_${_index}.cpp)
+  file(CONFIGURE OUTPUT ${_batch} CONTENT "${text}" @ONLY)
+  list(APPEND _list ${_batch})
+  set(${list_var} ${_list} PARENT_SCOPE)
+endfunction()
 function(br_unity_batches name out)
   set(_cpp ${ARGN})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
@@ -39,11 +50,7 @@ function(br_unity_batches name out)
     math(EXPR _count "${_count} + 1")
     math(EXPR _left "${_left} - 1")
     if(_count EQUAL BR_UNITY_BATCH_SIZE OR _left EQUAL 0)
-      list(LENGTH _batches _index)
-      set(_batch ${CMAKE_BINARY_DIR}/unity/${name}_${_index}.cpp)
-      # Rewritten only when its content changes, so a new configure rebuilds nothing.
-      file(CONFIGURE OUTPUT ${_batch} CONTENT "${_text}" @ONLY)
-      list(APPEND _batches ${_batch})
+      br_write_batch(_batches ${name} "${_text}")
       set(_text "")
       set(_count 0)
     endif()
