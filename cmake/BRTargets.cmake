@@ -231,6 +231,9 @@ endfunction()
 # Registers a test program's suites with ctest, one test per suite (cmake/BRTestSuites.cmake,
 # run when the program is linked). Until the program is built, ctest shows one failing
 # "<program>_NOT_BUILT" test in their place.
+# BR_TEST_SUITES_PER_PROCESS (scripts/sanitize: 4, CI: 4 in both passes) runs that many suites in one
+# test process.
+set(BR_TEST_SUITES_PER_PROCESS 1 CACHE STRING "Test suites a ctest test runs in one process")
 function(br_test_suites program)
   set(_suites_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
   set(_include_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake)
@@ -238,7 +241,8 @@ function(br_test_suites program)
       BYPRODUCTS ${_suites_file}
       COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${program}>
               -D TEST_PROGRAM=${program} -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
-              -D CTEST_FILE=${_suites_file} -P ${CMAKE_SOURCE_DIR}/cmake/BRTestSuites.cmake
+              -D CTEST_FILE=${_suites_file} -D SUITES_PER_PROCESS=${BR_TEST_SUITES_PER_PROCESS}
+              -P ${CMAKE_SOURCE_DIR}/cmake/BRTestSuites.cmake
       VERBATIM)
   file(WRITE ${_include_file}
       "if(EXISTS \"${_suites_file}\")\n"

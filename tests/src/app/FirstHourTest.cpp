@@ -63,9 +63,12 @@ struct FirstHourTest : AppFixture {
         testsupport::runPendingEvents();
         // The offscreen platform's own notes (it moves no windows) are no program's fault.
         // Nor is the tests' tile address, a closed port: a map that asked before its loading was
-        // turned off says that it failed.
-        const QStringList faults = log.lines.filter(
-            QRegularExpression(QStringLiteral("^(?!This plugin does not support|BRMap: Failed to load tile)")));
+        // turned off says that it failed. Qt's HTTP layer may then report the refused connection a
+        // second time to a request that shares the connection with an earlier one (another suite's
+        // map, when suites share a process), and warns that a reply took two errors.
+        const QStringList faults = log.lines.filter(QRegularExpression(QStringLiteral(
+            "^(?!This plugin does not support|BRMap: Failed to load tile|"
+            "QNetworkReplyImplPrivate::error: Internal problem, this method must only be called once)")));
         EXPECT_EQ(faults.size(), 0) << qPrintable(faults.join(QStringLiteral("|\n|")));
     }
     // Lets a slide or page change run its course.
