@@ -16,7 +16,7 @@ using namespace platform;
 
 namespace {
 
-const QString kHorizontalZoom = QStringLiteral("horizontalZoom");
+const QString kHorizontalZoomKeyPath = QStringLiteral("horizontalZoom");
 const char kHorizontalZoomChangeContext = 'z';
 
 bool isZero(Size size) { return size.width == 0.0 && size.height == 0.0; }
@@ -28,12 +28,12 @@ BRChartMarkerController::BRChartMarkerController(std::shared_ptr<BRChartPreferen
     : BRChartObject(std::move(preferences)), m_series(std::move(series)),
       m_highlightParentLayer(std::move(highlightParentLayer))
 {
-    this->preferences()->addObserver(this, kHorizontalZoom, ObservingOptionNew, &kHorizontalZoomChangeContext);
+    this->preferences()->addObserver(this, kHorizontalZoomKeyPath, ObservingOptionNew, &kHorizontalZoomChangeContext);
 }
 
 BRChartMarkerController::~BRChartMarkerController()
 {
-    preferences()->removeObserver(this, kHorizontalZoom, &kHorizontalZoomChangeContext);
+    preferences()->removeObserver(this, kHorizontalZoomKeyPath, &kHorizontalZoomChangeContext);
     // The selection markers use this controller as their owner while they go.
     m_selectionMarkers.clear();
 }
@@ -259,7 +259,7 @@ void BRChartMarkerController::observeValueForKeyPath(const QString& keyPath, Obj
                                                      const ValueDictionary& change, const void* context)
 {
     (void)object, (void)change;
-    if (context != &kHorizontalZoomChangeContext || keyPath != kHorizontalZoom) return;
+    if (context != &kHorizontalZoomChangeContext || keyPath != kHorizontalZoomKeyPath) return;
     updateMarkerFramesShowingHiddenMarkers(false);
     if (m_isInForeground) updateSelectionMarkers(true);
 }

@@ -77,7 +77,7 @@ struct WorkedOutRows {
 // How a column's kept areas lie, from where they begin (at): the areas below the boundary in each
 // of the rows [top, end) it crosses, then the sums carried down to each of those rows, then the
 // sum carried past them. Each row's two lie apart so that two rows' are read and written at once.
-struct KeptLayout {
+struct KeptColumnLayout {
     double* at;
     int top, end;
     // By the picture's row.
@@ -92,7 +92,7 @@ struct KeepingRows : WorkedOutRows {
     double* keptCarrieds;
     double* keptBelow;
     int top, end;
-    KeepingRows(const WorkedOutRows& rows, const KeptLayout& kept)
+    KeepingRows(const WorkedOutRows& rows, const KeptColumnLayout& kept)
         : WorkedOutRows(rows), keptAreas(kept.areas()), keptCarrieds(kept.carrieds()), keptBelow(&kept.carriedBelow()),
           top(kept.top), end(kept.end)
     {
@@ -335,7 +335,7 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         if (kept->m_values.size() < at + count) kept->m_values.resize(std::max(at + count, 2 * kept->m_values.size()));
         kept->m_columns[size_t(x - kept->m_left)] = {top, end, uint32_t(at)};
         kept->m_used = at + count;
-        return KeptLayout{kept->m_values.data() + at, top, end};
+        return KeptColumnLayout{kept->m_values.data() + at, top, end};
     };
     // By the picture's row; the arrays stay where they are from here on.
     const WorkedOutRows upperRows{upper.area.data() - upper.top, upper.carry.data() - upper.top};
@@ -349,7 +349,7 @@ bool ColumnCoverage::build(std::span<const QPointF> first, std::span<const QPoin
         KeptRows keptRows{};
         if (firstKept || secondKept) {
             const KeptAreas::CrossedRows& crossed = kept->m_columns[size_t(x - kept->m_left)];
-            const KeptLayout layout{kept->m_values.data() + crossed.at, crossed.top, crossed.end};
+            const KeptColumnLayout layout{kept->m_values.data() + crossed.at, crossed.top, crossed.end};
             keptRows = {layout.areas(), layout.carrieds(), crossed.top, crossed.end, layout.carriedBelow()};
         }
         const RowSpan keptSpan{keptRows.top, keptRows.end};

@@ -21,7 +21,7 @@ namespace {
 constexpr int kWidth = 280, kMargin = 12;
 constexpr int kProviderHeight = 56, kStandardHeight = 196, kAdditionalHeight = 132;
 
-QString text(const char* key) { return platform::localized(QString::fromUtf8(key)); }
+QString mapOptionText(const char* key) { return platform::localized(QString::fromUtf8(key)); }
 
 const QStringList kObservedKeys = {QStringLiteral("showMyMarkers"), QStringLiteral("showSplitMarkers"),
                                    QStringLiteral("absoluteSplitMetrics"), QStringLiteral("showStops"),
@@ -81,7 +81,7 @@ void TrackConfigurationViewController::buildView()
     m_providerContainer->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kProviderHeight);
     auto* providerLayout = new QVBoxLayout(m_providerContainer);
     providerLayout->setContentsMargins(0, 0, 0, 0);
-    providerLayout->addWidget(new QLabel(text("UI:MAP:OPTIONS:Map"), m_providerContainer));
+    providerLayout->addWidget(new QLabel(mapOptionText("UI:MAP:OPTIONS:Map"), m_providerContainer));
     m_mapProviderPopup = new QComboBox(m_providerContainer);
     providerLayout->addWidget(m_mapProviderPopup);
     QObject::connect(m_mapProviderPopup, QOverload<int>::of(&QComboBox::activated), root, [this] { mapProviderChanged(); });
@@ -97,7 +97,7 @@ void TrackConfigurationViewController::buildView()
 
 void TrackConfigurationViewController::addCheckBox(QWidget* container, const QString& key, const char* title)
 {
-    auto* box = new QCheckBox(text(title), container);
+    auto* box = new QCheckBox(mapOptionText(title), container);
     container->layout()->addWidget(box);
     QObject::connect(box, &QCheckBox::toggled, box, [this, key](bool on) {
         if (m_updatingControls) return;
@@ -141,7 +141,7 @@ void TrackConfigurationViewController::buildAdditionalControls()
     const auto addCombo = [&](const QString& key, const char* title, const std::vector<std::pair<QString, int64_t>>& items) {
         auto* combo = new QComboBox(m_additionalContainer);
         for (const auto& [name, value] : items) combo->addItem(name, QVariant::fromValue<qlonglong>(value));
-        form->addRow(text(title), combo);
+        form->addRow(mapOptionText(title), combo);
         QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [this, key, combo](int) {
             if (m_updatingControls) return;
             if (const auto track = trackPreferences())
@@ -152,7 +152,7 @@ void TrackConfigurationViewController::buildAdditionalControls()
     std::vector<std::pair<QString, int64_t>> styles, sides, sets;
     if (const auto track = trackPreferences())
         for (const auto& style : track->decorationStyles()) styles.emplace_back(style->description(), style->value());
-    sides = {{text("UI:MAP:OPTIONS:Left"), 0}, {text("UI:MAP:OPTIONS:Right"), 1}};
+    sides = {{mapOptionText("UI:MAP:OPTIONS:Left"), 0}, {mapOptionText("UI:MAP:OPTIONS:Right"), 1}};
     if (const auto zones = zonesPreferences())
         for (size_t i = 0; i < zones->zones().size(); ++i)
             if (zones->zones()[i]) sets.emplace_back(zones->zones()[i]->chartTypeDescription(), int64_t(i));

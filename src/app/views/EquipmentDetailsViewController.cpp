@@ -42,12 +42,12 @@ namespace {
 const char kPictureChangeContext[] = "kEquipmentDetailsViewControllerPictureChangeContext";
 const char kPartsChangeContext[] = "kEquipmentDetailsViewControllerPartsChangeContext";
 
-const char kUnitOptionsContext[] = "kEquipmentDetailsViewControllerUnitOptionsChangeContext";
+const char kEquipmentUnitOptionsContext[] = "kEquipmentDetailsViewControllerUnitOptionsChangeContext";
 
 QString detailsText(const char* key) { return platform::localized(QString::fromLatin1(key)); }
 
 // Differing values of several items show as such; the items keep them until the field is edited.
-platform::BindingOptions placeholders(platform::ValueTransformerPtr transformer = nullptr)
+platform::BindingOptions bindingPlaceholders(platform::ValueTransformerPtr transformer = nullptr)
 {
     platform::BindingOptions options;
     options.multipleValuesPlaceholder = detailsText("UI:Placeholder:Multiple Values");
@@ -91,7 +91,7 @@ QString counterUnitName(D::CounterUnit unit, const AppPreferences& units)
     return {};
 }
 
-QLineEdit* numberField(QWidget* parent)
+QLineEdit* narrowNumberField(QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setAlignment(Qt::AlignRight);
@@ -132,7 +132,7 @@ EquipmentDetailsViewController::EquipmentDetailsViewController(KesaData& data, Q
 {
     m_selection = std::make_shared<platform::SelectionProxy>(m_itemsController, m_data.undoManager());
     buildView(parent);
-    m_unitObservations.add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"), kUnitOptionsContext);
+    m_unitObservations.add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"), kEquipmentUnitOptionsContext);
 }
 
 EquipmentDetailsViewController::~EquipmentDetailsViewController()
@@ -208,9 +208,9 @@ QWidget* EquipmentDetailsViewController::buildDetailsPage()
     m_purchasedOn = new QDateEdit(page);
     m_purchasedOn->setCalendarPopup(true);
     form->addRow(detailsText("UI-EQ-FIELD:Purchased"), m_purchasedOn);
-    form->addRow(detailsText("UI-EQ-FIELD:Price"), m_price = numberField(page));
+    form->addRow(detailsText("UI-EQ-FIELD:Price"), m_price = narrowNumberField(page));
     auto* weightRow = new QHBoxLayout;
-    weightRow->addWidget(m_weight = numberField(page));
+    weightRow->addWidget(m_weight = narrowNumberField(page));
     weightRow->addWidget(m_weightUnit = new QLabel(page), 1);
     form->addRow(detailsText("UI-EQ-FIELD:Weight"), weightRow);
     m_rating = new QComboBox(page);
@@ -249,7 +249,7 @@ QWidget* EquipmentDetailsViewController::buildUsagePage()
     grid->addWidget(new QLabel(detailsText("UI-EQ-FIELD:Initial"), page), 0, 2);
     for (const D::CounterRow& row : D::counterRows()) {
         const int line = int(m_counterFields.size()) + 1;
-        CounterFields fields{row, new QLabel(page), numberField(page), new QLabel(page)};
+        CounterFields fields{row, new QLabel(page), narrowNumberField(page), new QLabel(page)};
         fields.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(new QLabel(detailsText(row.titleKey), page), line, 0);
         grid->addWidget(fields.value, line, 1);
@@ -270,23 +270,23 @@ void EquipmentDetailsViewController::bindFields()
     using platform::Binding;
     using platform::BindingOptions;
     m_bindings.clear();
-    m_bindings.add(Binding::bindComboBox(m_name, m_selection, QStringLiteral("name"), placeholders()));
-    m_bindings.add(Binding::bindComboBox(m_brand, m_selection, QStringLiteral("brand"), placeholders()));
-    m_bindings.add(Binding::bindComboBox(m_store, m_selection, QStringLiteral("store"), placeholders()));
+    m_bindings.add(Binding::bindComboBox(m_name, m_selection, QStringLiteral("name"), bindingPlaceholders()));
+    m_bindings.add(Binding::bindComboBox(m_brand, m_selection, QStringLiteral("brand"), bindingPlaceholders()));
+    m_bindings.add(Binding::bindComboBox(m_store, m_selection, QStringLiteral("store"), bindingPlaceholders()));
     m_bindings.add(Binding::bind(m_tags.data(), m_selection, QStringLiteral("tags")));
     m_bindings.add(Binding::bind(m_retired.data(), m_selection, QStringLiteral("retired")));
     m_bindings.add(Binding::bind(m_autoAssign.data(), m_selection, QStringLiteral("autoAssign")));
     m_bindings.add(Binding::bind(m_purchasedOn.data(), m_selection, QStringLiteral("purchasedOn")));
-    m_bindings.add(Binding::bind(m_price.data(), m_selection, QStringLiteral("price"), placeholders()));
+    m_bindings.add(Binding::bind(m_price.data(), m_selection, QStringLiteral("price"), bindingPlaceholders()));
     m_bindings.add(Binding::bind(m_weight.data(), m_selection, QStringLiteral("weight"),
-                                 placeholders(std::make_shared<WeightValueTransformer>())));
-    m_bindings.add(Binding::bindPopUp(m_rating, m_selection, QStringLiteral("rating"), D::ratingChoices(), placeholders()));
+                                 bindingPlaceholders(std::make_shared<WeightValueTransformer>())));
+    m_bindings.add(Binding::bindPopUp(m_rating, m_selection, QStringLiteral("rating"), D::ratingChoices(), bindingPlaceholders()));
     m_bindings.add(Binding::bind(m_notes.data(), m_selection, QStringLiteral("notes")));
     for (const CounterFields& fields : m_counterFields) {
         m_bindings.add(Binding::bind(fields.value.data(), m_selection, fields.row.counterKey,
-                                     placeholders(counterDisplayTransformer(fields.row.unit))));
+                                     bindingPlaceholders(counterDisplayTransformer(fields.row.unit))));
         m_bindings.add(Binding::bind(fields.initial.data(), m_selection, fields.row.initialKey,
-                                     placeholders(counterEditTransformer(fields.row.unit))));
+                                     bindingPlaceholders(counterEditTransformer(fields.row.unit))));
     }
     updateUnitNames();
 }
@@ -517,7 +517,7 @@ void EquipmentDetailsViewController::observeValueForKeyPath(const QString&, plat
 {
     if (context == kPictureChangeContext) updatePicture();
     else if (context == kPartsChangeContext) refreshTokens();
-    else if (context == kUnitOptionsContext) {
+    else if (context == kEquipmentUnitOptionsContext) {
         // The transformers read the units when they convert: show every value again.
         m_bindings.refresh();
         updateUnitNames();

@@ -16,7 +16,7 @@ struct Pane : QWidget, BRSplitAreaAppearing {
     std::vector<QString> appearedIn;
 };
 
-struct RecordingDelegate : BRMultiSplitViewDelegate {
+struct SplitRecordingDelegate : BRMultiSplitViewDelegate {
     void multiSplitViewDidOrderInView(BRMultiSplitView&, QWidget* in, QWidget* out) override { orders.push_back({in, out}); }
     void multiSplitViewDidResizeArea(BRMultiSplitView&, BRMultiSplitLayoutArea& area) override { resized.push_back(&area); }
     std::vector<std::pair<QWidget*, QWidget*>> orders;
@@ -65,7 +65,7 @@ struct SplitWindow {
     Pane* topPane = new Pane;
     Pane* rightPane = new Pane;
     BRMultiSplitLayoutAreaPtr left, bottom, top, middle, right;
-    RecordingDelegate delegate;
+    SplitRecordingDelegate delegate;
     BRMultiSplitView view;
 };
 
