@@ -8,12 +8,12 @@ set(BR_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QList> <QtCore/Q
     <memory> <vector> <string> <functional> <optional> <cstdint> <algorithm> <cmath> <array> <map>
     <mutex> <atomic> <span> <limits> <utility> <unordered_map>)
 
-# Compiles a library's sources in batches of 16 (in glob order): out receives the batch files, and
+# Compiles a library's sources in batches of 32 (in glob order): out receives the batch files, and
 # the sources themselves are left in the target for editors only. CMake's own UNITY_BUILD names each
 # source by its absolute path inside the batch, which puts the clone's folder into every compile's
 # ccache key, so a fresh clone (CI) would miss the cache the work trees filled; these batches name
 # the sources relative to the source folder, an include folder of every library.
-set(BR_UNITY_BATCH_SIZE 16)
+set(BR_UNITY_BATCH_SIZE 32)
 # Writes the next batch of label, build/unity/<label>_<n>.cpp, and appends its path to the list
 # named list_var (n: the list's length before). Rewritten only when its content changes, so a new
 # configure rebuilds nothing.
