@@ -21,7 +21,10 @@ namespace {
 constexpr int kWidth = 280, kMargin = 12;
 constexpr int kProviderHeight = 56, kStandardHeight = 196, kAdditionalHeight = 132;
 
-QString mapOptionText(const char* key) { return platform::localized(QString::fromUtf8(key)); }
+QString mapOptionText(const char* key)
+{
+    return platform::localized(QString::fromUtf8(key));
+}
 
 const QStringList kObservedKeys = {QStringLiteral("showMyMarkers"), QStringLiteral("showSplitMarkers"),
                                    QStringLiteral("absoluteSplitMetrics"), QStringLiteral("showStops"),

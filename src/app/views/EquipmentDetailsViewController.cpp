@@ -132,7 +132,8 @@ EquipmentDetailsViewController::EquipmentDetailsViewController(KesaData& data, Q
 {
     m_selection = std::make_shared<platform::SelectionProxy>(m_itemsController, m_data.undoManager());
     buildView(parent);
-    m_unitObservations.add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"), kEquipmentUnitOptionsContext);
+    m_unitObservations.add(AppPreferences::sharedPreferences(), QStringLiteral("unitOptions"),
+                           kEquipmentUnitOptionsContext);
 }
 
 EquipmentDetailsViewController::~EquipmentDetailsViewController()
@@ -280,7 +281,8 @@ void EquipmentDetailsViewController::bindFields()
     m_bindings.add(Binding::bind(m_price.data(), m_selection, QStringLiteral("price"), bindingPlaceholders()));
     m_bindings.add(Binding::bind(m_weight.data(), m_selection, QStringLiteral("weight"),
                                  bindingPlaceholders(std::make_shared<WeightValueTransformer>())));
-    m_bindings.add(Binding::bindPopUp(m_rating, m_selection, QStringLiteral("rating"), D::ratingChoices(), bindingPlaceholders()));
+    m_bindings.add(
+        Binding::bindPopUp(m_rating, m_selection, QStringLiteral("rating"), D::ratingChoices(), bindingPlaceholders()));
     m_bindings.add(Binding::bind(m_notes.data(), m_selection, QStringLiteral("notes")));
     for (const CounterFields& fields : m_counterFields) {
         m_bindings.add(Binding::bind(fields.value.data(), m_selection, fields.row.counterKey,
