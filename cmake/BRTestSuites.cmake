@@ -5,7 +5,7 @@
 # every test run; a suite is still the unit that fails, times out and is rerun on its own. A suite
 # that skipped a test and failed none exits with 77 (tests/support/TestMain.cpp): ctest reports it
 # as skipped.
-# With SUITES_PER_PROCESS above 1 (the sanitizer build, whose start-up costs about half a second) a
+# With SUITES_PER_PROCESS above 1 (CI's passes and the sanitizer build, where a start costs more) a
 # ctest test runs that many suites, consecutive in the program's listing, in one process, named
 # "<program>/<suite>+<suite>+...".
 # Inputs: TEST_EXECUTABLE, TEST_PROGRAM, TEST_WORKING_DIR, CTEST_FILE, SUITES_PER_PROCESS.
@@ -23,35 +23,26 @@ endif()
 # A suite's line starts at the margin and its name ends in a full stop ("Suite." or
 # "Prefix/Suite.  # TypeParam = ..."); test lines are indented.
 string(REGEX MATCHALL "(^|\n)[^ \n]+\\." _suites "${_listing}")
+list(TRANSFORM _suites STRIP)
+list(TRANSFORM _suites REPLACE "\\.$" "")
 if(NOT SUITES_PER_PROCESS GREATER 1)
   set(SUITES_PER_PROCESS 1)
 endif()
-set(_text "")
-set(_names "")
-set(_filter "")
-set(_count 0)
-list(LENGTH _suites _left)
-foreach(_suite IN LISTS _suites)
-  string(STRIP "${_suite}" _suite)
-  string(REGEX REPLACE "\\.$" "" _suite "${_suite}")
-  string(APPEND _names "+${_suite}")
-  string(APPEND _filter ":${_suite}.*")
-  math(EXPR _count "${_count} + 1")
-  math(EXPR _left "${_left} - 1")
-  if(_count EQUAL SUITES_PER_PROCESS OR _left EQUAL 0)
-    string(SUBSTRING "${_names}" 1 -1 _names)
-    string(SUBSTRING "${_filter}" 1 -1 _filter)
-    set(_name "${TEST_PROGRAM}/${_names}")
-    string(APPEND _text
-      "add_test([==[${_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_filter}]==])\n"
-      "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-      " ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE 77)\n")
-    set(_names "")
-    set(_filter "")
-    set(_count 0)
-  endif()
-endforeach()
-if(_text STREQUAL "")
+if(NOT _suites)
   message(FATAL_ERROR "${TEST_PROGRAM} lists no tests")
 endif()
+set(_text "")
+list(LENGTH _suites _count)
+math(EXPR _last "${_count} - 1")
+foreach(_first RANGE 0 ${_last} ${SUITES_PER_PROCESS})
+  list(SUBLIST _suites ${_first} ${SUITES_PER_PROCESS} _group)
+  list(JOIN _group "+" _names)
+  list(TRANSFORM _group APPEND ".*")
+  list(JOIN _group ":" _filter)
+  set(_name "${TEST_PROGRAM}/${_names}")
+  string(APPEND _text
+    "add_test([==[${_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_filter}]==])\n"
+    "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+    " ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE 77)\n")
+endforeach()
 file(WRITE "${CTEST_FILE}" "${_text}")
