@@ -7,7 +7,10 @@
 # as skipped.
 # With SUITES_PER_PROCESS above 1 (CI's passes and the sanitizer build, where a start costs more) a
 # ctest test runs that many suites, consecutive in the program's listing, in one process, named
-# "<program>/<suite>+<suite>+...".
+# "<program>/process:<suite>+<suite>+..."; it fails only when the process does not run to its end. Each suite
+# then has a test of its own, "<program>/<suite>", run after its group, that reports the outcome the
+# process wrote for it (tests/support/SuiteResults.h, cmake/ReportSuiteResult.sh): passed, skipped
+# or failed with its messages, so that one suite's skip or failure is never its neighbours'.
 # Inputs: TEST_EXECUTABLE, TEST_PROGRAM, TEST_WORKING_DIR, CTEST_FILE, SUITES_PER_PROCESS.
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -32,17 +35,38 @@ if(NOT _suites)
   message(FATAL_ERROR "${TEST_PROGRAM} lists no tests")
 endif()
 set(_text "")
+set(_results "${TEST_WORKING_DIR}/${TEST_PROGRAM}_suite_results")
+set(_report "${CMAKE_CURRENT_LIST_DIR}/ReportSuiteResult.sh")
 list(LENGTH _suites _count)
 math(EXPR _last "${_count} - 1")
 foreach(_first RANGE 0 ${_last} ${SUITES_PER_PROCESS})
   list(SUBLIST _suites ${_first} ${SUITES_PER_PROCESS} _group)
   list(JOIN _group "+" _names)
-  list(TRANSFORM _group APPEND ".*")
-  list(JOIN _group ":" _filter)
+  set(_patterns ${_group})
+  list(TRANSFORM _patterns APPEND ".*")
+  list(JOIN _patterns ":" _filter)
   set(_name "${TEST_PROGRAM}/${_names}")
+  if(SUITES_PER_PROCESS GREATER 1)
+    set(_name "${TEST_PROGRAM}/process:${_names}") # never a suite's own name, even for a group of one
+  endif()
   string(APPEND _text
-    "add_test([==[${_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_filter}]==])\n"
+    "add_test([==[${_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${_filter}]==])\n")
+  if(SUITES_PER_PROCESS EQUAL 1)
+    string(APPEND _text
+      "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
+      " ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE 77)\n")
+    continue()
+  endif()
+  string(APPEND _text
     "set_tests_properties([==[${_name}]==] PROPERTIES WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]"
-    " ENVIRONMENT QT_QPA_PLATFORM=offscreen SKIP_RETURN_CODE 77)\n")
+    " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;BR_SUITE_RESULTS_DIR=${_results}]==]"
+    " FIXTURES_SETUP [==[${_name}]==])\n")
+  foreach(_suite IN LISTS _group)
+    string(REPLACE "/" "_" _file "${_suite}")
+    string(APPEND _text
+      "add_test([==[${TEST_PROGRAM}/${_suite}]==] sh [==[${_report}]==] [==[${_results}/${_file}.result]==] [==[${_name}]==])\n"
+      "set_tests_properties([==[${TEST_PROGRAM}/${_suite}]==] PROPERTIES FIXTURES_REQUIRED [==[${_name}]==]"
+      " SKIP_RETURN_CODE 77)\n")
+  endforeach()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${_text}")

@@ -1,5 +1,6 @@
 // Test entry point: pins time zone and locale so results never depend on the machine, and
 // creates the application object that queues, timers and notifications need.
+#include "tests/support/SuiteResults.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
 #endif
     testsupport::registerTestProgramArchiveClasses();
+    // Not handed on: a test program that a test starts reports to that test, by its exit code.
+    const bool resultsInFiles = testsupport::writeSuiteResultsTo(qEnvironmentVariable("BR_SUITE_RESULTS_DIR"));
+    unsetenv("BR_SUITE_RESULTS_DIR");
     const int result = RUN_ALL_TESTS();
+    // Several suites in one process for ctest: each suite's own test reports it (tests/support/SuiteResults.h);
+    // this process fails only when it does not run to its end.
+    if (resultsInFiles) return 0;
     // A run that skipped a test and failed none ends with the code ctest counts as skipped
     // (cmake/BRTestSuites.cmake), so that a skip shows instead of passing for a pass.
     if (result == 0 && ::testing::UnitTest::GetInstance()->skipped_test_count() > 0)
