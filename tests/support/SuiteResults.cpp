@@ -22,7 +22,8 @@ public:
     {
         QDir().mkpath(m_folder);
         for (int i = 0; i < unit.total_test_suite_count(); ++i)
-            if (unit.GetTestSuite(i)->should_run()) QFile::remove(resultFileName(m_folder, unit.GetTestSuite(i)->name()));
+            if (unit.GetTestSuite(i)->should_run())
+                QFile::remove(resultFileName(m_folder, unit.GetTestSuite(i)->name()));
     }
 
     void OnTestSuiteEnd(const ::testing::TestSuite& suite) override
