@@ -31,8 +31,11 @@ int main(int argc, char** argv)
     if (argc > 1) {
         if (const tools::Program* program = findProgram(argv[1])) return program->main(argc - 1, argv + 1);
     }
-    std::fprintf(stderr, "usage: br_tools <program> [arguments...]\nprograms:");
-    for (size_t i = 0; i < tools::programCount; ++i) std::fprintf(stderr, " %s", tools::programs[i].name);
-    std::fprintf(stderr, "\n");
-    return 2;
+    // Asked for, the usage is the answer (stdout, status 0); anything else it cannot run is a mistake.
+    const bool asked = argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    FILE* out = asked ? stdout : stderr;
+    std::fprintf(out, "usage: br_tools <program> [arguments...]\nprograms:");
+    for (size_t i = 0; i < tools::programCount; ++i) std::fprintf(out, " %s", tools::programs[i].name);
+    std::fprintf(out, "\n");
+    return asked ? 0 : 2;
 }
