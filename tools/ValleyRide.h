@@ -35,7 +35,7 @@ inline ActivityPtr valleyRide(double day)
         samples.push_back(s);
     }
     ActivityPtr activity = testsupport::activityOfSamples(samples, 8.0e8 + 86400.0 * day);
-    activity->setActivityTypeId(QStringLiteral("Cycling"));
+    activity->setActivityTypeId(QStringLiteral("Biking")); // the document's own type for cycling: laps are named
     activity->setLocation(QStringLiteral("Valley ride %1").arg(int(day) + 1));
     return activity;
 }

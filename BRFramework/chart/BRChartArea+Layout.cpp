@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace platform;
@@ -34,7 +35,11 @@ void BRChartArea::layout(bool withoutAnimation) { positionLayers(withoutAnimatio
 void BRChartArea::positionLayers(bool withoutAnimation, bool finalizeIfNecessary)
 {
     bool laidOutLeaf = false;
-    const BRChartAxisWidths widths = layoutSubareasOrComponents(&laidOutLeaf);
+    const std::vector<double> needed = leafHeightsNeeded();
+    BRChartAxisWidths widths = layoutSubareasOrComponents(&laidOutLeaf);
+    // What a leaf needs is measured by the pass itself (its scope bar, axes and legend at its new
+    // width): a pass that changed it divides the areas again by what they need now.
+    if (!m_areas.empty() && leafHeightsNeeded() != needed) widths = layoutSubareasOrComponents(&laidOutLeaf);
     if (finalizeIfNecessary && laidOutLeaf) finalizeLayoutComponentsUsingVerticalAxisWidth(widths);
     applyLayout(withoutAnimation);
     applyLayoutAnimations();
@@ -43,7 +48,7 @@ void BRChartArea::positionLayers(bool withoutAnimation, bool finalizeIfNecessary
 
 double BRChartArea::minimumReadableHeight() const
 {
-    if (m_areas.empty()) return m_displayControllers.empty() ? 0.0 : kMinimumReadableHeight;
+    if (m_areas.empty()) return leafHeightNeeded();
     double height = 0.0;
     for (const auto& area : m_areas) {
         const double needed = area->minimumReadableHeight();
@@ -51,6 +56,29 @@ double BRChartArea::minimumReadableHeight() const
     }
     if (m_splitSubareasVertically) height += double(m_areas.size() - 1) * dividerWidth();
     return height;
+}
+
+double BRChartArea::leafHeightNeeded() const
+{
+    if (m_displayControllers.empty()) return 0.0;
+    const double width = m_frame.width();
+    double content = 0.0;
+    for (const auto& controller : m_displayControllers)
+        content = std::max(content, controller->minimumFrameHeightForPlotHeight(kMinimumPlotHeight, width));
+    // The bar shows only in a leaf more than three times its height.
+    const double bar = !preferences()->hidesLegend() && m_scopeBar ? m_scopeFrame.height() : 0.0;
+    return std::ceil(std::max({kMinimumReadableHeight, content + bar, 3.0 * bar + 1.0}));
+}
+
+std::vector<double> BRChartArea::leafHeightsNeeded() const
+{
+    std::vector<double> heights;
+    const std::function<void(const BRChartArea&)> collect = [&](const BRChartArea& area) {
+        if (area.m_areas.empty()) heights.push_back(area.leafHeightNeeded());
+        for (const auto& sub : area.m_areas) collect(*sub);
+    };
+    collect(*this);
+    return heights;
 }
 
 BRChartAxisWidths BRChartArea::layoutSubareasOrComponents(bool* laidOutLeaf)
@@ -74,16 +102,22 @@ BRChartAxisWidths BRChartArea::layoutSubareasOrComponents(bool* laidOutLeaf)
     return {};
 }
 
-std::vector<double> BRChartArea::subareaExtents(const std::vector<double>& weights, double usable, double minimum)
+std::vector<double> BRChartArea::subareaExtents(const std::vector<double>& weights, double usable,
+                                                const std::vector<double>& minimums)
 {
     const size_t n = weights.size();
     std::vector<double> sizes(n, 0.0);
-    if (n == 0 || !(usable > 0.0)) return sizes;
+    if (n == 0 || minimums.size() != n || !(usable > 0.0)) return sizes;
     double sum = 0.0;
     for (double weight : weights) sum += weight;
     const bool equal = !(sum > 0.0) || !std::isfinite(sum);
     const auto weightOf = [&](size_t i) { return equal ? 1.0 : std::max(0.0, weights[i]); };
-    const double floor = std::min(minimum, std::trunc(usable / double(n)));
+    double least = 0.0;
+    for (double minimum : minimums) least += std::isfinite(minimum) ? std::max(0.0, minimum) : 0.0;
+    const double scale = least > usable ? usable / least : 1.0;
+    const auto floorOf = [&](size_t i) {
+        return std::isfinite(minimums[i]) ? std::trunc(std::max(0.0, minimums[i]) * scale) : 0.0;
+    };
 
     // Sub-areas whose share falls below the floor are held at it; the others share the rest by
     // weight, and holding one may push another below: repeat until none is.
@@ -93,14 +127,14 @@ std::vector<double> BRChartArea::subareaExtents(const std::vector<double>& weigh
         double free = usable, weight = 0.0;
         for (size_t i = 0; i < n; ++i) {
             if (held[i])
-                free -= floor;
+                free -= floorOf(i);
             else
                 weight += weightOf(i);
         }
         for (size_t i = 0; i < n; ++i) {
             if (held[i]) continue;
             const double share = weight > 0.0 ? weightOf(i) / weight * free : 0.0;
-            if (share < floor) {
+            if (share < floorOf(i)) {
                 held[i] = true;
                 changed = true;
             }
@@ -108,7 +142,7 @@ std::vector<double> BRChartArea::subareaExtents(const std::vector<double>& weigh
         if (changed) continue;
         double used = 0.0;
         for (size_t i = 0; i < n; ++i) {
-            const double share = held[i] ? floor : (weight > 0.0 ? std::trunc(weightOf(i) / weight * free) : 0.0);
+            const double share = held[i] ? floorOf(i) : (weight > 0.0 ? std::trunc(weightOf(i) / weight * free) : 0.0);
             sizes[i] = std::isfinite(share) && share > 0.0 ? share : 0.0;
             used += sizes[i];
         }
@@ -127,11 +161,18 @@ void BRChartArea::layoutSubareas()
     if (n == 0) return;
     const double extent = m_splitSubareasVertically ? m_frame.height() : m_frame.width();
     const double usable = std::trunc(extent - double(n - 1) * dividerWidth());
-    std::vector<double> weights;
+    // Every sub-area keeps the minimum a divider keeps, or an equal share where the extent cannot
+    // give every one that; stacked, each also keeps the height its series need to be readable.
+    const double share = std::min(m_splitSubareasVertically ? kMinimumSplitHeight : kMinimumSplitWidth,
+                                  std::trunc(usable / double(n)));
+    std::vector<double> weights, minimums;
     weights.reserve(n);
-    for (const auto& area : m_areas) weights.push_back(area->m_space);
-    const std::vector<double> sizes =
-        subareaExtents(weights, usable, m_splitSubareasVertically ? kMinimumSplitHeight : kMinimumSplitWidth);
+    minimums.reserve(n);
+    for (const auto& area : m_areas) {
+        weights.push_back(area->m_space);
+        minimums.push_back(m_splitSubareasVertically ? std::max(share, area->minimumReadableHeight()) : share);
+    }
+    const std::vector<double> sizes = subareaExtents(weights, usable, minimums);
 
     Point origin(0, 0);
     for (size_t i = 0; i < n; ++i) {

@@ -189,16 +189,26 @@ public:
     BRChartAxisWidths layoutSubareasOrComponents(bool* laidOutLeaf);
     void layoutSubareas();
     // The extents of n sub-areas sharing `usable` points by their weights, in whole points that add
-    // up to the whole. None gets less than the minimum, or than an equal share when the extent
-    // cannot give every one the minimum: a sub-area of little or no weight (one a saved layout
-    // never weighed, one a divider dragged small in a taller pane) is still drawn readable, and the
-    // others keep their proportions over the rest. Weights that cannot divide (a sum of 0 or less,
-    // or not a number) share equally.
-    static std::vector<double> subareaExtents(const std::vector<double>& weights, double usable, double minimum);
-    // The least height at which every leaf below shows its series readably: a leaf with series
-    // needs kMinimumReadableHeight, stacked sub-areas the sum of theirs and the dividers, sub-areas
-    // side by side the most any of them needs. A host shorter than this lets its chart scroll.
+    // up to the whole. None gets less than its minimum (all of them cut in proportion when they add
+    // up to more than usable): a sub-area of little or no weight (one a saved layout never weighed,
+    // one a divider dragged small in a taller pane) is still drawn readable, and the others keep
+    // their proportions over the rest. Weights that cannot divide (a sum of 0 or less, or not a
+    // number) share equally. layoutSubareas gives each the minimum a divider keeps, or an equal
+    // share where the extent cannot give every one that, and a stacked one at least its
+    // minimumReadableHeight.
+    static std::vector<double> subareaExtents(const std::vector<double>& weights, double usable,
+                                              const std::vector<double>& minimums);
+    // The least height at which every leaf below shows its series readably (leafHeightNeeded),
+    // stacked sub-areas the sum of theirs and the dividers, sub-areas side by side the most any of
+    // them needs. A host shorter than this lets its chart scroll.
     double minimumReadableHeight() const;
+    // A leaf's least height at which every plot of its series is kMinimumPlotHeight tall and a
+    // pie's legend shows its names whole, under the scope bar, at the leaf's width; at least
+    // kMinimumReadableHeight. 0 without series. Read from the axes, legends and bar as the last
+    // layout measured them.
+    double leafHeightNeeded() const;
+    // leafHeightNeeded of every leaf of the subtree, depth first.
+    std::vector<double> leafHeightsNeeded() const;
     void layoutAreaComponents();
     BRChartAxisWidths layoutSeriesControllerComponents();
     bool seriesControllerCanShareHorizontalAxis(const BRChartSeriesDisplayController& controller) const;
@@ -326,6 +336,9 @@ public:
     // The least height of a leaf that keeps its scope bar (which shows in under a third of the leaf)
     // and a plot of a few grid lines above its horizontal axis.
     static constexpr double kMinimumReadableHeight = 70.0;
+    // The least height of a plot (where a series' values are drawn, without its axes' labels and
+    // section band) that shows a few grid lines.
+    static constexpr double kMinimumPlotHeight = 40.0;
     static constexpr double kSplitGrabSize = 4.0;
     static constexpr double kInsertBandSize = 20.0;
 

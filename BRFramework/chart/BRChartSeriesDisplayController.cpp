@@ -293,6 +293,15 @@ Rect BRChartSeriesDisplayController::plainFrameForFrameRect(const Rect& frame) c
     return plain;
 }
 
+double BRChartSeriesDisplayController::minimumFrameHeightForPlotHeight(double plotHeight, double width) const
+{
+    if (!isPie())
+        return plotHeight + preferences()->chartContentTopSpacing() + kFrameInset + m_horizontalAxis->height();
+    // The legend gets the room prepareVerticalAxisInFrame offers it.
+    const double legendWidth = std::trunc((width - 2 * kFrameInset) * 0.5) - 5;
+    return std::max(plotHeight, m_verticalAxis->pieLegendHeightShowingNamesWhole(legendWidth)) + 2 * kFrameInset;
+}
+
 void BRChartSeriesDisplayController::prepareFitInFrame(const Rect& frame)
 {
     const Rect plain = plainFrameForFrameRect(frame);

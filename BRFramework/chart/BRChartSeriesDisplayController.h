@@ -124,6 +124,11 @@ public:
     // frame: the leaf's series display frame. The plot frame inside it: moved 5 right and 5 up,
     // smaller by 10 each way for a pie, else by the right spacing + 5 and the top spacing + 5.
     platform::Rect plainFrameForFrameRect(const platform::Rect& frame) const;
+    // The least height of a series display frame `width` wide in which the plot (contentRect) is
+    // plotHeight tall, by the axis heights and the pie legend of the last layout: the insets, the
+    // top spacing and the horizontal axis below the plot; for a pie the insets, and the height its
+    // legend needs to show every name whole beside it.
+    double minimumFrameHeightForPlotHeight(double plotHeight, double width) const;
     // The axes take the series' ranges and measure their labels (a pie drops them).
     void prepareFitInFrame(const platform::Rect& frame);
     // The tallest horizontal axis of the leaf, so overlaid series line up.

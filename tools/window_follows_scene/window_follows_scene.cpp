@@ -4,8 +4,10 @@
 //   xvfb-run -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/window_follows_scene
 //   out-2x
 // It saves out-selected.png (the default layout, an activity with heart rate, cadence, power and
-// altitude selected: every chart series drawn), out-after-resize.png (the window made smaller: the
-// map keeps the ride in view), out-after-editor.png (the map after the track
+// altitude selected, and an athlete with a maximum heart rate: every chart series drawn),
+// out-other.png (another ride), out-after-resize.png (the window made smaller: the map keeps the
+// ride in view), out-1280x800.png (a laptop's window), out-short.png (a pane too short for the
+// chart: its column scrolls), out-after-editor.png (the map after the track
 // editor trimmed the activity and closed) and out-after-delete.png (the window once the selected
 // activity was deleted). Settings go to a scratch folder that is removed again.
 #include "BRFramework/map/BRMap.h"
@@ -16,6 +18,7 @@
 #include "src/app/panes/TrackEditorViewController.h"
 #include "src/app/window/KesaWindowController.h"
 #include "src/app/window/KesaWindowBrowsing.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
 #include "src/core/store/KesaData.h"
@@ -46,6 +49,8 @@ int main(int argc, char** argv)
 
     auto data = std::make_shared<KesaData>();
     data->addActivitiesNotUndoable({tools::valleyRide(0), tools::valleyRide(1), tools::valleyRide(2)});
+    // An athlete with a maximum heart rate: the heart-rate zones and shares of the maximum have values.
+    data->athlete()->addItemToHistoryForDate(platform::Date(7.9e8), 72, 52, 188, 52, false);
     data->preferences()->setDisplayMode(KesaWindowController::List);
     KesaWindowController controller(
         data, [] { return true; }, &preferences);
@@ -84,6 +89,11 @@ int main(int argc, char** argv)
     tools::settleWindow(1500);
     ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-after-resize.png"),
                                   "window_follows_scene") &&
+         ok;
+    // A laptop's window: the chart's column scrolls where its pane cannot hold every plot readable.
+    controller.window()->resize(1280, 800);
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-1280x800.png"), "window_follows_scene") &&
          ok;
     // So short that the chart's pane cannot hold every series readable: its column scrolls.
     controller.window()->resize(screen.width(), 430);

@@ -222,6 +222,8 @@ double BRChartVerticalAxis::buildAxisPieEntriesForSize(platform::Size size)
     double itemHeight = 0.0;
     double textWidth = 0.0;
     buildAxisPieEntriesForSeries(*m_series, colors, itemHeight, textWidth);
+    m_pieLegendTextWidth = textWidth;
+    m_pieLegendItemHeight = itemHeight;
     if (m_entries.empty()) return 0.0;
     if (!(size.width > 0.0) || !(size.height > 0.0) || !std::isfinite(size.width) || !std::isfinite(size.height)) return 0.0;
 
@@ -253,6 +255,17 @@ double BRChartVerticalAxis::buildAxisPieEntriesForSize(platform::Size size)
                                             textWidth + itemHeight + kLegendGap, itemHeight};
     }
     return width;
+}
+
+double BRChartVerticalAxis::pieLegendHeightShowingNamesWhole(double width) const
+{
+    if (m_entries.empty()) return 0.0;
+    const double item = m_pieLegendTextWidth + m_pieLegendItemHeight + kLegendGap;
+    const double fitting = std::floor((width + kLegendColumnGap) / (item + kLegendColumnGap));
+    const int64_t count = int64_t(m_entries.size());
+    const int64_t columns = int64_t(std::isfinite(fitting) ? std::clamp(fitting, 1.0, double(count)) : 1.0);
+    const int64_t rows = (count + columns - 1) / columns;
+    return double(rows - 1) * kLegendGap + double(rows) * m_pieLegendItemHeight;
 }
 
 void BRChartVerticalAxis::drawPieLegendInRect(platform::GraphicsContext& context, const platform::Rect& rect) const

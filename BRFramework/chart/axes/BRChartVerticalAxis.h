@@ -104,6 +104,9 @@ public:
                                       double& maxItemHeight, double& maxItemWidth);
     // Lays the legend out in columns within size; its width, 0 when it does not fit.
     double buildAxisPieEntriesForSize(platform::Size size);
+    // The least height at which the legend last built shows every name whole within width: as many
+    // columns as fit whole side by side (at least one), their rows stacked. 0 without entries.
+    double pieLegendHeightShowingNamesWhole(double width) const;
     void drawPieLegendInRect(platform::GraphicsContext& context, const platform::Rect& rect) const;
 
 private:
@@ -120,4 +123,7 @@ private:
     platform::Point m_zeroLineStartPoint;
     double m_zeroLineWidth = 0.0;
     double m_width = 0.0;
+    // The pie legend's widest name and its items' height, as measured before any cut to the room.
+    double m_pieLegendTextWidth = 0.0;
+    double m_pieLegendItemHeight = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "ChartAreaTestSupport.h"
 
 #include "BRFramework/BRColors.h"
+#include "BRFramework/chart/axes/BRChartVerticalAxis.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Transaction.h"
 #include "support/SteppedClock.h"
@@ -100,31 +101,64 @@ TEST(BRChartMainArea, OtherArrangements)
     }
 }
 
-// The least height at which every series stays readable: the tallest column's leaves at their
-// readable height with the dividers between them, whatever the pane's own height.
-TEST(BRChartMainArea, TheMinimumReadableHeightIsTheTallestColumnsLeavesAndDividers)
+// The least height at which every series stays readable: laid out at it, every plot (where the
+// values are drawn, below the scope bar and above the axis labels) is at least kMinimumPlotHeight
+// tall, the tallest column's with no room to spare, and a pie's legend shows its names whole.
+TEST(BRChartMainArea, AtItsMinimumReadableHeightEveryPlotIsReadable)
 {
-    const double leaf = BRChartArea::kMinimumReadableHeight;
+    // Eight zones of a pie, each named by its bounds.
+    const auto pie = [] {
+        auto series = namedSeries(QStringLiteral("P"), 0, 100, BRChartDisplayTypePie);
+        for (int i = 0; i < 8; ++i)
+            series->addPoint(BRChartPoint(10.0 + i, QStringLiteral("%1.0 % - %2.0 %").arg(60 + 4 * i).arg(64 + 4 * i),
+                                          1.0, i, i, platform::Color::calibratedHSB(i / 8.0, 0.7, 0.9)));
+        return series;
+    };
     struct Case {
         const char* series;
         std::function<void(BRChartPreferences&)> set;
-        double height;
+        bool withPie;
     };
     const Case cases[] = {
-        {"", nullptr, 0},
-        {"A", nullptr, leaf},
-        {"ABC", nullptr, leaf},
-        {"ABCDEFG", nullptr, 3 * leaf + 2}, // columns of 2, 2 and 3
-        {"ABC", [](BRChartPreferences& p) { p.setAutoLayoutSeriesVerticalLayout(true); }, 3 * leaf + 2},
-        {"ABC", [](BRChartPreferences& p) { p.setAutoLayoutCreatesAreasForSeries(false); }, leaf}, // overlaid
+        {"", nullptr, false},
+        {"A", nullptr, false},
+        {"ABC", nullptr, false},
+        {"ABCDEF", nullptr, true}, // columns of 2, 2 and 3, the pie in the third
+        {"ABC", [](BRChartPreferences& p) { p.setAutoLayoutSeriesVerticalLayout(true); }, false},
+        {"ABC", [](BRChartPreferences& p) { p.setAutoLayoutCreatesAreasForSeries(false); }, false}, // overlaid
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.series);
         Chart chart({900, 120});
         if (k.set) k.set(*chart.preferences);
         chart.add(k.series);
+        if (k.withPie) chart.main->addSeries(pie());
         chart.main->arrangeSeries(true);
-        EXPECT_EQ(chart.main->minimumReadableHeight(), k.height);
+        const double height = chart.main->minimumReadableHeight();
+        if (!*k.series) {
+            EXPECT_EQ(height, 0);
+            continue;
+        }
+        chart.main->setFrame(Rect(0, 0, 900, height));
+        chart.main->layout(true);
+        double lowest = std::numeric_limits<double>::max();
+        for (const auto& series : chart.main->data()) {
+            const auto controller = chart.main->controllerForSeries(series.get());
+            ASSERT_TRUE(controller);
+            const double plot = controller->contentRect().height();
+            EXPECT_GE(plot, BRChartArea::kMinimumPlotHeight) << qPrintable(series->identifier());
+            lowest = std::min(lowest, plot);
+            if (series->displayType() != BRChartDisplayTypePie) continue;
+            const BRChartVerticalAxis& legend = controller->verticalAxis();
+            ASSERT_EQ(legend.entries().size(), 8u);
+            for (const BRChartAxisEntry& entry : legend.entries()) {
+                const double room = entry.displayRect.width() - entry.displayRect.height() - 4;
+                EXPECT_GE(room, std::ceil(legend.measureText(entry.text, chart.preferences->verticalAxisLabelTextAttributes())
+                                              .width()))
+                    << qPrintable(entry.text);
+            }
+        }
+        EXPECT_LT(lowest, BRChartArea::kMinimumPlotHeight + 2) << "no room to spare";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "BRFramework/map/settings/BRMapPreferences.h"
 #include "BRFramework/widgets/BRChartView.h"
 #include "BRFramework/widgets/BRMapView.h"
+#include "BRFramework/widgets/BRMultiSplitView.h"
 #include "BRFramework/widgets/BRStatusTextView.h"
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "platform/appkit/Responder.h"
@@ -581,9 +582,9 @@ std::vector<double> seriesHeights(const BRChartArea& area)
 }
 } // namespace
 
-// Every series of the chart is drawn at a readable height: at the window sizes a user has the pane
-// holds them all, and a pane too short for that scrolls its column instead of squeezing them. Pressing
-// the column's scroll bar brings the last series into view; a pane tall again stops scrolling.
+// Every series of the chart is drawn at a readable height: a pane too short for that scrolls its
+// column instead of squeezing them. Pressing the column's scroll bar brings the last series into
+// view; a pane made tall enough by its divider stops scrolling.
 TEST_F(KesaWindowPanesTest, TheChartDrawsEverySeriesReadableAndScrollsWhenThePaneIsTooShort)
 {
     auto data = std::make_shared<KesaData>();
@@ -611,25 +612,18 @@ TEST_F(KesaWindowPanesTest, TheChartDrawsEverySeriesReadableAndScrollsWhenThePan
     const auto top = [&] { return chart.mapTo(column->viewport(), QPoint(0, 0)).y(); };
     const auto bottom = [&] { return chart.mapTo(column->viewport(), QPoint(0, chart.height())).y(); };
 
-    struct Size {
-        int width, height;
-        bool scrolls;
-    };
-    for (const Size& size :
-         {Size{1600, 1000, false}, Size{1280, 800, false}, Size{1280, 430, true}, Size{1280, 800, false}}) {
-        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
-        window->window()->resize(size.width, size.height);
-        settle();
+    // Each leaf readable; the column scrolls exactly when the pane is shorter than the chart needs.
+    const auto expectScrollsOnlyWhenTooShort = [&] {
         const std::vector<double> heights = seriesHeights(chart.mainArea());
         ASSERT_FALSE(heights.empty());
         for (double height : heights) EXPECT_GE(height, BRChartArea::kMinimumReadableHeight);
-        ASSERT_EQ(bar.isVisible(), size.scrolls) << "pane " << column->height();
-        if (!size.scrolls) {
+        const bool scrolls = chart.minimumReadableHeight() > column->viewport()->height();
+        ASSERT_EQ(bar.isVisible(), scrolls) << "pane " << column->height();
+        if (!scrolls) {
             EXPECT_EQ(top(), 0);
             EXPECT_EQ(bottom(), column->viewport()->height());
-            continue;
+            return;
         }
-        ASSERT_GT(bottom(), column->viewport()->height());
         // Pressed in the bar's track below its handle, as a user pages down to the end.
         for (int press = 0; press < 50 && bottom() > column->viewport()->height(); ++press) {
             QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, bar.height() - bar.width() - 2));
@@ -637,5 +631,29 @@ TEST_F(KesaWindowPanesTest, TheChartDrawsEverySeriesReadableAndScrollsWhenThePan
         }
         EXPECT_EQ(bottom(), column->viewport()->height());
         EXPECT_LT(top(), 0);
+    };
+    for (const QSize size : {QSize(1600, 1000), QSize(1280, 800), QSize(1280, 430), QSize(1280, 800)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        window->window()->resize(size);
+        settle();
+        expectScrollsOnlyWhenTooShort();
     }
+    EXPECT_TRUE(bar.isVisible()) << "the window's pane is too short for every plot";
+
+    // The divider above the chart dragged up until the pane holds the whole chart.
+    BRMultiSplitView& split = *window->multiSplitView();
+    const platform::Rect divider = split.dividerRectForIndex(0, *split.areaWithName(KesaWindowLayout::content));
+    const QPoint at(int(divider.midX()), split.height() - int(divider.midY())); // the view's y runs up
+    QWidget* strip = split.childAt(at);
+    ASSERT_TRUE(strip);
+    const QPoint from = strip->mapFrom(&split, at);
+    const int rise = chart.minimumReadableHeight() - column->viewport()->height() + 20;
+    QTest::mousePress(strip, Qt::LeftButton, {}, from);
+    QTest::mouseMove(strip, from - QPoint(0, rise / 2));
+    QTest::mouseMove(strip, from - QPoint(0, rise));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, from - QPoint(0, rise));
+    settle();
+    ASSERT_GE(column->viewport()->height(), chart.minimumReadableHeight());
+    expectScrollsOnlyWhenTooShort();
+    EXPECT_FALSE(bar.isVisible());
 }
