@@ -163,8 +163,8 @@ void BRChartArea::layoutSubareas()
     const double usable = std::trunc(extent - double(n - 1) * dividerWidth());
     // Every sub-area keeps the minimum a divider keeps, or an equal share where the extent cannot
     // give every one that; stacked, each also keeps the height its series need to be readable.
-    const double share = std::min(m_splitSubareasVertically ? kMinimumSplitHeight : kMinimumSplitWidth,
-                                  std::trunc(usable / double(n)));
+    const double share =
+        std::min(m_splitSubareasVertically ? kMinimumSplitHeight : kMinimumSplitWidth, std::trunc(usable / double(n)));
     std::vector<double> weights, minimums;
     weights.reserve(n);
     minimums.reserve(n);

@@ -150,11 +150,11 @@ TEST(BRChartMainArea, AtItsMinimumReadableHeightEveryPlotIsReadable)
             lowest = std::min(lowest, plot);
             if (series->displayType() != BRChartDisplayTypePie) continue;
             const BRChartVerticalAxis& legend = controller->verticalAxis();
+            const auto& attributes = chart.preferences->verticalAxisLabelTextAttributes();
             ASSERT_EQ(legend.entries().size(), 8u);
             for (const BRChartAxisEntry& entry : legend.entries()) {
                 const double room = entry.displayRect.width() - entry.displayRect.height() - 4;
-                EXPECT_GE(room, std::ceil(legend.measureText(entry.text, chart.preferences->verticalAxisLabelTextAttributes())
-                                              .width()))
+                EXPECT_GE(room, std::ceil(legend.measureText(entry.text, attributes).width()))
                     << qPrintable(entry.text);
             }
         }
