@@ -6,8 +6,9 @@
 // It saves out-selected.png (the default layout, an activity with heart rate, cadence, power and
 // altitude selected, and an athlete with a maximum heart rate: every chart series drawn),
 // out-other.png (another ride), out-after-resize.png (the window made smaller: the map keeps the
-// ride in view), out-1280x800.png (a laptop's window), out-short.png (a pane too short for the
-// chart: its column scrolls), out-after-editor.png (the map after the track
+// ride in view), out-1280x800.png (a laptop's window), out-lower-maximum.png (the athlete's maximum
+// heart rate lowered: the heart-rate zones of chart and map move), out-short.png (a pane too short
+// for the chart: its column scrolls), out-after-editor.png (the map after the track
 // editor trimmed the activity and closed) and out-after-delete.png (the window once the selected
 // activity was deleted). Settings go to a scratch folder that is removed again.
 #include "BRFramework/map/BRMap.h"
@@ -93,7 +94,15 @@ int main(int argc, char** argv)
     // A laptop's window: the chart's column scrolls where its pane cannot hold every plot readable.
     controller.window()->resize(1280, 800);
     tools::settleWindow(1500);
-    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-1280x800.png"), "window_follows_scene") &&
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-1280x800.png"),
+                                  "window_follows_scene") &&
+         ok;
+    // A lower maximum heart rate entered for the athlete: the zones of the chart and the map move.
+    data->athlete()->setClock([] { return platform::Date(7.9e8); }); // recorded in place of the entry above
+    data->athlete()->setCurrentMaximumHeartrate(160);
+    tools::settleWindow(1500);
+    ok = tools::saveWindowPicture(controller.window(), prefix + QStringLiteral("-lower-maximum.png"),
+                                  "window_follows_scene") &&
          ok;
     // So short that the chart's pane cannot hold every series readable: its column scrolls.
     controller.window()->resize(screen.width(), 430);

@@ -1,10 +1,10 @@
 #include "src/presentation/panes/ChartObservations.h"
 
 void ChartObservations::observe(const std::shared_ptr<platform::Observable>& object, const QString& keyPath,
-                                const void* context)
+                                const void* context, platform::ObservingOptions options)
 {
     if (!object) return;
-    object->addObserver(m_observer, keyPath, platform::ObservingOptionNew, context);
+    object->addObserver(m_observer, keyPath, options, context);
     m_observations.push_back({object, keyPath, context});
 }
 

@@ -18,8 +18,9 @@ public:
     ChartObservations(const ChartObservations&) = delete;
     ChartObservations& operator=(const ChartObservations&) = delete;
 
-    // Observes keyPath of object (new values only) under context.
-    void observe(const std::shared_ptr<platform::Observable>& object, const QString& keyPath, const void* context);
+    // Observes keyPath of object under context, asking for the new values (options).
+    void observe(const std::shared_ptr<platform::Observable>& object, const QString& keyPath, const void* context,
+                 platform::ObservingOptions options = platform::ObservingOptionNew);
     // Subscribes to name posted by sender.
     void subscribe(const QString& name, const void* sender, platform::NotificationHandler handler);
     // Removes the registrations of that one object made through this record.

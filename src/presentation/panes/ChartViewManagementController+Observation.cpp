@@ -4,7 +4,9 @@
 #include "src/presentation/panes/ChartViewManagementController.h"
 
 #include "BRFramework/chart/BRChartMainArea.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentChartConfiguration.h"
 #include "src/core/settings/KesaDocumentChartPreferences.h"
@@ -30,6 +32,7 @@ const char kZoneContext[] = "kChartViewManagementChartZoneChangeContext";
 const char kTrackCounterContext[] = "kChartViewManagementActivityTrackCounterChangeContext";
 const char kUsesSpeedSensorContext[] = "kChartViewManagementActivityUsesSpeedSensorDataIfAvailableChangeContext";
 const char kBestSegmentsContext[] = "kChartViewManagementActivityBestSegmentsChangeContext";
+const char kAthleteLogContext[] = "kChartViewManagementAthleteLogChangeContext";
 
 enum class ItemReaction { Rebuild, Interpolation, Zones, MinMax, ShowAverage, SyncWithSelection, LegendKind };
 
@@ -207,6 +210,33 @@ void ChartViewManagementController::addObserverForActivities()
     for (const ActivityPtr& activity : m_currentActivities)
         for (const KeyRow& row : kActivityRows)
             m_activityObservations->observe(activity, QString::fromLatin1(row.keyPath), row.context);
+    // The athlete's values in effect at an activity's date (its maximum heart rate, weight, ...)
+    // enter its series. "currentHistoryItem" is announced for every entry added or removed and every
+    // value changed; the reaction reads the athlete, so no value is asked for.
+    if (m_athlete && !m_currentActivities.empty())
+        m_activityObservations->observe(m_athlete, QStringLiteral("currentHistoryItem"), kAthleteLogContext, 0);
+}
+
+void ChartViewManagementController::setAthlete(std::shared_ptr<KesaAthlete> athlete)
+{
+    if (athlete == m_athlete) return;
+    removeObserverFromActivities();
+    m_athlete = std::move(athlete);
+    addObserverForActivities();
+}
+
+void ChartViewManagementController::athleteLogChanged()
+{
+    // A value typed into the athlete's details replaces today's entry and sets its values one by
+    // one: the chart is rebuilt once, after the last of them.
+    if (m_athleteLogUpdatePosted) return;
+    m_athleteLogUpdatePosted = true;
+    platform::MainQueue::post([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (!self) return;
+        self->m_athleteLogUpdatePosted = false;
+        if (!self->m_currentActivities.empty()) self->saveLayoutAndUpdateChart();
+    });
 }
 
 void ChartViewManagementController::removeObserverFromActivities()
@@ -233,6 +263,8 @@ void ChartViewManagementController::observeValueForKeyPath(const QString& keyPat
     if (context == kPreferenceNeedingUpdateContext || context == kUnitOptionsContext || context == kTrackCounterContext
         || context == kUsesSpeedSensorContext || context == kBestSegmentsContext) {
         saveLayoutAndUpdateChart();
+    } else if (context == kAthleteLogContext) {
+        athleteLogChanged();
     } else if (context == kShowGridLinesContext) {
         if (m_chart && m_chartPreferences) m_chart->preferences()->setShowGridLines(m_chartPreferences->showGridLines());
     } else if (context == kSelectionMetricsHiddenContext) {

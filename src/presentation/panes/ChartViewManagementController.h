@@ -130,7 +130,10 @@ private:
 // recorded and removed exactly (registrationCount); preference observers and the switch and
 // segment subscriptions live as long as the manager, item and zone observers as long as their setup
 // is current, activity observers as long as their activity is shown (activity charts only). Every
-// change acts at once, on the main thread, inside the change.
+// change acts at once, on the main thread, inside the change, except the athlete's log: while an
+// activity chart shows activities, a change of the log (a new maximum heart rate, say, which
+// moves the heart-rate zones and the shares of the maximum) rebuilds the chart once on the next
+// turn of the main loop, however many entries and values the change touched.
 //
 // Lifetime: made with create() and held in a std::shared_ptr; a handler keeps the manager alive
 // until it returns, so a client that drops it inside one of its callbacks sees it deleted at the end
@@ -171,7 +174,7 @@ public:
     const std::shared_ptr<KesaActivityTypes>& activityTypes() const { return m_activityTypes; }
     void setActivityTypes(std::shared_ptr<KesaActivityTypes> types) { m_activityTypes = std::move(types); }
     const std::shared_ptr<KesaAthlete>& athlete() const { return m_athlete; }
-    void setAthlete(std::shared_ptr<KesaAthlete> athlete) { m_athlete = std::move(athlete); }
+    void setAthlete(std::shared_ptr<KesaAthlete> athlete);
     bool showAxisUnitLabels() const { return m_showAxisUnitLabels; }
     void setShowAxisUnitLabels(bool v) { m_showAxisUnitLabels = v; }
     bool seriesConfigurable() const { return m_seriesConfigurable; }
@@ -505,6 +508,8 @@ private:
     void removeObserversFromConfiguration();
     void addObserverForActivities();
     void removeObserverFromActivities();
+    // Rebuilds the chart on the next turn of the main loop (once for any number of calls before).
+    void athleteLogChanged();
     void subscribeToNotifications();
     void willSwitchConfiguration();
     void didSwitchConfiguration();
@@ -538,6 +543,7 @@ private:
     bool m_seriesSupportZoom = true;
     QImage m_chartImagePlaceholder;
     bool m_zonesOptionChangingInProgress = false;
+    bool m_athleteLogUpdatePosted = false;
     bool m_printableChart = false;
     int64_t m_seriesBuildCount = 0;
     std::vector<SeriesPtr>* m_builtSeries = nullptr; // while an update cycle builds aside

@@ -3,6 +3,7 @@
 
 #include "BRFramework/BRColors.h"
 #include "BRFramework/map/BRMapTrackController.h"
+#include "platform/foundation/dispatch/MainQueue.h"
 #include "src/core/charts/KesaChartAvailability.h"
 #include "src/core/charts/KesaDataCruncher.h"
 #include "src/core/model/Activity.h"
@@ -129,6 +130,20 @@ void TrackViewManagementController::redecorateTracks()
         decorateTrackOfTrackController(*info->trackController);
         info->trackController->didFinishRedecorating();
     }
+}
+
+void TrackViewManagementController::redecorateTracksLater()
+{
+    // A value typed into the athlete's details replaces today's entry and sets its values one by
+    // one: the tracks are decorated once, after the last of them.
+    if (m_redecorationPosted) return;
+    m_redecorationPosted = true;
+    platform::MainQueue::post([this, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.lock()) return;
+        m_redecorationPosted = false;
+        const auto track = effectiveTrackPreferences();
+        if (track && track->decoration() != 0) redecorateTracks();
+    });
 }
 
 void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMapTrackController& controller)

@@ -13,6 +13,7 @@
 #include "BRFramework/map/tracks/BRMapTrackArena.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/model/ActivityStepLengths.h"
 #include "src/core/model/GeoCoordinate.h"
 #include "src/core/model/GeoMapExtents.h"
@@ -94,6 +95,7 @@ TrackViewManagementController::TrackViewManagementController(
         listen(segmentsSender, kKesaSegmentRemovedNotificationName, segmentsSender,
                &TrackViewManagementController::segmentRemovedNotification);
     }
+    observeAthlete();
 }
 
 TrackViewManagementController::~TrackViewManagementController()
@@ -105,6 +107,7 @@ TrackViewManagementController::~TrackViewManagementController()
         coordinator->setTrackController(nullptr);
     if (m_segments) stopListening(m_segments.get());
     if (m_variableConfiguration) stopListening(m_variableConfiguration.get());
+    if (m_athlete) stopObserving(m_athlete.get());
     stopObserving(&AppPreferences::sharedPreferences());
     removeAllTrackInfos();
     setMapController(nullptr);
@@ -177,6 +180,23 @@ void TrackViewManagementController::stopObservingConfiguration(KesaDocumentVaria
         }
     }
     if (const auto track = configuration.trackConfiguration()) stopObserving(track.get());
+}
+
+void TrackViewManagementController::observeAthlete()
+{
+    // "currentHistoryItem" is announced for every entry added or removed and every value changed;
+    // the reaction reads the athlete, so no value is asked for.
+    if (m_athlete)
+        observe(*m_athlete, QStringLiteral("currentHistoryItem"), 0, kTrackViewControllerAthleteLogChangeContext);
+}
+
+void TrackViewManagementController::setAthlete(std::shared_ptr<KesaAthlete> athlete)
+{
+    if (athlete == m_athlete) return;
+    if (m_athlete) stopObserving(m_athlete.get());
+    m_athlete = std::move(athlete);
+    observeAthlete();
+    redecorateTracksLater();
 }
 
 void TrackViewManagementController::observeActivity(Activity& activity)
@@ -585,6 +605,8 @@ void TrackViewManagementController::observeValueForKeyPath(const QString&, platf
         if (const auto track = effectiveTrackPreferences()) track->setMapProviderIndex(m_mapPreferences->currentMapProviderIndex());
     } else if (context == &kTrackViewControllerZoneItemChangeContext) {
         zoneItemChanged(object);
+    } else if (context == &kTrackViewControllerAthleteLogChangeContext) {
+        redecorateTracksLater();
     } else if (context == &kTrackViewControllerActivityTrackChangeCounterChangeContext) {
         if (!mapIsEditing())
             for (const auto& info : m_tracks)
@@ -599,8 +621,8 @@ void TrackViewManagementController::observeValueForKeyPath(const QString&, platf
                     replaceTrackForActivity(info->activity);
                     break;
                 }
-    } else if (context == &kTrackViewControllerActivityMarkersChangeContext
-               || context == &kTrackViewControllerUserMarkerLabelChangeContext) {
+    } else if (context == &kTrackViewControllerActivityMarkersChangeContext ||
+               context == &kTrackViewControllerUserMarkerLabelChangeContext) {
         userMarkersChanged(object);
     } else {
         trackSettingChanged(context, change);

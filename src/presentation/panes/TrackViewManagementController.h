@@ -112,7 +112,9 @@ public:
 // stand): the application settings while the controller lives, the map settings while a map is
 // attached, the current setup's track settings, zone items and zone sets while it is current, each
 // shown activity while it is shown, each shown user marker's label while its bubble is, the setups
-// store and the segments while the controller lives.
+// store, the segments and the athlete's log while the controller lives. A change of the athlete's
+// log decorates the tracks again once, on the next turn of the main loop, however many entries and
+// values it touched.
 //
 // Main thread only. The delegates, the selection delegate and the map controller's owner are not
 // retained; the map controller is held until detached.
@@ -188,12 +190,17 @@ public:
     void setCurrentConfiguration(const std::shared_ptr<KesaDocumentVariableConfigurationItem>& configuration);
     std::shared_ptr<KesaDocumentTrackPreferences> effectiveTrackPreferences() const;
     const std::shared_ptr<KesaAthlete>& athlete() const { return m_athlete; }
-    void setAthlete(std::shared_ptr<KesaAthlete> athlete) { m_athlete = std::move(athlete); }
+    // The athlete's log is observed while the athlete is set: the zone colours of heart-rate zones
+    // that are shares of the athlete's heart rates follow a changed maximum or resting heart rate.
+    void setAthlete(std::shared_ptr<KesaAthlete> athlete);
     bool isApplyingCoordinateChanges() const { return m_isApplyingCoordinateChanges; }
 
     // ---- decoration and markers (TrackViewManagementController+Decoration.cpp, +Markers.cpp) ----
     void decorateTrackOfTrackController(const BRMapTrackController& controller);
     void redecorateTracks();
+    // redecorateTracks on the next turn of the main loop, once for any number of calls before, while
+    // the tracks are decorated.
+    void redecorateTracksLater();
     void decorateSegmentsOfTrackController(const BRMapTrackController& controller);
     void redoSegmentDecoration();
     // The divisor (and subtrahend in *constant) that turns a cruncher value into the zone set's units.
@@ -294,6 +301,7 @@ private:
     void stopListening(const void* owner);
     void observeConfiguration(KesaDocumentVariableConfigurationItem& configuration);
     void stopObservingConfiguration(KesaDocumentVariableConfigurationItem& configuration);
+    void observeAthlete();
     void observeActivity(Activity& activity);
     void stopObservingActivity(Activity& activity);
 
@@ -369,6 +377,8 @@ private:
     const KesaDocumentZones* m_zonesOptionChangingInProgress = nullptr; // not retained
     bool m_isApplyingCoordinateChanges = false;
     bool m_isDeletingSegment = false;
+    bool m_redecorationPosted = false;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0); // posted work checks it
 
     std::vector<Observation> m_observations;
     std::vector<NotificationRegistration> m_notifications;

@@ -1,11 +1,13 @@
 #include "ChartManagerTestSupport.h"
 
+#include "src/core/model/KesaAthlete.h"
 #include "src/core/settings/AppPreferences.h"
 #include "src/core/settings/KesaDocumentHistoryPreferences.h"
 #include "src/core/settings/KesaDocumentZone.h"
 #include "src/core/settings/KesaDocumentZones.h"
 #include "src/core/store/collections/KesaSegments.h"
 #include "src/presentation/panes/ChartLayoutIndex.h"
+#include "support/SteppedClock.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -173,6 +175,40 @@ TEST(ChartViewManagementTriggers, SegmentsRebuildOnlyUnderTheSegmentsSubdivision
         SCOPED_TRACE(row.what);
         chart.chartPreferences->setSubdivision(row.subdivision);
         EXPECT_EQ(effectOf(*manager, [&] { postSegmentNotification(*segments, row.name, row.ids); }).updates, row.updates);
+    }
+}
+
+// The athlete's values at an activity's date enter its series: a change of the log rebuilds an
+// activity chart that shows activities, once, on the next turn of the main loop, however many
+// entries and values it touched; a chart showing none, or another athlete's log, does not rebuild.
+TEST(ChartViewManagementTriggers, AnAthleteLogChangeRebuildsAShownActivityChartOnceOnTheNextTurn)
+{
+    struct Row {
+        const char* what;
+        bool shown;
+        bool otherAthlete;
+        int64_t updates;
+    };
+    const Row rows[] = {
+        {"activities shown", true, false, 1},
+        {"no activity shown", false, false, 0},
+        {"the athlete replaced", true, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto athlete = std::make_shared<KesaAthlete>();
+        athlete->addItemToHistoryForDate(platform::Date(7.0e8), 70, 50, 190, 50, false);
+        ManagedChart chart({lineItem(KLHeartRateChartType)});
+        chart.manager->setAthlete(athlete);
+        chart.manager->setupChartForActivities(row.shown ? ChartViewManagementController::Activities{run()}
+                                                         : ChartViewManagementController::Activities{});
+        if (row.otherAthlete) chart.manager->setAthlete(std::make_shared<KesaAthlete>());
+        const Effect effect = effectOf(*chart.manager, [&] {
+            athlete->setCurrentValue(KesaAthleteWeightHistoryItem::KeyMaximumHeartrate, 175, platform::Date(7.0e8));
+            athlete->addItemToHistoryForDate(platform::Date(7.1e8), 71, 50, 170, 50, false);
+        });
+        EXPECT_EQ(effect.updates, 0) << "not inside the change";
+        EXPECT_EQ(effectOf(*chart.manager, [] { testsupport::SteppedClock::runQueuedWork(); }).updates, row.updates);
     }
 }
 
