@@ -43,6 +43,8 @@ BRAboutWindow::BRAboutWindow(QWidget* parent)
     : Window(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setMovableByWindowBackground(true);
+    // Escape closes it, as it closes a dialog.
+    setDialog(true);
 }
 
 void BRAboutWindow::paintEvent(QPaintEvent*)

@@ -61,6 +61,7 @@ void BROAuthAuthorizeWindowController::loadWindow()
     buttons->addStretch(1);
     m_cancelButton = new QPushButton(localized(QStringLiteral("UI:Button:Cancel")));
     QObject::connect(m_cancelButton, &QPushButton::clicked, [this] { cancelClicked(); });
+    sheet->setCancelButton(m_cancelButton);
     buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons);
     sheet->setCentralWidget(content);

@@ -1,13 +1,18 @@
 #include "platform/appkit/Window.h"
 
+#include "platform/appkit/ResponderChain.h"
 #include "platform/appkit/WindowBackgroundDrag.h"
 #include "platform/foundation/values/Log.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace platform {
 
@@ -143,6 +148,51 @@ void Window::closeEvent(QCloseEvent* event)
     if (m_sheetParent) m_sheetParent->endSheet(*this, ModalResponseCancel);
 }
 
+void Window::setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if ((m_dialog || m_sheetParent) && takeDialogKey(*event)) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+bool Window::takeDialogKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool cancel = (event.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) ||
+                        (event.key() == Qt::Key_Period && modifiers == Qt::ControlModifier);
+    if (cancel) {
+        cancelAsDialog();
+        return true;
+    }
+    if ((event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) || modifiers != Qt::NoModifier) return false;
+    // Buttons of this window only: a sheet attached to it is a window of its own.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->window() != this || !button->isDefault() || !button->isVisible() || !button->isEnabled()) continue;
+        button->click();
+        return true;
+    }
+    return false;
+}
+
+void Window::cancelAsDialog()
+{
+    if (m_cancelButton && m_cancelButton->window() == this && m_cancelButton->isVisible() && m_cancelButton->isEnabled()) {
+        m_cancelButton->click();
+        return;
+    }
+    const Command command{Commands::cancelOperation, {}};
+    for (Responder* responder : ResponderChain::chainFrom(ResponderChain::firstResponderWidget(this)))
+        if (responder->respondsToCommand(command.name)) {
+            responder->performCommand(command);
+            return;
+        }
+    close();
+}
+
 void Window::mousePressEvent(QMouseEvent* event)
 {
     if (!m_movableByBackground || event->button() != Qt::LeftButton) {
@@ -174,6 +224,31 @@ void Window::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QMainWindow::mouseReleaseEvent(event);
+}
+
+QRect frameInsideArea(const QRect& frame, const QRect& area)
+{
+    if (area.isEmpty()) return frame;
+    QRect inside(frame.topLeft(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
+    inside.moveLeft(std::clamp(inside.left(), area.left(), area.right() + 1 - inside.width()));
+    inside.moveTop(std::clamp(inside.top(), area.top(), area.bottom() + 1 - inside.height()));
+    return inside;
+}
+
+void keepWindowInsideScreen(QWidget& window)
+{
+    QRect frame = window.frameGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    if (!window.testAttribute(Qt::WA_Moved) && !window.isVisible()) frame.moveCenter(area.center());
+    const QRect inside = frameInsideArea(frame, area);
+    // The frame's borders stay as they are: the content takes what the frame gives up.
+    const QSize borders = frame.size() - window.geometry().size();
+    const QSize content = (inside.size() - borders).expandedTo(window.minimumSize());
+    if (content != window.size()) window.resize(content);
+    if (inside.topLeft() != window.frameGeometry().topLeft()) window.move(inside.topLeft());
 }
 
 bool isInMainWindow(const QWidget* widget)

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <functional>
 
+class QAbstractButton;
+
 namespace platform {
 
 // The end codes of a sheet: confirmation and cancellation.
@@ -31,6 +33,13 @@ enum ModalResponse : int { ModalResponseCancel = 0, ModalResponseOK = 1 };
 //
 // Moving by the background: with movableByWindowBackground, a left press that no child widget
 // took and the drag after it move the window (WindowBackgroundDrag).
+//
+// Dialog keys: in a sheet while it is attached, and in a window made a dialog (setDialog), the
+// keys that no widget took work as in any dialog. Return and Enter click the default push button
+// (QPushButton::isDefault) when it is shown and enabled. Escape and Command-period cancel: the
+// cancel button (setCancelButton) is clicked when it is shown and enabled; else a responder of the
+// window's chain that takes cancelOperation performs it; else the window closes as by the window
+// system (a sheet then ends with ModalResponseCancel).
 //
 // Main thread only.
 class Window : public QMainWindow {
@@ -65,6 +74,12 @@ public:
     using ShouldCloseHandler = std::function<bool()>;
     void setShouldCloseHandler(ShouldCloseHandler handler) { m_shouldClose = std::move(handler); }
 
+    // Whether Escape and Return act as in a dialog while this window is not an attached sheet.
+    bool isDialog() const { return m_dialog; }
+    void setDialog(bool dialog) { m_dialog = dialog; }
+    // The button that Escape clicks; none: Escape cancels as said above. Not owned.
+    void setCancelButton(QAbstractButton* button);
+
     bool isMovableByWindowBackground() const { return m_movableByBackground; }
     void setMovableByWindowBackground(bool movable) { m_movableByBackground = movable; }
 
@@ -74,18 +89,23 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void detachSheet();
+    bool takeDialogKey(const QKeyEvent& event);
+    void cancelAsDialog();
 
     QPointer<Window> m_sheet;
     Window* m_sheetParent = nullptr;
     SheetHandler m_sheetHandler;
     ShouldCloseHandler m_shouldClose;
     bool m_movableByBackground = false;
+    bool m_dialog = false;
+    QPointer<QAbstractButton> m_cancelButton;
     struct BackgroundDrag;
     std::unique_ptr<BackgroundDrag> m_drag;
 };
@@ -97,6 +117,14 @@ extern const QString kWindowDidResignMainNotification;
 
 // Full screen and back for any top-level window, keeping its other state.
 void toggleFullScreen(QWidget& window);
+
+// frame moved to lie inside area; along a side where it is larger than area it takes area's extent.
+QRect frameInsideArea(const QRect& frame, const QRect& area);
+// Keeps the top-level window's frame (title bar and borders included once the window system gave
+// them) inside the available area of the screen it lies on (the primary screen when it lies on
+// none), shrinking it no further than its minimum size. A window that was never placed (shown by
+// the window system where it likes) is first centred in that area.
+void keepWindowInsideScreen(QWidget& window);
 
 // Whether the window of widget is the main window: Window's answer, for other windows whether
 // they are active.

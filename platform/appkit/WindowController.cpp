@@ -50,7 +50,11 @@ void WindowController::showWindow()
 {
     Window* w = window();
     if (!w) return;
+    const bool placing = !w->isVisible();
+    if (placing) keepWindowInsideScreen(*w);
     w->show();
+    // Shown, the window has its title bar and borders, which may reach past the screen's edge.
+    if (placing) keepWindowInsideScreen(*w);
     w->raise();
     w->activateWindow();
 }
@@ -97,7 +101,10 @@ void WindowController::restoreFrame()
 {
     if (m_frameName.isEmpty() || !m_window) return;
     const QByteArray geometry = UserDefaults::standardUserDefaults().dataForKey(frameDefaultsKey(m_frameName));
-    if (!geometry.isEmpty()) m_window->restoreGeometry(geometry);
+    if (geometry.isEmpty()) return;
+    m_window->restoreGeometry(geometry);
+    // Saved on another screen, or under other screen settings, it may lie partly outside this one.
+    keepWindowInsideScreen(*m_window);
 }
 
 } // namespace platform

@@ -240,6 +240,7 @@ void KesaPublishingDataSheetController::loadWindow()
 
     auto* cancelButton = new QPushButton(dataSheetText("UI:Button:Cancel"));
     QObject::connect(cancelButton, &QPushButton::clicked, cancelButton, [this] { cancel(); });
+    sheet->setCancelButton(cancelButton);
     m_publishButton = new QPushButton(dataSheetText("UI:Publish:Button:Publish"));
     m_publishButton->setDefault(true);
     QObject::connect(m_publishButton, &QPushButton::clicked, m_publishButton, [this] { publish(); });

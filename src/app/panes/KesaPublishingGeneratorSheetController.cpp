@@ -139,6 +139,7 @@ void KesaPublishingGeneratorSheetController::loadWindow()
     m_reportText->setMinimumHeight(90);
     m_button = new QPushButton(progressSheetText("UI:Button:Cancel"));
     QObject::connect(m_button, &QPushButton::clicked, m_button, [this] { buttonPressed(); });
+    sheet->setCancelButton(m_button);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_button);

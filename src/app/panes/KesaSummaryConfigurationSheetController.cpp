@@ -42,6 +42,7 @@ void KesaSummaryConfigurationSheetController::loadWindow()
     buttons->addWidget(m_actionButton);
     layout->addLayout(buttons);
     QObject::connect(m_cancelButton, &QPushButton::clicked, m_cancelButton, [this] { cancelOperation(); });
+    window->setCancelButton(m_cancelButton);
     QObject::connect(m_actionButton, &QPushButton::clicked, m_actionButton, [this] { done(); });
     QObject::connect(m_nameField, &QLineEdit::returnPressed, m_nameField, [this] { done(); });
     window->setCentralWidget(content);

@@ -174,6 +174,8 @@ void KesaPreferencesWindowController::toolbarItemSelected(const QString& identif
         m_tabView->widget(i)->setSizePolicy(QSizePolicy::Preferred, i == tag ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     m_tabView->adjustSize();
     window()->adjustSize();
+    // A taller pane grows the window downwards: it stays on the screen.
+    if (window()->isVisible()) platform::keepWindowInsideScreen(*window());
 }
 
 QString KesaPreferencesWindowController::selectedIdentifier() const

@@ -87,6 +87,7 @@ void CloudLoginSheetController::loadWindow()
     buttons->addWidget(m_loginButton);
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, cancel, [this] { cancelButtonClicked(); });
+    window->setCancelButton(cancel);
     QObject::connect(m_loginButton, &QPushButton::clicked, m_loginButton, [this] { loginButtonClicked(); });
 
     window->setCentralWidget(content);

@@ -141,6 +141,7 @@ void KesaSyncManagerSheetController::loadWindow()
     layout->addLayout(buttons);
     QObject::connect(m_actionButton, &QPushButton::clicked, m_actionButton, [this] { actionButtonClicked(); });
     QObject::connect(m_closeButton, &QPushButton::clicked, m_closeButton, [this] { closeButtonClicked(); });
+    window->setCancelButton(m_closeButton);
     QObject::connect(m_autoCloseButton, &QPushButton::clicked, m_autoCloseButton, [this] { autoCloseButtonClicked(); });
 
     m_tableViewController = new KesaSyncManagerTableViewController(

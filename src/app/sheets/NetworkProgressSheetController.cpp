@@ -76,6 +76,7 @@ void NetworkProgressSheetController::loadWindow()
 
     m_stopButton = new QPushButton(sheetText("KesaNetwork:Stop Connection"));
     QObject::connect(m_stopButton, &QPushButton::clicked, m_stopButton, [this] { stopSync(); });
+    sheet->setCancelButton(m_stopButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_stopButton);

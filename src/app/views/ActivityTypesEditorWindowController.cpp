@@ -329,6 +329,7 @@ void ActivityTypesEditorWindowController::loadWindow()
     QObject::connect(m_removeButton, &QPushButton::clicked, content, [this] { removeActivityType(); });
     QObject::connect(m_resetImageButton, &QPushButton::clicked, content, [this] { useDefaultActivityImageForSelection(); });
     QObject::connect(cancelButton, &QPushButton::clicked, content, [this] { cancel(); });
+    sheet->setCancelButton(cancelButton);
     QObject::connect(doneButton, &QPushButton::clicked, content, [this] { done(); });
     setWindow(sheet);
     validateButtons();

@@ -139,6 +139,7 @@ void CustomActivityGroupEditorSheetController::loadWindow()
 
     QObject::connect(m_editor, &BRPredicateEditor::changed, content, [this] { predicateEditorChanged(); });
     QObject::connect(cancel, &QPushButton::clicked, content, [this] { cancelEditing(); });
+    sheet->setCancelButton(cancel);
     QObject::connect(m_okButton, &QPushButton::clicked, content, [this] { doneEditing(); });
     setWindow(sheet);
 }

@@ -69,6 +69,7 @@ void NewObjectSheetController::loadWindow()
     m_add = new QPushButton(platform::localized(QStringLiteral("UI:Button:Add")), content);
     m_add->setDefault(true);
     QObject::connect(m_cancel, &QPushButton::clicked, content, [this] { cancelAdding(); });
+    sheet->setCancelButton(m_cancel);
     QObject::connect(m_add, &QPushButton::clicked, content, [this] { doneAdding(); });
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_add);
@@ -199,6 +200,7 @@ void DuplicateActivitySheetController::loadWindow()
     auto* duplicateButton = new QPushButton(platform::localized(QStringLiteral("UI:Button:Duplicate")), content);
     duplicateButton->setDefault(true);
     QObject::connect(cancelButton, &QPushButton::clicked, content, [this] { cancel(); });
+    sheet->setCancelButton(cancelButton);
     QObject::connect(duplicateButton, &QPushButton::clicked, content, [this] { duplicate(); });
     buttons->addWidget(cancelButton);
     buttons->addWidget(duplicateButton);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,14 @@ TEST(BRAboutWindowController, OnePanelAtATimeFilledFromTheApplication)
     EXPECT_NE(second->window(), nullptr);
     // Closed by the window system as well.
     second->window()->close();
+    testsupport::SteppedClock::runQueuedWork();
+    EXPECT_EQ(BRAboutWindowController::shared(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // And by Escape, as a dialog.
+    BRAboutWindowController* third = BRAboutWindowController::showAboutWindow();
+    QPointer<platform::Window> shown = third->window();
+    QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown.data(), Qt::Key_Escape);
+    EXPECT_FALSE(shown && shown->isVisible());
     testsupport::SteppedClock::runQueuedWork();
     EXPECT_EQ(BRAboutWindowController::shared(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

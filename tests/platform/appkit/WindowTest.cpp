@@ -1,12 +1,18 @@
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowController.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
+#include "platform/foundation/files/UserDefaults.h"
 
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -184,4 +190,125 @@ TEST(WindowController, LoadsOnceTellsOfClosingAndDeletesItsWindowLater)
     EXPECT_FALSE(window.isNull()); // deleted on a later turn of the loop
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+namespace {
+
+// A window of the given size saved under a frame name, for a controller to restore.
+class SavedFrameController : public WindowController {
+public:
+    explicit SavedFrameController(QSize size) : m_size(size) {}
+
+protected:
+    void loadWindow() override
+    {
+        auto* w = new Window;
+        w->resize(m_size);
+        setWindow(w);
+    }
+
+private:
+    QSize m_size;
+};
+
+} // namespace
+
+// A saved frame that lies partly or wholly outside the screen's available area, or is larger than
+// it, comes back inside it; a window never placed opens centred in it.
+TEST(WindowController, ASavedOrDefaultFrameIsKeptInsideTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* name;
+        QRect saved; // none: never placed
+    } cases[] = {
+        {"past the bottom right", QRect(area.right() - 120, area.bottom() - 90, 300, 240)},
+        {"past the top left", QRect(area.left() - 150, area.top() - 100, 300, 240)},
+        {"wholly outside", QRect(area.right() + 400, area.top() + 20, 300, 240)},
+        {"larger than the area", QRect(area.left() + 40, area.top() + 30, area.width() + 200, area.height() + 100)},
+        {"never placed", QRect()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("frame test ") + QString::fromLatin1(c.name);
+        if (c.saved.isValid()) {
+            Window saved;
+            saved.setGeometry(c.saved);
+            UserDefaults::standardUserDefaults().setObject(Value(saved.saveGeometry()), WindowController::frameDefaultsKey(name));
+        }
+        SavedFrameController controller(QSize(300, 240));
+        controller.window();
+        controller.setWindowFrameAutosaveName(name);
+        controller.showWindow();
+        const QRect frame = controller.window()->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        const QSize borders = frame.size() - controller.window()->size();
+        if (!c.saved.isValid()) EXPECT_LE((frame.center() - area.center()).manhattanLength(), borders.width() + borders.height());
+        else if (c.saved.width() <= area.width()) EXPECT_EQ(controller.window()->size(), c.saved.size()) << "a frame that fits keeps its size";
+        controller.closeWindowWithoutAsking();
+    }
+}
+
+// The dialog keys reach a sheet or a dialog when no widget took them: Escape clicks the cancel
+// button, or with none ends a sheet cancelled and closes a dialog; Return clicks the default
+// button. A window that is neither keeps both keys for its own use.
+TEST(Window, EscapeCancelsAndReturnTakesTheDefaultButtonInSheetsAndDialogs)
+{
+    Window parent;
+    parent.setGeometry(100, 100, 500, 400);
+    parent.show();
+    struct Sheet {
+        Window window;
+        QLineEdit* field = new QLineEdit;
+        QPushButton* cancel = new QPushButton(QStringLiteral("Cancel"));
+        QPushButton* ok = new QPushButton(QStringLiteral("OK"));
+        QStringList pressed;
+        explicit Sheet(bool withCancel)
+        {
+            auto* content = new QWidget;
+            auto* layout = new QVBoxLayout(content);
+            layout->addWidget(field);
+            layout->addWidget(cancel);
+            layout->addWidget(ok);
+            ok->setDefault(true);
+            QObject::connect(cancel, &QPushButton::clicked, [this] { pressed << QStringLiteral("cancel"); });
+            QObject::connect(ok, &QPushButton::clicked, [this] { pressed << QStringLiteral("ok"); });
+            if (withCancel) window.setCancelButton(cancel);
+            window.setCentralWidget(content);
+        }
+    };
+    const struct {
+        const char* name;
+        bool withCancel;
+        Qt::Key key;
+        QStringList pressed;
+        int ended; // the sheet's end code; -1: still shown
+    } cases[] = {
+        {"Escape with a cancel button", true, Qt::Key_Escape, {"cancel"}, -1},
+        {"Escape without one", false, Qt::Key_Escape, {}, ModalResponseCancel},
+        {"Return", true, Qt::Key_Return, {"ok"}, -1},
+        {"Enter", false, Qt::Key_Enter, {"ok"}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet sheet(c.withCancel);
+        int ended = -1;
+        ASSERT_TRUE(parent.beginSheet(sheet.window, [&](int code) { ended = code; }));
+        sheet.field->setFocus();
+        QTest::keyClick(sheet.field, c.key); // typed in the field, which lets it pass
+        EXPECT_EQ(sheet.pressed, c.pressed);
+        EXPECT_EQ(ended, c.ended);
+        if (parent.attachedSheet()) parent.endSheet(sheet.window, ModalResponseCancel);
+    }
+
+    // A dialog closes on Escape; a plain window does not, nor does Return press its buttons.
+    for (const bool dialog : {true, false}) {
+        Sheet window(false);
+        window.window.setDialog(dialog);
+        window.window.show();
+        QTest::keyClick(window.field, Qt::Key_Return);
+        QTest::keyClick(window.field, Qt::Key_Escape);
+        EXPECT_EQ(window.pressed, dialog ? QStringList{"ok"} : QStringList{});
+        EXPECT_EQ(window.window.isVisible(), !dialog);
+    }
 }
