@@ -18,10 +18,13 @@ using platform::Point;
 
 bool BRCalendarController::handleEvent(const InputEvent& event)
 {
+    // The right button belongs to the context menu, which selects for itself (selectItemAtPoint):
+    // a press of it would replace a selection the menu is to act on.
+    const bool otherButton = event.button == platform::MouseButton::Right || event.button == platform::MouseButton::Other;
     switch (event.type) {
-    case InputEventType::MouseDown: return mouseDown(event);
-    case InputEventType::MouseUp: return mouseUp(event);
-    case InputEventType::MouseDragged: return mouseDragged(event);
+    case InputEventType::MouseDown: return !otherButton && mouseDown(event);
+    case InputEventType::MouseUp: return !otherButton && mouseUp(event);
+    case InputEventType::MouseDragged: return !otherButton && mouseDragged(event);
     case InputEventType::MouseMoved: return mouseMoved(event);
     case InputEventType::MouseEntered: return true;
     case InputEventType::MouseExited: return mouseExited(event);

@@ -207,6 +207,7 @@ public:
     BRCalendarUnitControllerPtr topUnit() const { return referenceUnitForScrollDirection(-1, true); }
 
     // ---- input (InputReceiver) ----
+    // Presses, drags and releases of the right or another button are not taken.
     bool handleEvent(const platform::InputEvent& event) override;
     bool focusIn(platform::FocusReason) override
     {

@@ -2,6 +2,7 @@
 
 #include "BRFramework/calendar/BRCalendarDayLayer.h"
 #include "platform/foundation/text/TextTable.h"
+#include "src/app/views/ContextMenuRequests.h"
 #include "src/core/store/collections/KesaEvents.h"
 #include "src/presentation/browsing/BrowsingCommands.h"
 
@@ -79,6 +80,16 @@ void ActivityCalendarViewController::loadView()
     m_calendarView->bind(QStringLiteral("selectedObjects"), m_combinedController, QStringLiteral("selectedObjects"));
     observations().add(*calendar, QStringLiteral("displayMode"), kCalendarDisplayModeContext);
     observations().add(*calendar, QStringLiteral("orderedDescending"), kCalendarSortOrderContext);
+    m_menuFilter = std::make_unique<ContextMenuRequests>(
+        [this](QPoint at) {
+            const platform::PopupMenuPtr menu = activityMenu();
+            m_calendarView->controller().host().popUpMenu(*menu, ContextMenuRequests::hostPoint(*m_calendarView, at),
+                                                          std::nullopt);
+        },
+        [this](QPoint at) {
+            m_calendarView->controller().selectItemAtPoint(ContextMenuRequests::hostPoint(*m_calendarView, at));
+        });
+    m_calendarView->installEventFilter(m_menuFilter.get());
     setView(m_calendarView);
     BRVisualEffectViewController::loadView();
 }

@@ -22,7 +22,7 @@
 // deleteCurrentEvents, one of activities passes editCurrentActivity / delete on past this view; a
 // mixed selection does neither (and its menu items are disabled). Only activities are reported as
 // the selection. The calendar's mode and order are remembered in the document settings
-// ("calendarDisplayMode", "calendarOrderedDescending").
+// ("calendarDisplayMode", "calendarOrderedDescending"). Its context menu is the activity menu.
 //
 // Lifetime: made by the main window with the document's data and settings, both kept; the view is
 // made on first use. Main thread only.
@@ -120,4 +120,5 @@ private:
     KesaEventPtr m_contextEvent;
     platform::Rect m_contextEventFrame;
     QPointer<BRCalendarView> m_calendarView; // null once its window deleted it
+    std::unique_ptr<QObject> m_menuFilter;
 };

@@ -72,11 +72,12 @@ void ActivityCollectionViewController::loadView()
     grid.setDrawsBackground(false);
     grid.bind(QStringLiteral("content"), m_arrayController, QStringLiteral("arrangedObjects"));
     grid.bind(QStringLiteral("selectionIndexes"), m_arrayController, QStringLiteral("selectionIndexes"));
-    m_menuFilter = std::make_unique<ContextMenuRequests>([this](QPoint at) {
-        const platform::PopupMenuPtr menu = activityMenu();
-        const platform::Point location{double(at.x()), double(m_collectionView->height() - at.y())};
-        m_collectionView->controller().host().popUpMenu(*menu, location, std::nullopt);
-    });
+    m_menuFilter = std::make_unique<ContextMenuRequests>(
+        [this](QPoint at) {
+            const platform::PopupMenuPtr menu = activityMenu();
+            m_collectionView->controller().host().popUpMenu(*menu, ContextMenuRequests::hostPoint(*m_collectionView, at), std::nullopt);
+        },
+        [this](QPoint at) { m_collectionView->controller().selectItemAtPoint(ContextMenuRequests::hostPoint(*m_collectionView, at)); });
     m_collectionView->installEventFilter(m_menuFilter.get());
     setView(m_collectionView);
     BRVisualEffectViewController::loadView();

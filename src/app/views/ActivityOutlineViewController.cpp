@@ -229,14 +229,16 @@ void ActivityOutlineViewController::loadView()
     QObject::connect(m_outlineView, &QAbstractItemView::doubleClicked, m_outlineView, [this](const QModelIndex& index) {
         outlineViewDoubleClick(index, ListModifiersOf(QApplication::keyboardModifiers()));
     });
-    m_menuFilter = std::make_unique<ContextMenuRequests>([this](QPoint at) {
-        m_clickedRow = m_outlineView->indexAt(at);
-        const platform::PopupMenuPtr menu = activityMenu();
-        // The menu's loop may close the window and this list with it.
-        const QPointer<BROutlineView> alive = m_outlineView;
-        platform::popUpMenuAtGlobalPoint(*menu, m_outlineView->viewport()->mapToGlobal(at));
-        if (alive) m_clickedRow = QPersistentModelIndex();
-    });
+    m_menuFilter = std::make_unique<ContextMenuRequests>(
+        [this](QPoint at) {
+            m_clickedRow = m_outlineView->indexAt(at);
+            const platform::PopupMenuPtr menu = activityMenu();
+            // The menu's loop may close the window and this list with it.
+            const QPointer<BROutlineView> alive = m_outlineView;
+            platform::popUpMenuAtGlobalPoint(*menu, m_outlineView->viewport()->mapToGlobal(at));
+            if (alive) m_clickedRow = QPersistentModelIndex();
+        },
+        [this](QPoint at) { ContextMenuRequests::selectRowUnder(*m_outlineView, at); });
     m_outlineView->viewport()->installEventFilter(m_menuFilter.get());
     setView(m_outlineView);
     BRVisualEffectViewController::loadView();
