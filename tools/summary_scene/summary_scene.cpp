@@ -3,9 +3,10 @@
 // look at (run by hand). Under Xvfb, at 1x and 2x:
 //   xvfb-run -s "-screen 0 1400x900x24" env QT_QPA_PLATFORM=xcb build/tools/summary_scene summary-1x
 //   xvfb-run -s "-screen 0 2800x1800x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/summary_scene summary-2x
-// writes PREFIX-window.png, PREFIX-setups.png (the pull-down painted over the window),
-// PREFIX-name.png (the name sheet of a new setup, painted over the window) and PREFIX-new-entry.png
-// (the new log entry sheet, likewise). Nothing is saved to a document.
+// writes PREFIX-default-size.png (the window as it first opens), PREFIX-window.png (at 1300 × 800),
+// PREFIX-setups.png (the pull-down painted over the window), PREFIX-name.png (the name sheet of a
+// new setup, painted over the window) and PREFIX-new-entry.png (the new log entry sheet, likewise).
+// Nothing is saved to a document.
 #include "src/app/panes/KesaSummaryWindowController.h"
 #include "src/app/panes/NewAthleteItemSheetController.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
 {
     tools::answerUsage(
         argc, argv,
-        "[PREFIX]  (summary by default: PREFIX-window.png, PREFIX-setups.png, PREFIX-name.png, PREFIX-new-entry.png)");
+        "[PREFIX]  (summary by default: PREFIX-default-size.png, PREFIX-window.png, PREFIX-setups.png, PREFIX-name.png, PREFIX-new-entry.png)");
     tools::keepMapTilesOffline();
     QApplication app(argc, argv);
     core_store::registerArchiveClasses();
@@ -82,9 +83,11 @@ int main(int argc, char** argv)
 
     KesaSummaryWindowController controller(data, settings);
     controller.window()->setWindowTitle(KesaSummaryWindowController::windowTitleForDocumentDisplayName(QStringLiteral("Training")));
-    controller.window()->resize(1300, 800);
     controller.showWindow();
     settle(app, 1200);
+    save(controller.window()->grab().toImage(), prefix, "default-size");
+    controller.window()->resize(1300, 800);
+    settle(app, 600);
     save(controller.window()->grab().toImage(), prefix, "window");
 
     if (QToolButton* button = controller.configurationPopupButton()) {

@@ -22,27 +22,6 @@ namespace {
 const char* const kAthleteHistoryUnitOptionsContext = "kAthleteHistoryTableViewControllerPreferencesUnitOptionsChangeContext";
 const char* const kAthleteHistorySelectionIndexContext = "kAthleteHistoryTableViewControllerSelectionIndexChangeContext";
 
-// The text colour of other rows on the dark background (the dark appearance's label colour).
-const QColor kAthleteHistoryLabelColor(255, 255, 255, 217);
-
-// The dark background the table always sits on.
-QPalette athleteHistoryPalette(QPalette palette)
-{
-    const QColor base(0x26, 0x28, 0x2b);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, base);
-        palette.setColor(group, QPalette::AlternateBase, base.lighter(112));
-        palette.setColor(group, QPalette::Window, base.darker(115));
-        palette.setColor(group, QPalette::Button, base.lighter(125));
-        palette.setColor(group, QPalette::ButtonText, kAthleteHistoryLabelColor);
-        palette.setColor(group, QPalette::WindowText, kAthleteHistoryLabelColor);
-        palette.setColor(group, QPalette::Text, kAthleteHistoryLabelColor);
-        palette.setColor(group, QPalette::Highlight, QColor(0x1f, 0x5f, 0xbf));
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    return palette;
-}
-
 // Draws each row in the style its controller gives (the current entry, the selection).
 class AthleteHistoryRowDelegate : public QStyledItemDelegate {
 public:
@@ -56,11 +35,10 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const athletelog::CellStyle style = m_style(index.row(), option->state & QStyle::State_Selected);
+        // The colours are the table's, as in every other table of the program: the current entry
+        // stands out by its bold, larger type; the selected row by the selection's colours.
         option->font.setPointSizeF(style.pointSize);
         option->font.setBold(style.bold);
-        const QColor text = style.white ? QColor(Qt::white) : kAthleteHistoryLabelColor;
-        option->palette.setColor(QPalette::Text, text);
-        option->palette.setColor(QPalette::HighlightedText, text);
     }
 
 private:
@@ -197,7 +175,6 @@ void AthleteHistoryTableViewController::buildTable()
     m_table->verticalHeader()->setDefaultSectionSize(20);
     m_table->setShowGrid(false);
     m_table->setAlternatingRowColors(true);
-    m_table->setPalette(athleteHistoryPalette(m_table->palette()));
     m_table->setItemDelegate(new AthleteHistoryRowDelegate(
         [this](int row, bool selected) {
             const ItemPtr item = itemAtRow(row);

@@ -34,7 +34,7 @@ public:
                                                                             const QRectF& anchorFrame) = 0;
 };
 
-// The athlete's log entries as a sortable table on a dark background. The owner hands it the
+// The athlete's log entries as a sortable table. The owner hands it the
 // entries to show (setItems, in any order); the table sorts them itself.
 //
 // - Columns: those of athletelog::columns(), ten shown in a new document; the header menu shows
@@ -44,7 +44,9 @@ public:
 //   first. A click on a header sorts by that column and stores key and direction.
 // - Column setup (order, widths, hidden columns): restored from the athlete settings when the view
 //   loads; every move, resize, show, hide or reset is stored there, except while restoring.
-// - The athlete's current entry is drawn bold and white whatever the order; a selected row white.
+// - The athlete's current entry is drawn bold and larger whatever the order. The colours are the
+//   window's, as in every other table of the program (a near-black table in a light window reads
+//   badly); the selected row takes the selection's colours.
 // - A unit switch reformats the cells and retitles the mass columns, keeping the selection.
 //
 // Observation: the application's unit options for the controller's life; the arranged entries'
@@ -102,7 +104,8 @@ public:
     // How the row's text is drawn (the current entry, the selection).
     athletelog::CellStyle cellStyleForRow(int row) const;
 
-    // Always on a dark background, behind the window.
+    // The background behind the window, named for the dark appearance; the table's colours
+    // follow the window's palette all the same.
     int effectiveVisualEffectsBlendingMode() const override { return 0; }
     std::optional<QString> effectiveAppearanceName() const override;
 

@@ -65,6 +65,10 @@ const char kActivitiesContext[] = "kKesaSummaryWindowControllerActivitiesChangeC
 const char* const kIntervalLabels[] = {"UI:OSX:Toolbar:Interval:Daily", "UI:OSX:Toolbar:Interval:Weekly",
                                        "UI:OSX:Toolbar:Interval:Monthly", "UI:OSX:Toolbar:Interval:Yearly"};
 constexpr int kSegmentWidth = 32;
+// The chart pane's least height: room for three stacked charts whose plots still read (each chart
+// also carries its title bar and two rows of axis labels). The log table, which would otherwise
+// keep its 300 points, gives way down to its own least height first.
+constexpr double kChartAreaMinimumHeight = 450;
 
 QString text(const char* key) { return platform::localized(QString::fromLatin1(key)); }
 
@@ -265,7 +269,8 @@ void KesaSummaryWindowController::setupSplitView()
     const auto filterArea = Area::areaWithName(kFilterAreaName, 0.01, 188, 300, 188, true, std::vector<QObject*>{}, false);
     const auto tableArea =
         Area::areaWithName(kTableAreaName, 0.1, 150, 0, 300, false, std::vector<QObject*>{}, !m_summaryPreferences->showLogTable());
-    const auto chartArea = Area::areaWithName(kContentAreaName, 0.9, 250, 0, 0, false, std::vector<QObject*>{}, false);
+    const auto chartArea =
+        Area::areaWithName(kContentAreaName, 0.9, kChartAreaMinimumHeight, 0, 0, false, std::vector<QObject*>{}, false);
     const auto contentArea =
         Area::areaWithName(kContentAreaName, 0.9, 0, 0, 0, true, std::vector<BRMultiSplitLayoutAreaPtr>{tableArea, chartArea}, false);
     const auto outerArea =

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -276,6 +277,24 @@ TEST_F(SummaryWindowTest, TheLogTableRevealsAndHidesAnimated)
     EXPECT_TRUE(w.multiSplitView()->isAreaHidden(W::kTableAreaName));
     EXPECT_FALSE(w.logTableSegment()->isChecked());
     EXPECT_EQ(w.updateDisplayCount(), before);
+}
+
+// Shown in a window of the size the summary opens at, the log reads as the program's other tables
+// do (the window's colours, not a dark slab of its own) and leaves the charts room to read.
+TEST_F(SummaryWindowTest, TheLogTableTakesTheWindowsColoursAndLeavesTheChartsRoom)
+{
+    W& w = open();
+    w.window()->resize(1100, 700);
+    QTest::mouseClick(w.logTableSegment(), Qt::LeftButton);
+    clock.advance(1.0);
+    ASSERT_TRUE(summary().showLogTable());
+    const QWidget* chart = w.chartViewController()->view();
+    const QWidget* table = w.historyTableViewController()->historyTable();
+    EXPECT_GE(chart->height(), 450) << "three charts keep plots that read";
+    EXPECT_GE(table->height(), 150);
+    const QPalette& window = w.window()->palette();
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Text})
+        EXPECT_EQ(table->palette().color(role), window.color(role)) << role;
 }
 
 TEST_F(SummaryWindowTest, OneNewEntrySheetAndOneEntryEditorAtATime)
