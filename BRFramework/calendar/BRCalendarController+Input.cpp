@@ -20,7 +20,8 @@ bool BRCalendarController::handleEvent(const InputEvent& event)
 {
     // The right button belongs to the context menu, which selects for itself (selectItemAtPoint):
     // a press of it would replace a selection the menu is to act on.
-    const bool otherButton = event.button == platform::MouseButton::Right || event.button == platform::MouseButton::Other;
+    const bool otherButton =
+        event.button == platform::MouseButton::Right || event.button == platform::MouseButton::Other;
     switch (event.type) {
     case InputEventType::MouseDown: return !otherButton && mouseDown(event);
     case InputEventType::MouseUp: return !otherButton && mouseUp(event);

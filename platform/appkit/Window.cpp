@@ -148,7 +148,10 @@ void Window::closeEvent(QCloseEvent* event)
     if (m_sheetParent) m_sheetParent->endSheet(*this, ModalResponseCancel);
 }
 
-void Window::setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
+void Window::setCancelButton(QAbstractButton* button)
+{
+    m_cancelButton = button;
+}
 
 void Window::keyPressEvent(QKeyEvent* event)
 {
@@ -180,7 +183,8 @@ bool Window::takeDialogKey(const QKeyEvent& event)
 
 void Window::cancelAsDialog()
 {
-    if (m_cancelButton && m_cancelButton->window() == this && m_cancelButton->isVisible() && m_cancelButton->isEnabled()) {
+    if (m_cancelButton && m_cancelButton->window() == this && m_cancelButton->isVisible() &&
+        m_cancelButton->isEnabled()) {
         m_cancelButton->click();
         return;
     }
@@ -229,7 +233,8 @@ void Window::mouseReleaseEvent(QMouseEvent* event)
 QRect frameInsideArea(const QRect& frame, const QRect& area)
 {
     if (area.isEmpty()) return frame;
-    QRect inside(frame.topLeft(), QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
+    QRect inside(frame.topLeft(),
+                 QSize(std::min(frame.width(), area.width()), std::min(frame.height(), area.height())));
     inside.moveLeft(std::clamp(inside.left(), area.left(), area.right() + 1 - inside.width()));
     inside.moveTop(std::clamp(inside.top(), area.top(), area.bottom() + 1 - inside.height()));
     return inside;

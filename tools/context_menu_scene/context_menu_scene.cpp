@@ -3,7 +3,8 @@
 // calendar, and of a window whose saved frame lay past the screen's lower right corner, opened
 // inside the screen (run by hand). Under Xvfb, at 1x and 2x:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" env QT_QPA_PLATFORM=xcb build/tools/context_menu_scene menus-1x
-//   xvfb-run -a -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/context_menu_scene menus-2x
+//   xvfb-run -a -s "-screen 0 3200x2000x24" env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 build/tools/context_menu_scene
+//   menus-2x
 // writes PREFIX-tiles.png and PREFIX-calendar.png (the screen with the menu open) and
 // PREFIX-frame.png (the whole screen with the window). The map asks BR_MAP_TILE_URL_TEMPLATE for
 // tiles (set it to a closed loopback port to keep everything on the machine).
@@ -79,7 +80,8 @@ void pictureWindowMenu(int displayMode, testsupport::SteppedClock& clock, const 
         BRCollectionView& tiles = *static_cast<ActivityCollectionViewController*>(display)->collectionView();
         const auto layer = tiles.controller().layerRepresentingItem(platform::Value(activities[9]));
         if (!layer) return;
-        const platform::Rect frame = layer->convertRectToLayer(layer->bounds(), tiles.controller().containerLayer().get());
+        const platform::Rect frame =
+            layer->convertRectToLayer(layer->bounds(), tiles.controller().containerLayer().get());
         pictureMenuAt(tiles, QPoint(int(frame.midX()), int(tiles.height() - frame.midY())), clock, file);
     } else {
         BRCalendarView& calendar = *static_cast<ActivityCalendarViewController*>(display)->calendarView();
@@ -133,7 +135,8 @@ void pictureFrame(const QString& file)
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(argc, argv, "[PREFIX]  (menus by default: PREFIX-tiles.png, PREFIX-calendar.png, PREFIX-frame.png)");
+    tools::answerUsage(argc, argv,
+                       "[PREFIX]  (menus by default: PREFIX-tiles.png, PREFIX-calendar.png, PREFIX-frame.png)");
     // The saved frame goes to settings of this run's own, not the user's.
     QTemporaryDir settings;
     qputenv("BR_CONFIG_HOME", settings.path().toLocal8Bit());

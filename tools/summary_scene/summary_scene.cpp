@@ -59,9 +59,9 @@ QImage windowWithSheet(KesaSummaryWindowController& controller, QWidget& sheet)
 
 int main(int argc, char** argv)
 {
-    tools::answerUsage(
-        argc, argv,
-        "[PREFIX]  (summary by default: PREFIX-default-size.png, PREFIX-window.png, PREFIX-setups.png, PREFIX-name.png, PREFIX-new-entry.png)");
+    tools::answerUsage(argc, argv,
+                       "[PREFIX]  (summary by default: PREFIX-default-size.png, PREFIX-window.png, PREFIX-setups.png, "
+                       "PREFIX-name.png, PREFIX-new-entry.png)");
     tools::keepMapTilesOffline();
     QApplication app(argc, argv);
     core_store::registerArchiveClasses();
@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     settings->summaryPreferences()->setShowGridLines(true);
 
     KesaSummaryWindowController controller(data, settings);
-    controller.window()->setWindowTitle(KesaSummaryWindowController::windowTitleForDocumentDisplayName(QStringLiteral("Training")));
+    controller.window()->setWindowTitle(
+        KesaSummaryWindowController::windowTitleForDocumentDisplayName(QStringLiteral("Training")));
     controller.showWindow();
     settle(app, 1200);
     save(controller.window()->grab().toImage(), prefix, "default-size");

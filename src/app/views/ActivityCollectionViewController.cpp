@@ -75,9 +75,12 @@ void ActivityCollectionViewController::loadView()
     m_menuFilter = std::make_unique<ContextMenuRequests>(
         [this](QPoint at) {
             const platform::PopupMenuPtr menu = activityMenu();
-            m_collectionView->controller().host().popUpMenu(*menu, ContextMenuRequests::hostPoint(*m_collectionView, at), std::nullopt);
+            m_collectionView->controller().host().popUpMenu(
+                *menu, ContextMenuRequests::hostPoint(*m_collectionView, at), std::nullopt);
         },
-        [this](QPoint at) { m_collectionView->controller().selectItemAtPoint(ContextMenuRequests::hostPoint(*m_collectionView, at)); });
+        [this](QPoint at) {
+            m_collectionView->controller().selectItemAtPoint(ContextMenuRequests::hostPoint(*m_collectionView, at));
+        });
     m_collectionView->installEventFilter(m_menuFilter.get());
     setView(m_collectionView);
     BRVisualEffectViewController::loadView();

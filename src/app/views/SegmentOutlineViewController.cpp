@@ -176,7 +176,9 @@ void SegmentOutlineViewController::loadView()
         if (index.isValid()) sendCommand(BrowsingCommands::doubleClickCommand(segmentModifiersOf(QApplication::keyboardModifiers())));
     });
     m_menuFilter = std::make_unique<ContextMenuRequests>(
-        [this](QPoint at) { platform::popUpMenuAtGlobalPoint(*activityMenu(), m_outlineView->viewport()->mapToGlobal(at)); },
+        [this](QPoint at) {
+            platform::popUpMenuAtGlobalPoint(*activityMenu(), m_outlineView->viewport()->mapToGlobal(at));
+        },
         [this](QPoint at) { ContextMenuRequests::selectRowUnder(*m_outlineView, at); });
     m_outlineView->viewport()->installEventFilter(m_menuFilter.get());
     setView(m_outlineView);

@@ -234,17 +234,21 @@ TEST(WindowController, ASavedOrDefaultFrameIsKeptInsideTheScreen)
         if (c.saved.isValid()) {
             Window saved;
             saved.setGeometry(c.saved);
-            UserDefaults::standardUserDefaults().setObject(Value(saved.saveGeometry()), WindowController::frameDefaultsKey(name));
+            UserDefaults::standardUserDefaults().setObject(Value(saved.saveGeometry()),
+                                                           WindowController::frameDefaultsKey(name));
         }
         SavedFrameController controller(QSize(300, 240));
         controller.window();
         controller.setWindowFrameAutosaveName(name);
         controller.showWindow();
         const QRect frame = controller.window()->frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         const QSize borders = frame.size() - controller.window()->size();
-        if (!c.saved.isValid()) EXPECT_LE((frame.center() - area.center()).manhattanLength(), borders.width() + borders.height());
-        else if (c.saved.width() <= area.width()) EXPECT_EQ(controller.window()->size(), c.saved.size()) << "a frame that fits keeps its size";
+        if (!c.saved.isValid())
+            EXPECT_LE((frame.center() - area.center()).manhattanLength(), borders.width() + borders.height());
+        else if (c.saved.width() <= area.width())
+            EXPECT_EQ(controller.window()->size(), c.saved.size()) << "a frame that fits keeps its size";
         controller.closeWindowWithoutAsking();
     }
 }

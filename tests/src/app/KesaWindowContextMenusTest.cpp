@@ -58,7 +58,8 @@ Spot calendarSpot(BRCalendarView& view, const ActivityPtr& item)
     const auto items = calendar.itemsForDay(day->date(), true);
     const auto found = std::find(items.begin(), items.end(), item);
     if (!day->dayContentsRect() || found == items.end()) return {};
-    const platform::Rect rect = unit->frameRectForItem(int(found - items.begin()), int(items.size()), *day->dayContentsRect());
+    const platform::Rect rect =
+        unit->frameRectForItem(int(found - items.begin()), int(items.size()), *day->dayContentsRect());
     const platform::Point root = day->convertPointToLayer({rect.midX(), rect.midY()}, calendar.rootLayer().get());
     return {&view, QPoint(int(root.x), int(view.height() - root.y))};
 }
@@ -96,10 +97,12 @@ struct ContextMenusTest : shownwindow::ShownDocumentFixture {
         ActivityCollectionBaseViewController* display = window->displayController(mode);
         switch (mode) {
         case KesaWindowController::Tiles:
-            return tileSpot(*static_cast<ActivityCollectionViewController*>(display)->collectionView(), platform::Value(activity));
+            return tileSpot(*static_cast<ActivityCollectionViewController*>(display)->collectionView(),
+                            platform::Value(activity));
         case KesaWindowController::List: {
             auto* list = static_cast<ActivityOutlineViewController*>(display);
-            return rowSpot(*list->outlineView(), list->contentController().arrangedObjects(), platform::Value(activity));
+            return rowSpot(*list->outlineView(), list->contentController().arrangedObjects(),
+                           platform::Value(activity));
         }
         case KesaWindowController::Calendar:
             return calendarSpot(*static_cast<ActivityCalendarViewController*>(display)->calendarView(), activity);
@@ -143,9 +146,18 @@ void ContextMenusTest::deleteFromTheMenuIn(int mode)
     EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join(u'\n'));
 }
 
-TEST_F(ContextMenusTest, DeleteInATileMenuDeletesWhatThePointerIsOn) { deleteFromTheMenuIn(KesaWindowController::Tiles); }
-TEST_F(ContextMenusTest, DeleteInAListMenuDeletesWhatThePointerIsOn) { deleteFromTheMenuIn(KesaWindowController::List); }
-TEST_F(ContextMenusTest, DeleteInACalendarMenuDeletesWhatThePointerIsOn) { deleteFromTheMenuIn(KesaWindowController::Calendar); }
+TEST_F(ContextMenusTest, DeleteInATileMenuDeletesWhatThePointerIsOn)
+{
+    deleteFromTheMenuIn(KesaWindowController::Tiles);
+}
+TEST_F(ContextMenusTest, DeleteInAListMenuDeletesWhatThePointerIsOn)
+{
+    deleteFromTheMenuIn(KesaWindowController::List);
+}
+TEST_F(ContextMenusTest, DeleteInACalendarMenuDeletesWhatThePointerIsOn)
+{
+    deleteFromTheMenuIn(KesaWindowController::Calendar);
+}
 
 // The equipment window's views: a right click on an item that is not selected makes it the current
 // item (what Delete and the editors act on), one inside a multi-selection keeps that selection.
@@ -154,7 +166,8 @@ TEST_F(ContextMenusTest, ARightClickInTheEquipmentViewsSelectsTheItemUnderThePoi
     shownwindow::CapturedMessages messages;
     const char* const names[] = {"Bike", "Shoes", "Skis"};
     openDocument(KesaWindowController::List, [&](KesaData& data) {
-        for (const char* name : names) data.equipment()->addEquipment(Equipment::equipmentNamed(QString::fromLatin1(name)));
+        for (const char* name : names)
+            data.equipment()->addEquipment(Equipment::equipmentNamed(QString::fromLatin1(name)));
     });
     std::vector<EquipmentPtr> items; // as the opened document holds them
     for (const char* name : names) items.push_back(data()->equipment()->findEquipmentNamed(QString::fromLatin1(name)));
@@ -163,7 +176,8 @@ TEST_F(ContextMenusTest, ARightClickInTheEquipmentViewsSelectsTheItemUnderThePoi
     ASSERT_TRUE(equipment);
     equipment->window()->resize(900, 700);
     clock.advance(1.0);
-    for (const QString& display : {EquipmentWindowRules::switchToCollectionDisplay, EquipmentWindowRules::switchToListDisplay}) {
+    for (const QString& display :
+         {EquipmentWindowRules::switchToCollectionDisplay, EquipmentWindowRules::switchToListDisplay}) {
         SCOPED_TRACE(qPrintable(display));
         ASSERT_TRUE(equipment->performCommand({display, {}}));
         clock.advance(1.0);
@@ -173,7 +187,8 @@ TEST_F(ContextMenusTest, ARightClickInTheEquipmentViewsSelectsTheItemUnderThePoi
             if (auto* tiles = dynamic_cast<EquipmentCollectionViewController*>(current))
                 return tileSpot(*tiles->collectionView(), platform::Value(item));
             auto* list = static_cast<EquipmentOutlineViewController*>(current);
-            return rowSpot(*list->outlineView(), list->contentObjectsController()->arrangedObjects(), platform::Value(item));
+            return rowSpot(*list->outlineView(), list->contentObjectsController()->arrangedObjects(),
+                           platform::Value(item));
         };
 
         const auto click = [&](const EquipmentPtr& item, Qt::KeyboardModifiers modifiers) {
