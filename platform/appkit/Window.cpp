@@ -183,9 +183,11 @@ bool Window::takeDialogKey(const QKeyEvent& event)
 
 void Window::cancelAsDialog()
 {
-    if (m_cancelButton && m_cancelButton->window() == this && m_cancelButton->isVisible() &&
-        m_cancelButton->isEnabled()) {
-        m_cancelButton->click();
+    if (m_cancelButton) {
+        // A cancel button hidden or disabled says that nothing may be cancelled now (a run that
+        // is stopping, say): the window stays as it is.
+        if (m_cancelButton->window() == this && m_cancelButton->isVisible() && m_cancelButton->isEnabled())
+            m_cancelButton->click();
         return;
     }
     const Command command{Commands::cancelOperation, {}};

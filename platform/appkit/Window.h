@@ -36,10 +36,11 @@ enum ModalResponse : int { ModalResponseCancel = 0, ModalResponseOK = 1 };
 //
 // Dialog keys: in a sheet while it is attached, and in a window made a dialog (setDialog), the
 // keys that no widget took work as in any dialog. Return and Enter click the default push button
-// (QPushButton::isDefault) when it is shown and enabled. Escape and Command-period cancel: the
-// cancel button (setCancelButton) is clicked when it is shown and enabled; else a responder of the
-// window's chain that takes cancelOperation performs it; else the window closes as by the window
-// system (a sheet then ends with ModalResponseCancel).
+// (QPushButton::isDefault) when it is shown and enabled. Escape and Command-period cancel: a window
+// with a cancel button (setCancelButton) clicks it when it is shown and enabled, and otherwise does
+// nothing (nothing may be cancelled then); without one, a responder of the window's chain that
+// takes cancelOperation performs it, else the window closes as by the window system (a sheet then
+// ends with ModalResponseCancel).
 //
 // Main thread only.
 class Window : public QMainWindow {
@@ -77,7 +78,7 @@ public:
     // Whether Escape and Return act as in a dialog while this window is not an attached sheet.
     bool isDialog() const { return m_dialog; }
     void setDialog(bool dialog) { m_dialog = dialog; }
-    // The button that Escape clicks; none: Escape cancels as said above. Not owned.
+    // The button that Escape clicks, when it is shown and enabled. Not owned.
     void setCancelButton(QAbstractButton* button);
 
     bool isMovableByWindowBackground() const { return m_movableByBackground; }

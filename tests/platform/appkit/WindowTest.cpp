@@ -254,8 +254,8 @@ TEST(WindowController, ASavedOrDefaultFrameIsKeptInsideTheScreen)
 }
 
 // The dialog keys reach a sheet or a dialog when no widget took them: Escape clicks the cancel
-// button, or with none ends a sheet cancelled and closes a dialog; Return clicks the default
-// button. A window that is neither keeps both keys for its own use.
+// button (nothing while it is disabled), or with none ends a sheet cancelled and closes a dialog;
+// Return clicks the default button. A window that is neither keeps both keys for its own use.
 TEST(Window, EscapeCancelsAndReturnTakesTheDefaultButtonInSheetsAndDialogs)
 {
     Window parent;
@@ -284,18 +284,21 @@ TEST(Window, EscapeCancelsAndReturnTakesTheDefaultButtonInSheetsAndDialogs)
     const struct {
         const char* name;
         bool withCancel;
+        bool cancelEnabled;
         Qt::Key key;
         QStringList pressed;
         int ended; // the sheet's end code; -1: still shown
     } cases[] = {
-        {"Escape with a cancel button", true, Qt::Key_Escape, {"cancel"}, -1},
-        {"Escape without one", false, Qt::Key_Escape, {}, ModalResponseCancel},
-        {"Return", true, Qt::Key_Return, {"ok"}, -1},
-        {"Enter", false, Qt::Key_Enter, {"ok"}, -1},
+        {"Escape with a cancel button", true, true, Qt::Key_Escape, {"cancel"}, -1},
+        {"Escape without one", false, true, Qt::Key_Escape, {}, ModalResponseCancel},
+        {"Escape with the cancel button disabled", true, false, Qt::Key_Escape, {}, -1},
+        {"Return", true, true, Qt::Key_Return, {"ok"}, -1},
+        {"Enter", false, true, Qt::Key_Enter, {"ok"}, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sheet sheet(c.withCancel);
+        sheet.cancel->setEnabled(c.cancelEnabled);
         int ended = -1;
         ASSERT_TRUE(parent.beginSheet(sheet.window, [&](int code) { ended = code; }));
         sheet.field->setFocus();
