@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -96,6 +97,24 @@ TEST_F(KesaPreferencesWindowTest, TheToolbarChoosesThePaneAndTitlesTheWindow)
     EXPECT_EQ(prefs->toolbar()->contextMenuPolicy(), Qt::PreventContextMenu);
     EXPECT_EQ(prefs->window()->createPopupMenu(), nullptr);
     for (QAction* item : prefs->toolbar()->actions()) EXPECT_FALSE(item->icon().isNull()) << qPrintable(item->text());
+    prefs->close();
+}
+
+// Placed by the window system near the lower right corner of the screen, the window stays on the
+// screen whichever pane the toolbar shows, a taller one included; a pane taller than the screen
+// itself hangs from the screen's top, its title bar in reach.
+TEST_F(KesaPreferencesWindowTest, EveryPaneKeepsTheWindowOnTheScreen)
+{
+    const auto prefs = openWindow();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(area.contains(prefs->window()->frameGeometry()));
+    prefs->window()->move(area.right() - prefs->window()->frameGeometry().width() - 10, area.bottom() - 200);
+    for (QAction* item : prefs->toolbar()->actions()) {
+        QTest::mouseClick(prefs->toolbar()->widgetForAction(item), Qt::LeftButton);
+        const QRect frame = prefs->window()->frameGeometry();
+        const bool hangs = frame.height() > area.height() && frame.top() == area.top();
+        EXPECT_TRUE(area.contains(frame) || hangs) << qPrintable(item->text()) << ": " << frame.y() << "+" << frame.height();
+    }
     prefs->close();
 }
 
