@@ -244,6 +244,8 @@ QRect frameInsideArea(const QRect& frame, const QRect& area)
 
 void keepWindowInsideScreen(QWidget& window)
 {
+    // A maximised or full-screen window is the window system's to place.
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     QRect frame = window.frameGeometry();
     const QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen) screen = QGuiApplication::primaryScreen();

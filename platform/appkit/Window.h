@@ -123,8 +123,9 @@ void toggleFullScreen(QWidget& window);
 QRect frameInsideArea(const QRect& frame, const QRect& area);
 // Keeps the top-level window's frame (title bar and borders included once the window system gave
 // them) inside the available area of the screen it lies on (the primary screen when it lies on
-// none), shrinking it no further than its minimum size. A window that was never placed (shown by
-// the window system where it likes) is first centred in that area.
+// none), shrinking it no further than its minimum size (a window taller than the area then hangs
+// from its top). A window that was never placed (shown by the window system where it likes) is
+// first centred in that area. A maximised or full-screen window is left as it is.
 void keepWindowInsideScreen(QWidget& window);
 
 // Whether the window of widget is the main window: Window's answer, for other windows whether
