@@ -113,7 +113,8 @@ TEST_F(KesaPreferencesWindowTest, EveryPaneKeepsTheWindowOnTheScreen)
         QTest::mouseClick(prefs->toolbar()->widgetForAction(item), Qt::LeftButton);
         const QRect frame = prefs->window()->frameGeometry();
         const bool hangs = frame.height() > area.height() && frame.top() == area.top();
-        EXPECT_TRUE(area.contains(frame) || hangs) << qPrintable(item->text()) << ": " << frame.y() << "+" << frame.height();
+        EXPECT_TRUE(area.contains(frame) || hangs)
+            << qPrintable(item->text()) << ": " << frame.y() << "+" << frame.height();
     }
     prefs->close();
 }
