@@ -363,14 +363,18 @@ void BRMapTrackController::setEditing(bool editing)
         m_decorationLayer->setHidden(true);
         m_selectionLayer->setHidden(true);
         if (markers) markers->hideAllMarkers();
-        return;
+    } else {
+        if (markers) markers->removeSelectionPointMarkers();
+        if (m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, m_decorationLayer);
+        m_decorationLayer->setHidden(false);
+        m_selectionLayer->setHidden(false);
+        if (m_markers) m_markers->didUpdateCoordinateMapping(false, false, false, false, false);
     }
-    if (markers) markers->removeSelectionPointMarkers();
-    if (m_parentLayer) addSublayerAndUpdateContentsScale(*m_parentLayer, m_decorationLayer);
-    m_decorationLayer->setHidden(false);
-    m_selectionLayer->setHidden(false);
-    if (m_markers) m_markers->didUpdateCoordinateMapping(false, false, false, false, false);
-    redisplay(m_decorationLayer);
+    // The layers span the whole view while editing and only the drawn track otherwise: fitted to
+    // their new bounds, they are drawn afresh (what they held was drawn for the old bounds and
+    // would be stretched over the new ones).
+    fitLayers();
+    fullLayerUpdate();
 }
 
 // ---- dragging points ---------------------------------------------------------------------------
