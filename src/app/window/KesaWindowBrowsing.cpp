@@ -321,6 +321,10 @@ void KesaWindowBrowsing::activitySelectionChanged(const std::vector<ActivityPtr>
     } else if (m_currentDisplayController && m_currentDisplayController == m_context.panes.displays[Segments] &&
                selection.empty()) {
         updateTrackForActivities({});
+    } else if (selection.empty() && m_context.settings->showTrack()) {
+        // Nothing was selected and nothing is, but the list may have changed under the map (an
+        // import, an undo, a filter): its places follow what is listed now.
+        showPlacesForCurrentActivityCollection();
     }
 }
 

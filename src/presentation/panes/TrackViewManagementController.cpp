@@ -7,6 +7,7 @@
 #include "BRFramework/geo/BRMapExtents.h"
 #include "BRFramework/map/BRMap.h"
 #include "BRFramework/map/BRMapController.h"
+#include "BRFramework/map/BRMapPlacesController.h"
 #include "BRFramework/map/BRMapPlace.h"
 #include "BRFramework/map/BRMapTrackController.h"
 #include "BRFramework/map/settings/BRMapPreferences.h"
@@ -547,13 +548,17 @@ BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(con
 void TrackViewManagementController::showPlacesForActivities(const std::vector<ActivityPtr>& activities, bool forceZoom)
 {
     if (!m_mapController) return;
+    std::vector<ActivityPtr> placed;
+    for (const ActivityPtr& activity : activities)
+        if (activity && activity->startLocation()) placed.push_back(activity);
+    // The same places asked for again (the list arranged anew, a filter that kept them): the map
+    // stays where the user left it.
+    const bool shown = m_mapController->placesController().hasPlaces() || m_mapController->hasPendingPlaces();
+    if (!forceZoom && shown && samePlaceActivities(placed)) return;
     std::vector<BRMapPlacePtr> places;
-    m_placeActivities.clear();
-    for (const ActivityPtr& activity : activities) {
-        const GeoCoordinatePtr start = activity ? activity->startLocation() : nullptr;
-        if (!start) continue;
-        m_placeActivities.push_back(activity);
-        const BRMapCoordinatePtr coordinate = start->BRMapCoordinate();
+    m_placeActivities = std::move(placed);
+    for (const ActivityPtr& activity : m_placeActivities) {
+        const BRMapCoordinatePtr coordinate = activity->startLocation()->BRMapCoordinate();
         BRMapExtentsPtr extents = activity->extents() ? activity->extents()->BRMapExtents() : nullptr;
         if (!extents) extents = BRMapExtents::fiveHundretMeterPointExtents(*coordinate);
         std::optional<platform::Color> color =
@@ -570,6 +575,14 @@ void TrackViewManagementController::showPlacesForActivities(const std::vector<Ac
             m_mapController->zoomToExtents(*full, m_mapPreferences->animateZoomToPlaces(), 2.0);
     m_mapController->setPlaces(places, !forceZoom);
     m_mapController->hideNavigationButton();
+}
+
+bool TrackViewManagementController::samePlaceActivities(std::vector<ActivityPtr> activities) const
+{
+    std::vector<ActivityPtr> shown = m_placeActivities;
+    std::sort(activities.begin(), activities.end());
+    std::sort(shown.begin(), shown.end());
+    return activities == shown;
 }
 
 std::vector<ActivityPtr>

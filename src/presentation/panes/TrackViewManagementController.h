@@ -167,6 +167,8 @@ public:
 
     // ---- showing ----
     void showActivities(const std::vector<ActivityPtr>& activities);
+    // The starts of the activities as places, fitted when the settings say so or forceZoom; the
+    // places already shown asked for again change nothing (unless forceZoom).
     void showPlacesForActivities(const std::vector<ActivityPtr>& activities, bool forceZoom);
     // The activities of the shown places among the map's represented objects (anything else is
     // left out): the map hands them on untyped.
@@ -304,6 +306,8 @@ private:
     void observeAthlete();
     void observeActivity(Activity& activity);
     void stopObservingActivity(Activity& activity);
+    // Whether the places show exactly these activities, in any order.
+    bool samePlaceActivities(std::vector<ActivityPtr> activities) const;
 
     // Showing.
     void setCurrentConfigurationForActivities(const std::vector<ActivityPtr>& activities);
