@@ -321,7 +321,8 @@ bool BRMapController::zoomAllWithOption(int option)
         extents = BRMapExtents::mapExtentsWithExtents(all);
         animated = preferences()->animateZoomToTrack();
     } else {
-        extents = fullExtentsForPlaces(m_placesController->allPlaces());
+        // Places handed over during a pan or zoom count as shown: they appear at its end.
+        extents = fullExtentsForPlaces(m_hasPendingPlaces ? m_pendingPlaces : m_placesController->allPlaces());
         animated = preferences()->animateZoomToPlaces();
     }
     if (!extents) return false;

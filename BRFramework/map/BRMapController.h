@@ -109,8 +109,9 @@ public:
     void zoomToExtents(const BRMapExtents& extents, bool animated, double duration);
     void zoomIn() override;
     void zoomOut() override;
-    // Fits the places (tracks come later). Option bit 1 keeps the setting's animation choice, else
-    // 2 forces animation and 4 forbids it. True when something was fitted.
+    // Fits every track, or with none the places (those waiting for a pan's end included). Option
+    // bit 1 keeps the setting's animation choice, else 2 forces animation and 4 forbids it. True
+    // when something was fitted.
     bool zoomAllWithOption(int option) override;
 
     // ---- tracks ----

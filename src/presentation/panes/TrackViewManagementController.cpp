@@ -419,7 +419,8 @@ void TrackViewManagementController::showActivities(const std::vector<ActivityPtr
     const bool zoomToAll = AppPreferences::sharedPreferences().mapZoomToSelectedActivity();
     showNewActivities(fresh, !zoomToAll);
     resetTrackColors();
-    if (zoomToAll && m_mapController) m_mapController->zoomAllWithOption(1);
+    if (zoomToAll && m_mapController && m_mapController->zoomAllWithOption(1) && m_resizeFit)
+        m_resizeFit->didAskForFit();
     if (m_resizeFit) m_resizeFit->tracksDidChange();
 }
 
@@ -571,8 +572,10 @@ void TrackViewManagementController::showPlacesForActivities(const std::vector<Ac
         return;
     }
     if (AppPreferences::sharedPreferences().mapZoomToPaces() || forceZoom)
-        if (const BRMapExtentsPtr full = m_mapController->fullExtentsForPlaces(places))
+        if (const BRMapExtentsPtr full = m_mapController->fullExtentsForPlaces(places)) {
             m_mapController->zoomToExtents(*full, m_mapPreferences->animateZoomToPlaces(), 2.0);
+            if (m_resizeFit) m_resizeFit->didAskForFit();
+        }
     m_mapController->setPlaces(places, !forceZoom);
     m_mapController->hideNavigationButton();
 }

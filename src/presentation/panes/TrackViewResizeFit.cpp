@@ -14,11 +14,20 @@ TrackViewResizeFit::TrackViewResizeFit(BRMapController& map) : m_map(map) {}
 void TrackViewResizeFit::mapBoundsDidChange(bool resized)
 {
     m_resized = m_resized || resized;
+    if (resized && m_fitAskedFor) m_resizedDuringFit = true;
+    else if (!resized && !m_map.map()->isAnimating()) m_fitAskedFor = false; // moved by the user
     m_settle.schedule();
 }
 
 void TrackViewResizeFit::tracksDidChange()
 {
+    m_settle.schedule();
+}
+
+void TrackViewResizeFit::didAskForFit()
+{
+    m_fitAskedFor = true;
+    m_resizedDuringFit = false;
     m_settle.schedule();
 }
 
@@ -44,7 +53,8 @@ void TrackViewResizeFit::settle()
 {
     if (m_map.map()->isAnimating()) return; // its end settles again
     const bool resized = m_resized;
-    m_resized = false;
-    if (resized && m_wereInView && !tracksInView()) m_map.zoomAllWithOption(kZoomAllWithoutAnimation);
+    const bool refit = m_fitAskedFor && m_resizedDuringFit;
+    m_resized = m_fitAskedFor = m_resizedDuringFit = false;
+    if (refit || (resized && m_wereInView && !tracksInView())) m_map.zoomAllWithOption(kZoomAllWithoutAnimation);
     m_wereInView = tracksInView();
 }

@@ -16,6 +16,12 @@ class BRMapController;
 // free part (the content layout rect) one after the other, and only both together say what is seen.
 // While the map animates (a fit to a new selection) nothing is fitted; the state it ends in counts.
 //
+// A fit asked for (a new selection's tracks, or the places of the list) was aimed at the free part
+// of that moment. When the map's size or free part changes before that fit has ended (a pane that
+// slides in or out just after a selection changed), the map fits its tracks, or with none its
+// places, again once the panes and the fit's animation have stopped, at once (no animation). A move
+// of the map that is neither a resize nor the fit's animation (the user's) drops the fit asked for.
+//
 // Lifetime: made for one map controller, which must outlive it (the track manager drops this
 // object before it lets go of the controller). Main thread only.
 class TrackViewResizeFit {
@@ -26,6 +32,8 @@ public:
     void mapBoundsDidChange(bool resized);
     // After tracks were added or removed, and when the map's animation ended.
     void tracksDidChange();
+    // The map was just told to fit its tracks or its places.
+    void didAskForFit();
 
     // Whether every shown track lies wholly inside the content layout rect (false without tracks).
     bool tracksInView() const;
@@ -36,5 +44,7 @@ private:
     BRMapController& m_map;
     bool m_wereInView = false;
     bool m_resized = false;
+    bool m_fitAskedFor = false;      // a fit that has not yet settled
+    bool m_resizedDuringFit = false; // the map's size or free part changed since it was asked for
     platform::Coalescer m_settle{0.0, [this] { settle(); }};
 };

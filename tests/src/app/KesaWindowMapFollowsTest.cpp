@@ -242,6 +242,10 @@ TEST_F(KesaWindowMapFollowsTest, UndoAndRedoOfADeleteFitWhatIsSelectedOrListed)
 {
     shownwindow::CapturedMessages messages;
     openDocument(KesaWindowController::List, spreadOut);
+    // So wide that a loop's height, not its width, limits its fit: the chart's pane, which comes in
+    // with a selection and goes with none, takes height from the map.
+    window->window()->resize(2000, 900);
+    clock.advance(1.0);
     backToWindow();
     const ActivityPtr second = data()->activities()[1];
     clickInList(second);
