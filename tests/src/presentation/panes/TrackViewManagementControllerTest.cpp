@@ -176,6 +176,28 @@ TEST_F(TrackViewTest, PlacesHandBackOnlyTheActivitiesShownAsPlaces)
     EXPECT_TRUE(manager->activitiesOfPlaces({a}).empty()) << "no place shown any more";
 }
 
+// The places asked for again (the list arranged anew) leave the map where the user put it; other
+// places are fitted.
+TEST_F(TrackViewTest, TheSamePlacesAgainKeepTheUsersZoomAndOthersAreFitted)
+{
+    map->setAnimateZoomToPlaces(false);
+    const auto runAt = [&](double east) {
+        auto samples = straightRun(10);
+        for (auto& s : samples) *s.east += east;
+        return activityOf(document, samples);
+    };
+    const ActivityPtr a = runAt(0), b = runAt(3000), c = runAt(40000);
+    BRMap& shown = *mapController->map();
+    manager->showPlacesForActivities({a, b}, false);
+    const double fitted = shown.zoom();
+    shown.zoomToNonAnimatedly(fitted + 2);
+    manager->showPlacesForActivities({b, a}, false);
+    EXPECT_EQ(shown.zoom(), fitted + 2) << "the same places: the user's zoom stays";
+    manager->showPlacesForActivities({a, b, c}, false);
+    EXPECT_LT(shown.zoom(), fitted) << "the places of a longer list fitted";
+    EXPECT_EQ(manager->activitiesOfPlaces({a, b, c}), (std::vector<ActivityPtr>{a, b, c}));
+}
+
 TEST_F(TrackViewTest, DirectionArrowsReadTheTracksStepLengthsWithTheSamePlaces)
 {
     // A winding run with holes and a run of stops, so that some drawn points are not neighbours.
