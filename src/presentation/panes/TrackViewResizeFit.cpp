@@ -14,8 +14,10 @@ TrackViewResizeFit::TrackViewResizeFit(BRMapController& map) : m_map(map) {}
 void TrackViewResizeFit::mapBoundsDidChange(bool resized)
 {
     m_resized = m_resized || resized;
-    if (resized && m_fitAskedFor) m_resizedDuringFit = true;
-    else if (!resized && !m_map.map()->isAnimating()) m_fitAskedFor = false; // moved by the user
+    if (resized && m_fitAskedFor)
+        m_resizedDuringFit = true;
+    else if (!resized && !m_map.map()->isAnimating())
+        m_fitAskedFor = false; // moved by the user
     m_settle.schedule();
 }
 

@@ -270,9 +270,7 @@ TEST_F(KesaWindowMapFollowsTest, UndoAndRedoOfADeleteFitWhatIsSelectedOrListed)
         ASSERT_EQ(shownwindow::contains(data()->activities(), second), row.selected);
         EXPECT_EQ(window->browsing().currentActivitySelection(),
                   row.selected ? std::vector<ActivityPtr>{second} : std::vector<ActivityPtr>());
-        if (!row.selected) {
-            EXPECT_TRUE(shownwindow::sameSet(placeActivities(), listedWithStarts()));
-        }
+        if (!row.selected) { EXPECT_TRUE(shownwindow::sameSet(placeActivities(), listedWithStarts())); }
         expectMapFitsWhatItShows(row.step);
         expectShowsTheDocument(row.step);
     }
@@ -304,8 +302,7 @@ TEST_F(KesaWindowMapFollowsTest, TheTrackStaysWholeBesideTheTrackEditor)
     QWidget* strip = split.childAt(from) ? split.childAt(from) : &split;
     const double freeBefore = mapController().map()->contentLayoutRect().size.width;
     QTest::mousePress(strip, Qt::LeftButton, {}, strip->mapFrom(&split, from));
-    for (int step = 1; step <= 10; ++step)
-        QTest::mouseMove(strip, strip->mapFrom(&split, from - QPoint(30 * step, 0)));
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(strip, strip->mapFrom(&split, from - QPoint(30 * step, 0)));
     QTest::mouseRelease(strip, Qt::LeftButton, {}, strip->mapFrom(&split, from - QPoint(300, 0)));
     clock.advance(10.0);
     ASSERT_LT(mapController().map()->contentLayoutRect().size.width, freeBefore - 200) << "the map's part narrower";
