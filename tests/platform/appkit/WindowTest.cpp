@@ -245,10 +245,11 @@ TEST(WindowController, ASavedOrDefaultFrameIsKeptInsideTheScreen)
         EXPECT_TRUE(area.contains(frame))
             << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         const QSize borders = frame.size() - controller.window()->size();
-        if (!c.saved.isValid())
+        if (!c.saved.isValid()) {
             EXPECT_LE((frame.center() - area.center()).manhattanLength(), borders.width() + borders.height());
-        else if (c.saved.width() <= area.width())
+        } else if (c.saved.width() <= area.width()) {
             EXPECT_EQ(controller.window()->size(), c.saved.size()) << "a frame that fits keeps its size";
+        }
         controller.closeWindowWithoutAsking();
     }
 }
