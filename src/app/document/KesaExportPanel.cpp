@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <algorithm>
 #include <tuple>
 
@@ -23,6 +25,7 @@ KesaExportPanel::KesaExportPanel(QWidget* window, int64_t storedFormatIndex) : Q
     setWindowModality(Qt::WindowModal);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
+    setOption(QFileDialog::DontConfirmOverwrite); // asked in accept, about the file written
     platform::fitFileDialog(*this);
     setLabelText(QFileDialog::Accept, text("Export"));
     setLabelText(QFileDialog::FileType, text("Format:"));
@@ -75,8 +78,40 @@ void KesaExportPanel::formatSelected(const QString& filter)
     if (m_formatChanged) m_formatChanged(index);
 }
 
+void KesaExportPanel::accept()
+{
+    m_target.clear();
+    const QStringList files = selectedFiles();
+    const QString typed = files.isEmpty() ? QString() : files.first();
+    // Nothing named, or a folder (the panel opens it): the panel's own handling.
+    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
+        QFileDialog::accept();
+        return;
+    }
+    const int index = KesaExportFormatMenu::indexForTypedPath(typed, formatIndex());
+    if (index != formatIndex()) {
+        setFormatIndex(index);
+        if (m_formatChanged) m_formatChanged(index);
+    }
+    // Asked here rather than by the panel, which would ask about the name as typed, not about the
+    // file written when the format's extension is added.
+    const QString target = KesaExportFormatMenu::pathWithExtension(typed, index);
+    if (QFileInfo::exists(target) && !agreesToReplace(target)) return;
+    m_target = target;
+    QFileDialog::accept();
+}
+
+bool KesaExportPanel::agreesToReplace(const QString& path)
+{
+    // The panel's own question, in its words.
+    const QString question = tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName());
+    return QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 QString KesaExportPanel::chosenPath() const
 {
+    if (!m_target.isEmpty()) return m_target;
     const QStringList files = selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return {};
     return KesaExportFormatMenu::pathWithExtension(files.first(), formatIndex());

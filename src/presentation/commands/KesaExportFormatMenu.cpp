@@ -43,4 +43,13 @@ QString pathWithExtension(const QString& path, int64_t index)
     return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
 }
 
+int indexForTypedPath(const QString& path, int64_t chosen)
+{
+    const int current = menuIndexForStoredIndex(chosen);
+    if (path.endsWith(QLatin1Char('.') + extensionForIndex(current), Qt::CaseInsensitive)) return current;
+    for (int i = 0; i < kEntryCount; ++i)
+        if (path.endsWith(QLatin1Char('.') + extensionForIndex(i), Qt::CaseInsensitive)) return i;
+    return current;
+}
+
 } // namespace KesaExportFormatMenu

@@ -25,5 +25,9 @@ int menuIndexForStoredIndex(int64_t stored);
 // The path the export writes: path with the entry's extension added unless it already ends with it
 // (compared ignoring case), so that a name typed without it still gets the chosen format's.
 QString pathWithExtension(const QString& path, int64_t index);
+// The entry a name typed with the extension of a format chooses (compared ignoring case): the user
+// named the format with it. "tcx" keeps a chosen TCX entry and otherwise chooses "TCX (Track)". A
+// name without such an extension keeps the entry chosen.
+int indexForTypedPath(const QString& path, int64_t chosen);
 
 } // namespace KesaExportFormatMenu

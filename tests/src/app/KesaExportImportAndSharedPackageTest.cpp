@@ -1,0 +1,117 @@
+// What the window's export, import and read-only opening leave behind is what the user asked for:
+// the export writes the file named, in the format its extension names, and replaces a file only when
+// the user agreed; an import adds athlete-log entries only for values the files hold, and counts
+// those; a document open read-only shows every activity another program saved since, with its track.
+#include "ShownDocumentFixture.h"
+
+#include "src/app/document/KesaExportPanel.h"
+#include "src/core/store/KesaDataPackageLock.h"
+#include "src/core/store/KesaDataPackageSave.h"
+
+#include <QDialogButtonBox>
+#include <QMessageBox>
+
+namespace {
+
+struct KesaExportImportAndSharedPackageTest : shownwindow::ShownDocumentFixture {
+    AppPreferences& shared = AppPreferences::sharedPreferences();
+    int64_t storedFormat = shared.exportFormatSelectionIndex();
+    ~KesaExportImportAndSharedPackageTest() override { shared.setExportFormatSelectionIndex(storedFormat); }
+
+    // File ▸ Export…, the name typed into the panel (opened on the test's folder) and Return pressed.
+    // answer: the button that answers the panel's question, when one is expected.
+    void exportTyping(const QString& name, std::optional<QMessageBox::StandardButton> answer = std::nullopt)
+    {
+        chooseFromMenuBar(QStringLiteral("exportActivity"));
+        KesaExportPanel* panel = document->exportPanel();
+        ASSERT_TRUE(panel);
+        panel->setDirectory(folder);
+        auto* nameField = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(nameField);
+        nameField->setFocus();
+        QTest::keyClick(nameField, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameField, name);
+        // The name completer's list (the file exists): closed as the user does before confirming.
+        if (QWidget* completions = QApplication::activePopupWidget()) QTest::keyClick(completions, Qt::Key_Escape);
+        questions = 0;
+        if (answer)
+            QTimer::singleShot(0, [this, button = *answer] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(box);
+                ++questions;
+                questionText = box->text();
+                QAbstractButton* chosen = box->button(button);
+                ASSERT_TRUE(chosen);
+                QTest::mouseClick(chosen, Qt::LeftButton);
+            });
+        QTest::keyClick(nameField, Qt::Key_Return);
+        clock.advance(1.0);
+    }
+    int questions = 0;
+    QString questionText;
+};
+
+QStringList filesIn(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+// A typed extension names the format, whatever the panel remembered; a file that exists is replaced
+// only after the user said Yes to the panel's question about that very file.
+TEST_F(KesaExportImportAndSharedPackageTest, ExportWritesTheNamedFileAndAsksBeforeReplacingIt)
+{
+    shownwindow::CapturedMessages messages;
+    openDocument(KesaWindowController::List);
+    clickInList(data()->activities()[1]);
+    struct Row {
+        const char* typed;
+        int64_t remembered;
+        const char* written;
+        const char* opening; // what the file starts with
+        int64_t rememberedAfter;
+    };
+    const Row rows[] = {
+        {"dec7.gpx", 1, "dec7.gpx", "<?xml", 0},
+        {"dec8.CSV", 2, "dec8.CSV", "timestamp;", 3},
+        {"dec9.tcx", 2, "dec9.tcx", "<?xml", 2},
+        {"dec10", 1, "dec10.tcx", "<?xml", 1},
+        {"dec11.txt", 0, "dec11.txt.gpx", "<?xml", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        shared.setExportFormatSelectionIndex(row.remembered);
+        exportTyping(QString::fromLatin1(row.typed));
+        EXPECT_TRUE(testsupport::runUntil([&] { return !document->exportPanel(); }));
+        EXPECT_EQ(questions, 0);
+        const QByteArray written = readFile(path(QString::fromLatin1(row.written)));
+        EXPECT_TRUE(written.startsWith(row.opening)) << written.left(80).constData();
+        EXPECT_EQ(shared.exportFormatSelectionIndex(), row.rememberedAfter) << "the next panel opens on it";
+    }
+    EXPECT_TRUE(readFile(path(QStringLiteral("dec7.gpx"))).contains("<gpx"));
+    EXPECT_TRUE(readFile(path(QStringLiteral("dec9.tcx"))).contains("<Courses>"));
+    EXPECT_EQ(filesIn(folder, QStringLiteral("dec7*")), QStringList{QStringLiteral("dec7.gpx")});
+
+    // Onto a file that exists, also one named without its extension: asked about that file; No
+    // leaves it and the panel open, Yes replaces it.
+    for (const char* typed : {"dec7.gpx", "dec7"}) {
+        SCOPED_TRACE(typed);
+        shared.setExportFormatSelectionIndex(0);
+        writeFile(path(QStringLiteral("dec7.gpx")), "kept");
+        exportTyping(QString::fromLatin1(typed), QMessageBox::No);
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(questionText.contains(QStringLiteral("dec7.gpx"))) << qPrintable(questionText);
+        EXPECT_EQ(readFile(path(QStringLiteral("dec7.gpx"))), QByteArray("kept"));
+        ASSERT_TRUE(document->exportPanel() && document->exportPanel()->isVisible()) << "still open for another name";
+        QTest::keyClick(document->exportPanel(), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::runUntil([&] { return !document->exportPanel(); }));
+        EXPECT_EQ(readFile(path(QStringLiteral("dec7.gpx"))), QByteArray("kept"));
+
+        exportTyping(QString::fromLatin1(typed), QMessageBox::Yes);
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(testsupport::runUntil([&] { return !document->exportPanel(); }));
+        EXPECT_TRUE(readFile(path(QStringLiteral("dec7.gpx"))).contains("<gpx"));
+    }
+    EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join('\n'));
+}
