@@ -2,11 +2,11 @@
 // delegate. Drops second readings of one recording, joins activities that follow each other,
 // drops what the document already holds or the user deleted (noting what existing activities may
 // take from their new copy), gives new activities their options, default type and derived values,
-// filters the athlete-log entries, names regions and locations and asks for the weather, and
-// last compresses the new tracks for the next save (on the block helpers too, within the budget
-// of compressed forms held in memory, Activity::compressTrackAhead), so that saving many new
-// activities writes them without making the user wait for their compression. The result counters
-// are filled on the way.
+// filters the athlete-log entries (only those the files hold), names regions and locations and
+// asks for the weather, and last compresses the new tracks for the next save (on the block helpers
+// too, within the budget of compressed forms held in memory, Activity::compressTrackAhead), so
+// that saving many new activities writes them without making the user wait for their
+// compression. The result counters are filled on the way.
 //
 // Runs on the run's thread. The collector is changed freely; the document is only read, and only
 // on the main thread (withDocument). Updates of existing document activities are not made here:
@@ -46,11 +46,15 @@ void KesaImportController::postProcessImportData()
     for (const ActivityPtr& activity : activities) activity->updateTrackFlags();
     setImportParameters();
     // The derived values against the collector's copies of the document's settings, athlete and
-    // types (the document itself belongs to the main thread); thresholds the recalculation raises
-    // stay with the collector's athlete.
+    // types (the document itself belongs to the main thread). Thresholds the recalculation raises
+    // go into log entries of their own, which serve the run's later activities and then go: the
+    // log takes only the entries the files hold.
+    KesaAthlete& athlete = *collector.athleteObject();
+    std::vector<KesaAthlete::ItemPtr> entriesRead = athlete.weightHistory();
     for (const ActivityPtr& activity : activities) activity->setKesaData(&collector);
     KesaDataRecalculation::calculatePropertiesForActivities(activities, collector, m_options.updateTrainingThresholds);
     for (const ActivityPtr& activity : activities) activity->setKesaData(nullptr);
+    athlete.setWeightHistoryForImport(std::move(entriesRead));
     filterImportedAthleteLogs();
     collector.importResult().increaseNumberOfImportedAthleteLogEntriesBy(
         int64_t(collector.athleteObject()->weightHistory().size()));

@@ -9,6 +9,7 @@
 #include "src/core/store/KesaDataPackageSave.h"
 
 #include <QDialogButtonBox>
+#include <QListView>
 #include <QMessageBox>
 
 namespace {
@@ -50,6 +51,22 @@ struct KesaExportImportAndSharedPackageTest : shownwindow::ShownDocumentFixture 
     int questions = 0;
     QString questionText;
 };
+
+// A run recorded as a GPX track of heart rate and cadence, a point every 10 s.
+QByteArray heartRateRunGpx(double start, int minutes)
+{
+    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+                     "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n<trk><trkseg>\n";
+    for (int i = 0; i <= minutes * 6; ++i) {
+        gpx += "<trkpt lat=\"" + QByteArray::number(47.0 + i * 0.0003, 'f', 6) + "\" lon=\"8.5\"><time>" +
+               platform::Date(start + i * 10.0).iso8601String().toUtf8() +
+               "</time><extensions><gpxtpx:TrackPointExtension><gpxtpx:hr>" + QByteArray::number(130 + i % 40) +
+               "</gpxtpx:hr><gpxtpx:cad>" + QByteArray::number(80 + i % 10) +
+               "</gpxtpx:cad></gpxtpx:TrackPointExtension></extensions></trkpt>\n";
+    }
+    return gpx + "</trkseg></trk></gpx>\n";
+}
 
 QStringList filesIn(const QString& folder, const QString& pattern)
 {
@@ -113,5 +130,53 @@ TEST_F(KesaExportImportAndSharedPackageTest, ExportWritesTheNamedFileAndAsksBefo
         EXPECT_TRUE(testsupport::runUntil([&] { return !document->exportPanel(); }));
         EXPECT_TRUE(readFile(path(QStringLiteral("dec7.gpx"))).contains("<gpx"));
     }
+    EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join('\n'));
+}
+
+// Tracks of heart rate and cadence hold no athlete-log value: imported into a document whose
+// athlete has a maximum heart rate (so that the runs' training values are worked out, thresholds
+// among them), they add no log entry, and the result the window shows counts none.
+TEST_F(KesaExportImportAndSharedPackageTest, ImportedTracksAddNoLogEntry)
+{
+    shownwindow::CapturedMessages messages;
+    auto maximum = std::make_shared<KesaAthleteWeightHistoryItem>(platform::Date(7.3e8));
+    maximum->setMaximumHeartrate(185);
+    openDocument(KesaWindowController::List, [&](KesaData& data) { data.athlete()->addNewItem(maximum); });
+    const size_t logged = data()->athlete()->weightHistory().size();
+    const size_t activities = data()->activities().size();
+    const QString runs = path(QStringLiteral("runs"));
+    QStringList names;
+    for (const auto& [day, minutes] : {std::pair{0, 95}, std::pair{1, 30}, std::pair{2, 80}, std::pair{3, 25}}) {
+        names << QStringLiteral("run-%1.gpx").arg(day);
+        writeFile(runs + QLatin1Char('/') + names.back(), heartRateRunGpx(7.5e8 + day * 86400.0, minutes));
+    }
+
+    // File ▸ Import…, the four files named in the panel.
+    chooseFromMenuBar(QStringLiteral("importDataFromFile"));
+    auto* panel = window->window()->findChild<QFileDialog*>();
+    ASSERT_TRUE(panel && panel->isVisible());
+    panel->setDirectory(runs);
+    // The four files of the list chosen with a click and a Shift-click, then the panel's Import button.
+    auto* list = panel->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(testsupport::runUntil([&] { return list->model()->rowCount(list->rootIndex()) == 4; }));
+    for (const int row : {0, 3}) {
+        const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, row ? Qt::ShiftModifier : Qt::KeyboardModifiers(),
+                          list->visualRect(index).center());
+    }
+    auto* buttons = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Open));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::runUntil([&] { return data()->activities().size() == activities + 4; }));
+    ASSERT_TRUE(testsupport::runUntil([&] { return !window->syncManager()->isRunning(); }));
+    clock.advance(1.0);
+
+    const auto result = window->syncManager()->globalImportResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->numberOfImportedActivities(), 4);
+    EXPECT_EQ(result->numberOfImportedAthleteLogEntries(), 0);
+    EXPECT_EQ(data()->athlete()->weightHistory().size(), logged);
     EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join('\n'));
 }
