@@ -44,6 +44,8 @@ void KesaTrackLoading::loadBeforeDrawing(const std::vector<ActivityPtr>& activit
     for (size_t i = 0; i < shared->activities.size(); ++i) {
         Activity& activity = *shared->activities[i];
         activity.relinquishTrack(); // a view's pending load installs nothing over this one
+        // None read: a track that could not be read, or one saved since beside a newer summary,
+        // which only the main thread may let the activity take (the display's load does).
         if (shared->tracks[i])
             activity.setTrack(std::move(shared->tracks[i]));
         else

@@ -133,7 +133,9 @@ public:
     // (no source, damaged data).
     bool makeTrackAvailableImmediately() override;
     // A copy of the loaded track, or a decoded copy that is not installed (for background readers);
-    // nullopt without points or when the track cannot be read.
+    // nullopt without points or when the track cannot be read. See
+    // KesaTrackCoordinator::loadTrackForActivityImmediately for a track saved since with a newer
+    // summary (installed with it on the main thread; nullopt on another).
     std::optional<TrackPointVector> trackOrLoadedTrackData() const;
     // Withdraws a pending request; false (and nothing else) when the track is loaded.
     bool relinquishTrack();

@@ -213,9 +213,17 @@ std::optional<TrackPointVector> KesaDataTrackCoordinator::loadTrackForActivityIm
 {
     // A pure read: a view's pending request stays in place and still installs its track.
     std::optional<LoadInfo> info = loadInfoForActivity(activity, true);
-    // A track of a newer summary is no track of the activity until it takes that summary.
-    if (!info || info->takeSummary) return std::nullopt;
-    return loadTrackDataUndelayedWithInfo(*info);
+    if (!info) return std::nullopt;
+    if (!info->takeSummary) return loadTrackDataUndelayedWithInfo(*info);
+    // A track of a newer summary is no track of the activity until it takes that summary, which
+    // only the main thread may do: there the read goes the display's way (the pair taken and
+    // installed, or reported), elsewhere the caller loads it on the main thread.
+    if (!platform::MainQueue::isMainThread()) return std::nullopt;
+    m_state->withdraw(keyForActivity(activity));
+    std::optional<TrackPointVector> track = loadTrackDataUndelayedWithInfo(*info);
+    if (!track || !info->takeSummary(activity)) return std::nullopt;
+    activity.setTrack(TrackPointVector(*track));
+    return track;
 }
 
 void KesaDataTrackCoordinator::relinquishTrackForActivity(Activity& activity)

@@ -23,8 +23,11 @@
 // Threads: queued requests, withdrawals, the end of each wait, the installation of queued loads
 // and the destructor happen on the main thread. Immediate loads run on the calling thread; the bookkeeping of pending
 // loads is guarded, so an immediate load may come from another thread. A load that only reads
-// (loadTrackForActivityImmediately) leaves the bookkeeping and the activity alone; it hands out no
-// track that belongs to a summary the activity has not taken yet.
+// (loadTrackForActivityImmediately) leaves the bookkeeping and the activity alone, but for a track
+// that belongs to a summary the activity has not taken yet: on the main thread the activity takes
+// that summary and the track is installed, as a queued load does (or the activity is reported when
+// it cannot take it); on another thread no track is handed out, and the caller loads it on the
+// main thread (makeTrackAvailableForActivityImmediately).
 class KesaDataTrackCoordinator : public KesaTrackCoordinator {
 public:
     // What one load needs: where the compressed track comes from.

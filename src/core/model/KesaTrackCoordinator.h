@@ -17,7 +17,9 @@ public:
     // Cancels a pending load, decodes on the calling thread and installs the result there.
     virtual void makeTrackAvailableForActivityImmediately(Activity& activity) = 0;
     // Returns a decoded copy without installing it and without touching a pending load (a pure
-    // read, callable from a worker); nullopt when the track cannot be read.
+    // read, callable from a worker); nullopt when the track cannot be read. A track the activity
+    // may only show with a summary it has not taken yet is the exception: the main thread takes
+    // both and installs the track, another thread gets nullopt and leaves it to the main thread.
     virtual std::optional<TrackPointVector> loadTrackForActivityImmediately(Activity& activity) = 0;
     // Cancels and forgets a pending load.
     virtual void relinquishTrackForActivity(Activity& activity) = 0;

@@ -180,3 +180,61 @@ TEST_F(KesaExportImportAndSharedPackageTest, ImportedTracksAddNoLogEntry)
     EXPECT_EQ(data()->athlete()->weightHistory().size(), logged);
     EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join('\n'));
 }
+
+// Another program holds the package and saves new tracks of three activities after this window
+// opened it read-only: selected together, every one of them shows its new track beside the summary
+// saved with it, and nothing is reported.
+TEST_F(KesaExportImportAndSharedPackageTest, AReadOnlyOpenerSelectingActivitiesSavedSinceLoadsEveryTrack)
+{
+    shownwindow::CapturedMessages messages;
+    const auto written = documentWithActivities(4);
+    written->preferences()->setDisplayMode(KesaWindowController::List);
+    const QString package = writePackage(path(QStringLiteral("shared.kesalog4")), written);
+    KesaDataPackageLock::Result locked = KesaDataPackageLock::Result::Failed;
+    const auto otherProgram = KesaDataPackageLock::take(package, &locked);
+    ASSERT_EQ(locked, KesaDataPackageLock::Result::Taken);
+    controller->openReadOnly = true;
+    document = open(package, true);
+    ASSERT_TRUE(document && document->isReadOnly() && document->controller());
+    window = document->controller();
+    window->trackViewController()->mapView()->preferences()->setTileLoadingDisabled(true);
+    window->window()->resize(1400, 900);
+    clock.advance(1.0);
+
+    // The other program's save: new tracks, of another length, for three of the activities.
+    const auto writer = KesaDataPackage::kesaDataWithContentsOfPackage(package, false);
+    ASSERT_TRUE(writer);
+    std::vector<QString> saved;
+    for (int i = 0; i < 3; ++i) {
+        const ActivityPtr activity = writer->activities()[size_t(i)];
+        activity->makeTrackAvailableImmediately();
+        activity->setNewTrack(storetest::shortTrack(30 + i, 700000000.0 + i * 86400.0));
+        activity->setLocation(QStringLiteral("Saved later"));
+        saved.push_back(activity->uniqueId());
+    }
+    const auto save = writer->package().prepareSave(package, false);
+    ASSERT_TRUE(save->write(KesaDataPackageSave::Options()));
+    writer->package().completeSave(save, true);
+
+    // Edit ▸ Select All in the list: every activity at once.
+    auto* list = static_cast<ActivityOutlineViewController*>(window->displayController(KesaWindowController::List));
+    BROutlineView* outline = list->outlineView();
+    outline->setFocus();
+    QTest::keyClick(outline, Qt::Key_A, Qt::ControlModifier);
+    clock.advance(1.0);
+    ASSERT_EQ(window->browsing().currentActivitySelection().size(), 4u);
+
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const ActivityPtr shown = data()->activityWithUniqueId(saved[i]);
+        ASSERT_TRUE(shown);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown->location(), QStringLiteral("Saved later"));
+        ASSERT_TRUE(shown->isTrackLoaded());
+        EXPECT_EQ(int64_t(shown->track()->size()), shown->numberOfTrackPoints());
+        EXPECT_EQ(shown->numberOfTrackPoints(), int64_t(30 + i));
+    }
+    EXPECT_TRUE(data()->activityProblems().empty());
+    EXPECT_FALSE(document->isDocumentEdited());
+    expectShowsTheDocument("three activities saved since, selected");
+    EXPECT_TRUE(messages.keyErrors().isEmpty()) << qPrintable(messages.keyErrors().join('\n'));
+}

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace storetest;
 
@@ -205,6 +206,52 @@ TEST(KesaDataPackageMixedPair, AQueuedLoadInstallsTheNewPairInOneTurn)
     undo.endUndoGrouping();
     EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(shown->summaryIsDirty());
+}
+
+// A reader that asks for the track without installing it (a background task's snapshot, say): on the
+// main thread it gets the new track as the display does, the activity taking the summary saved
+// with it; on a worker it gets none and the activity stays as it was, for the main thread to load;
+// an activity edited here is reported, as on the display's way.
+TEST(KesaDataPackageMixedPair, AReadThatDoesNotInstallGoesTheDisplaysWay)
+{
+    struct Case {
+        const char* name;
+        bool onWorker;
+        bool editedHere;
+    };
+    const Case cases[] = {{"main thread", false, false}, {"worker", true, false}, {"edited here", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Writer writer;
+        const QString id = writer.tracked->uniqueId();
+        auto shows = open(writer.path, KesaDataPackage::Access::ReadOnly);
+        ASSERT_TRUE(shows);
+        const ActivityPtr shown = shows->activityWithUniqueId(id);
+        if (c.editedHere) shown->setLocation(QStringLiteral("Edited here"));
+        ASSERT_TRUE(writer.saveNewTrack(1000));
+
+        std::optional<TrackPointVector> read;
+        if (c.onWorker)
+            std::thread([&] { read = shown->trackOrLoadedTrackData(); }).join();
+        else
+            read = shown->trackOrLoadedTrackData();
+        if (c.onWorker || c.editedHere) {
+            EXPECT_FALSE(read);
+            EXPECT_FALSE(shown->isTrackLoaded());
+            EXPECT_EQ(shown->numberOfTrackPoints(), kOldPoints);
+            EXPECT_EQ(reported(*shows, id), c.editedHere);
+            if (c.editedHere) continue;
+            shown->makeTrackAvailableImmediately();
+        } else {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(int64_t(read->size()), kNewPoints);
+        }
+        EXPECT_EQ(shown->location(), QStringLiteral("Saved later"));
+        EXPECT_TRUE(holdsWholePair(*shown));
+        EXPECT_FALSE(reported(*shows, id));
+        EXPECT_FALSE(shown->summaryIsDirty());
+        EXPECT_FALSE(shows->isDirty());
+    }
 }
 
 // An activity edited in the read-only document keeps the edit: the other program's newer save is
