@@ -12,6 +12,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <QLocale>
+
+#include <clocale>
+#include <string>
 
 #include <tuple>
 
@@ -151,6 +155,52 @@ TEST(TrackExport, LapsFromSplitPoints)
         EXPECT_TRUE(gpx.contains(QStringLiteral("<index>%1</index>").arg(index))) << index;
     EXPECT_FALSE(gpx.contains(QLatin1String("<index>6</index>")));
     EXPECT_TRUE(gpx.contains(QLatin1String("<startTime>2020-05-01T11:01:00Z</startTime>")));
+}
+
+// Values of a thousand and more are written as plain numbers in every format, with a decimal point
+// and no thousands separator, also while the program runs under a German locale.
+TEST(TrackExport, LargeValuesAreNeverGrouped)
+{
+    const char* const numeric = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string savedNumeric = numeric ? numeric : "C";
+    const QLocale savedLocale;
+    // The C library's numbers German where the system has the locale; Qt's always.
+    testsupport::setGermanNumericLocale();
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TrackPointVector track;
+    track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart), 0, 47.1, 8.2, 1012.25, 12000.0, 4.5, 18.5, 150, 85, 1010));
+    track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart + 3725.25), 0, 47.2, 8.3, 1234.5, 12345.6, 5.5, 19.5, 160, 90, 1234));
+    ActivityPtr run = Activity::activityWithTrack(std::move(track));
+    run->setDate(Date(kTrackStart));
+    run->setActivityTypeId(QStringLiteral("Running"));
+    run->setDuration(3725.25);
+    run->setDistance(12345.6);
+    run->updateTrackFlags();
+    std::vector<LapMetricsPtr> laps{LapMetrics::lapMetricsWithActivity(run.get(), 0, 1, 1)};
+    laps.back()->setDuration(3725.25);
+    laps.back()->setDistance(12345.678);
+    laps.back()->setCalories(1500);
+    run->setLaps(std::move(laps));
+    KesaData data;
+    const std::pair<KesaExportFormat, std::vector<const char*>> cases[] = {
+        {KesaExportFormatGPX, {"<ele>1234.5</ele>", "<ele>1012.2", "<gpxdata:hr>160<"}},
+        {KesaExportFormatTCXActivities,
+         {"<TotalTimeSeconds>3725.25</TotalTimeSeconds>", "<DistanceMeters>12345.678000</DistanceMeters>",
+          "<Calories>1500</Calories>", "<AltitudeMeters>1234.500</AltitudeMeters>",
+          "<DistanceMeters>12345.600000</DistanceMeters>", "<Watts>1234</Watts>"}},
+        {KesaExportFormatTCXCourses, {"<TotalTimeSeconds>3725.25</TotalTimeSeconds>", "<AltitudeMeters>1234.500<"}},
+        {KesaExportFormatCSV, {";1234.50;", ";12345.6;", ";1234;", ";3725.2;"}},
+    };
+    for (const auto& [format, expected] : cases) {
+        const QString text = exported(data, {run}, format);
+        SCOPED_TRACE(text.toStdString());
+        for (const char* part : expected) EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d,\\d")))) << "a decimal comma or a group";
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\b\\d{1,3}[.\\x{2019}' ]\\d{3}[.,]\\d"))))
+            << "a grouped number";
+    }
+    QLocale::setDefault(savedLocale);
+    std::setlocale(LC_NUMERIC, savedNumeric.c_str());
 }
 
 // An activity without recorded distances gets TCX distances measured along its coordinates; a point
