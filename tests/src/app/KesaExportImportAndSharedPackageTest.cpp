@@ -90,10 +90,8 @@ TEST_F(KesaExportImportAndSharedPackageTest, ExportWritesTheNamedFileAndAsksBefo
         int64_t rememberedAfter;
     };
     const Row rows[] = {
-        {"dec7.gpx", 1, "dec7.gpx", "<?xml", 0},
-        {"dec8.CSV", 2, "dec8.CSV", "timestamp;", 3},
-        {"dec9.tcx", 2, "dec9.tcx", "<?xml", 2},
-        {"dec10", 1, "dec10.tcx", "<?xml", 1},
+        {"dec7.gpx", 1, "dec7.gpx", "<?xml", 0},       {"dec8.CSV", 2, "dec8.CSV", "timestamp;", 3},
+        {"dec9.tcx", 2, "dec9.tcx", "<?xml", 2},       {"dec10", 1, "dec10.tcx", "<?xml", 1},
         {"dec11.txt", 0, "dec11.txt.gpx", "<?xml", 0},
     };
     for (const Row& row : rows) {

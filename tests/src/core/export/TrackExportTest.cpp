@@ -168,8 +168,10 @@ TEST(TrackExport, LargeValuesAreNeverGrouped)
     testsupport::setGermanNumericLocale();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TrackPointVector track;
-    track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart), 0, 47.1, 8.2, 1012.25, 12000.0, 4.5, 18.5, 150, 85, 1010));
-    track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart + 3725.25), 0, 47.2, 8.3, 1234.5, 12345.6, 5.5, 19.5, 160, 90, 1234));
+    track.push_back(
+        TrackPoint::initWithGPSTime(Date(kTrackStart), 0, 47.1, 8.2, 1012.25, 12000.0, 4.5, 18.5, 150, 85, 1010));
+    track.push_back(TrackPoint::initWithGPSTime(Date(kTrackStart + 3725.25), 0, 47.2, 8.3, 1234.5, 12345.6, 5.5, 19.5,
+                                                160, 90, 1234));
     ActivityPtr run = Activity::activityWithTrack(std::move(track));
     run->setDate(Date(kTrackStart));
     run->setActivityTypeId(QStringLiteral("Running"));

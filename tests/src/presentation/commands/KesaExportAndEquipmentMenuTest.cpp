@@ -77,11 +77,18 @@ TEST(KesaExportFormatMenu, ATypedExtensionChoosesItsFormat)
         int index;
     };
     const Case cases[] = {
-        {"/tmp/dec7.gpx", 1, 0},  {"/tmp/dec7.GPX", 3, 0},   {"/tmp/dec7.csv", 0, 3},
-        {"/tmp/dec7.tcx", 0, 1},  {"/tmp/dec7.tcx", 2, 2},   {"/tmp/dec7.Tcx", 1, 1},
+        {"/tmp/dec7.gpx", 1, 0},
+        {"/tmp/dec7.GPX", 3, 0},
+        {"/tmp/dec7.csv", 0, 3},
+        {"/tmp/dec7.tcx", 0, 1},
+        {"/tmp/dec7.tcx", 2, 2},
+        {"/tmp/dec7.Tcx", 1, 1},
         // No extension of a format: the chosen entry stays (one outside the menu is GPX).
-        {"/tmp/dec7", 2, 2},      {"/tmp/dec7.fit", 3, 3},   {"/tmp/dec7gpx", 1, 1},
-        {"/tmp/dec7.gpx.txt", 2, 2}, {"/tmp/dec7", 7, 0},
+        {"/tmp/dec7", 2, 2},
+        {"/tmp/dec7.fit", 3, 3},
+        {"/tmp/dec7gpx", 1, 1},
+        {"/tmp/dec7.gpx.txt", 2, 2},
+        {"/tmp/dec7", 7, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KesaExportFormatMenu::indexForTypedPath(QString::fromLatin1(c.typed), c.chosen), c.index)
