@@ -2,6 +2,7 @@
 
 #include "BRFramework/widgets/BRStatusViewController.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/Format.h"
 #include "platform/foundation/text/TextTable.h"
@@ -52,10 +53,19 @@ KesaEquipmentWindowController::KesaEquipmentWindowController(std::shared_ptr<Kes
     addCommand(C::switchToCollectionDisplay, [this](const platform::Command&) { switchToCollectionDisplay(); });
     addCommand(C::switchToListDisplay, [this](const platform::Command&) { switchToListDisplay(); });
     addCommand(C::addNewEquipment, [this](const platform::Command&) { addNewEquipment(); });
+    // Any step of the document, its undo and its redo may add, remove or change items (from this
+    // window or another): the view filters them again and the status strip counts them.
+    if (const void* undo = m_data->undoManager())
+        for (const QString& name :
+             {platform::kUndoManagerDidCloseUndoGroupNotification, platform::kUndoManagerDidUndoChangeNotification,
+              platform::kUndoManagerDidRedoChangeNotification})
+            m_notificationTokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, undo, [this](const platform::Notification&) { applyFilter(m_filter); }));
 }
 
 KesaEquipmentWindowController::~KesaEquipmentWindowController()
 {
+    for (uint64_t token : m_notificationTokens) platform::NotificationCenter::defaultCenter().removeObserver(token);
     if (m_stickyDetails) {
         m_stickyDetails->setDelegate(nullptr);
         m_stickyDetails->closeImmediatelyAndDoNotNotify();

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ActivityCollectionBaseViewController;
 class ActivityGroupsViewController;
@@ -29,7 +30,8 @@ class NewEquipmentSheetController;
 
 // The window of a document's equipment: the groups sidebar in equipment mode beside the items as
 // tiles or as a list (document setting equipmentDisplay 0 / 1, switched in the toolbar or by
-// command), a status strip counting the shown items below. The layout's four areas are restored
+// command), a status strip counting the shown items below (the view and the strip follow every step
+// of the document, its undo and its redo, from whichever window). The layout's four areas are restored
 // from, and saved on every resize under, "kKesaEquipmentWindowControllerSplitLayoutKey".
 //
 // From here the user opens the details popover (it stays open when the window loses key status,
@@ -151,5 +153,6 @@ private:
     QPointer<QMessageBox> m_deleteAlert;
     QString m_statusText;
     platform::PredicatePtr m_filter; // the sidebar's predicate of the last selection
+    std::vector<uint64_t> m_notificationTokens; // the document's undo steps
     ViewObservations m_observations{this};
 };

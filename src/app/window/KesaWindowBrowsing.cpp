@@ -3,6 +3,7 @@
 #include "platform/foundation/values/Log.h"
 #include "src/app/window/KesaWindowBrowsing.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "platform/foundation/text/TextTable.h"
 #include "src/app/window/KesaEditCommands.h"
@@ -94,6 +95,11 @@ void KesaWindowBrowsing::start()
     static_cast<ActivityOutlineViewController&>(*panes.displays[List])
         .setLapSelectionHandler([this](const LapMetricsPtr& lap) { lapSelectionChanged(lap); });
     panes.track->setFilterDelegate(this);
+    if (const void* undo = m_context.data->undoManager())
+        for (const QString& name :
+             {platform::kUndoManagerDidUndoChangeNotification, platform::kUndoManagerDidRedoChangeNotification})
+            m_undoTokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, undo, [this](const platform::Notification&) { filterAgain(); }));
 }
 
 void KesaWindowBrowsing::bindActivityList()
@@ -106,6 +112,8 @@ void KesaWindowBrowsing::bindActivityList()
 
 void KesaWindowBrowsing::stop()
 {
+    for (uint64_t token : m_undoTokens) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    m_undoTokens.clear();
     m_observed.clear();
     m_listObserved.clear();
     KesaWindowContext::Panes& panes = m_context.panes;
@@ -445,7 +453,18 @@ void KesaWindowBrowsing::activityGroupSelectionChanged()
 void KesaWindowBrowsing::updateActivityFilterPredicates()
 {
     m_context.popovers->notifyActivityControllersToClose();
-    const platform::PredicatePtr predicate = filterPredicate();
+    applyFilter(filterPredicate());
+}
+
+void KesaWindowBrowsing::filterAgain()
+{
+    if (const platform::PredicatePtr predicate = filterPredicate()) applyFilter(predicate);
+}
+
+// The browsing views (not the track editor) take the predicate; the status strip counts what it
+// passes; the selection the views dropped is handed on at the end of the turn.
+void KesaWindowBrowsing::applyFilter(const platform::PredicatePtr& predicate)
+{
     for (ActivityCollectionBaseViewController* display : m_context.panes.displays)
         if (display) display->setFilterPredicate(predicate);
     m_context.paneRequests->updateStatusAnimated(false, predicate);

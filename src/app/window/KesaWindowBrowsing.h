@@ -36,7 +36,8 @@ struct KesaWindowContext;
 // edited activities.
 //
 // Filter: the search field's predicate AND the sidebar's, the search first; either alone; nullptr
-// when neither filters.
+// when neither filters. An undo or a redo of the document filters the views again (filterAgain), as
+// the change may make an activity match or no longer match.
 //
 // The other controllers reach it through the context's KesaWindowSelection, KesaWindowFilter and
 // KesaWindowDisplays, which it implements; it reaches them through the context alone.
@@ -108,6 +109,7 @@ public:
     void setSearchPredicate(platform::PredicatePtr predicate) override;
     const platform::PredicatePtr& searchPredicate() const override { return m_searchPredicate; }
     void updateActivityFilterPredicates() override;
+    void filterAgain() override;
     // The change action of the groups sidebar.
     void activityGroupSelectionChanged();
 
@@ -138,6 +140,7 @@ private:
     // status strip are made again from them; the map redraws edited tracks itself.
     void selectedActivitiesDidChange();
     void updateForActivities(const std::vector<ActivityPtr>& activities);
+    void applyFilter(const platform::PredicatePtr& predicate);
     void updateChartForActivities(const std::vector<ActivityPtr>& activities);
     void updateTrackForActivities(const std::vector<ActivityPtr>& activities);
     void showPlacesForCurrentActivityCollection();
@@ -157,6 +160,7 @@ private:
     KesaWindowContext& m_context;
     KesaObservedKeys m_observed;
     KesaObservedKeys m_listObserved; // the activity list, while bound
+    std::vector<uint64_t> m_undoTokens; // the document's undo and redo, while started
     platform::ArrayController m_activityController;
     platform::PredicatePtr m_searchPredicate;
     ActivityCollectionBaseViewController* m_currentDisplayController = nullptr; // one of the five

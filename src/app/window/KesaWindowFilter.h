@@ -16,6 +16,11 @@ public:
     virtual void setSearchPredicate(platform::PredicatePtr predicate) = 0;
     // The sidebar's selected groups or their definitions changed: the filter is made again.
     virtual void updateActivityFilterPredicates() = 0;
+    // The activities changed under the filter (an undo, a redo, an import or a sync may make an
+    // activity match or no longer match): the browsing views, the status strip and the selection
+    // follow the filter again in this turn. Nothing without a filter (the views list every activity
+    // as it comes and goes); popovers stay open.
+    virtual void filterAgain() = 0;
 
 protected:
     ~KesaWindowFilter() = default;

@@ -14,6 +14,7 @@
 #include "src/app/views/ActivityCollectionBaseViewController.h"
 #include "src/app/views/ActivityGroupsViewController.h"
 #include "src/app/window/KesaWindowContext.h"
+#include "src/app/window/KesaWindowFilter.h"
 #include "src/app/window/KesaWindowPaneRequests.h"
 #include "src/app/window/KesaWindowSelection.h"
 #include "src/core/export/KesaDemoFileCreator.h"
@@ -86,6 +87,8 @@ void KesaWindowImport::stop()
 void KesaWindowImport::finishedDataImport(const platform::ValueDictionary& info)
 {
     m_context.paneRequests->setProgressHidden(true);
+    // The run may have given existing activities new values (a merge): the filter is applied again.
+    m_context.filter->filterAgain();
     if (m_importDone) {
         const auto done = std::move(m_importDone);
         m_importDone = {};

@@ -3,6 +3,8 @@
 
 #include "src/core/store/KesaDataRecorder.h"
 
+#include "platform/foundation/dispatch/NotificationCenter.h"
+
 #include "platform/foundation/dispatch/Coalescer.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaDataCalculations.h"
@@ -217,9 +219,13 @@ KesaDataRecorder::KesaDataRecorder(KesaData& document, KesaDataRecorderHost& hos
 {
     if (!host.isImportContainer())
         m_customGroupsRecount = std::make_unique<platform::Coalescer>(kCustomGroupsRecountDelay, [this] {
-            if (m_document.activityGroups())
-                m_document.activityGroups()->updateCustomGroupCountersForActivities(m_document.activities(),
-                                                                                    KesaCustomGroupCounterMode::Recount);
+            if (!m_document.activityGroups()) return;
+            m_document.activityGroups()->updateCustomGroupCountersForActivities(m_document.activities(),
+                                                                                KesaCustomGroupCounterMode::Recount);
+            // The sidebars show the new counts (long after the step that changed them, which they
+            // drew at once).
+            platform::NotificationCenter::defaultCenter().post(kKesaDataDidFinishUpdatingActivityGroupsNotificationName,
+                                                               &m_document);
         });
 }
 

@@ -85,7 +85,8 @@ public:
     // "UNDO:Change Stop Detection" and the like); empty for a key whose edits carry no name.
     static QString undoNameForActivityKey(const QString& keyPath);
 
-    // The delayed recount of the user-defined groups (3 s after the last activity change).
+    // The delayed recount of the user-defined groups (3 s after the last activity change), announced
+    // as kKesaDataDidFinishUpdatingActivityGroupsNotificationName so that the sidebars draw it.
     static constexpr double kCustomGroupsRecountDelay = 3.0;
     bool isCustomGroupsRecountPending() const;
 

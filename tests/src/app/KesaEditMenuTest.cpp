@@ -174,6 +174,57 @@ TEST_F(KesaEditMenuTest, CtrlZUndoesTheLastStepAndCtrlShiftZRedoesItWithTheSteps
     EXPECT_EQ(activity->distance().value_or(0.0), distance + 5000.0) << "Ctrl+Y redoes too";
 }
 
+// Undo chosen twice in the Edit menu takes back two steps in turn, and Redo chosen there once makes
+// the earlier step again; each item names its step, and the edited mark follows.
+TEST_F(KesaEditMenuTest, TwoUndosThenOneRedoChosenInTheEditMenu)
+{
+    const auto document = shownDocument(3);
+    ASSERT_TRUE(document);
+    QMainWindow& main = *document->windowForSheet();
+    const ActivityPtr activity = listed(*document)[1];
+    const double distance = activity->distance().value_or(0.0);
+    const QString location = activity->location();
+    activity->setDistance(distance + 5000.0); // what the details editor's fields set, one step each
+    document->undoManager().setActionName(QStringLiteral("Change Distance"));
+    settle(*document);
+    activity->setLocation(QStringLiteral("Harbour"));
+    document->undoManager().setActionName(QStringLiteral("Change Location"));
+    settle(*document);
+    clock.advance(1.0);
+
+    const auto choose = [&](const QString& command, const QString& title) {
+        const OpenEditMenu opened(main);
+        QAction* action = item(main, command);
+        ASSERT_TRUE(action && action->isEnabled()) << title.toStdString();
+        EXPECT_EQ(action->text(), title);
+        QTest::mouseClick(opened.menu, Qt::LeftButton, {}, opened.menu->actionGeometry(action).center());
+        settle(*document);
+        clock.advance(1.0);
+    };
+    struct Row {
+        QString command, title;
+        double distance;
+        QString location;
+        bool edited;
+    };
+    const Row rows[] = {
+        {N::undo, QStringLiteral("Undo Change Location"), distance + 5000.0, location, true},
+        {N::undo, QStringLiteral("Undo Change Distance"), distance, location, false},
+        {N::redo, QStringLiteral("Redo Change Distance"), distance + 5000.0, location, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title.toStdString());
+        choose(row.command, row.title);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(activity->distance().value_or(0.0), row.distance);
+        EXPECT_EQ(activity->location(), row.location);
+        EXPECT_EQ(main.isWindowModified(), row.edited);
+    }
+    const OpenEditMenu opened(main);
+    EXPECT_TRUE(item(main, N::undo)->isEnabled());
+    EXPECT_EQ(item(main, N::redo)->text(), QStringLiteral("Redo Change Location")) << "the later step is left to redo";
+}
+
 TEST_F(KesaEditMenuTest, TheDeleteKeyDeletesTheSelectionAsOneStepAndUndoBringsItBackSelected)
 {
     const auto document = shownDocument(4);

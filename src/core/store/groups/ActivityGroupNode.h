@@ -225,7 +225,7 @@ public:
     // --- User-defined trees and upkeep ---
     void setCustomGroupTypeRecursively(ActivityGroupType type);
     // Prunes childless children whose count fell below 1 and that are not fixed, deepest first.
-    // Nothing on a user-defined node.
+    // Nothing on a user-defined node, and the user-defined root is never pruned.
     void removeUnusedNodes();
     static QString uniqueValueIDForCustomNode();
     void updateUniqueValueIDsRecursively();

@@ -230,7 +230,13 @@ platform::PredicatePtr ActivityGroups::defaultCustomPredicate() const
 void ActivityGroups::addCustomGroup(const ActivityGroupNodePtr& node)
 {
     if (!node) return;
-    const ActivityGroupNodePtr root = m_groups->addRootNodeOfType(ActivityGroupTypeCustom);
+    ActivityGroupNodePtr root = customGroupsRoot();
+    if (!root) {
+        // The root made for the first group belongs to the same step: undone, it goes with the
+        // group; redone, this very root comes back before the group goes into it.
+        root = m_groups->addRootNodeOfType(ActivityGroupTypeCustom);
+        registerCustomGroupUndo({kCustomGroupAdded, root, m_groups, m_groups->indexOfNode(root.get())});
+    }
     undoableNodeInsert(node, root, root->count());
 }
 

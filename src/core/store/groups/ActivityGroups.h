@@ -157,7 +157,7 @@ public:
     // distance > 5 km (or 3 miles), as an AND of one comparison.
     platform::PredicatePtr defaultCustomPredicate() const;
     ActivityGroupNodePtr defaultCustomGroup() const { return customGroupWithPredicate(defaultCustomPredicate()); }
-    // Appends to the user-defined root (created when missing); undoable.
+    // Appends to the user-defined root (created when missing, in the same undo step); undoable.
     void addCustomGroup(const ActivityGroupNodePtr& node);
     // Removes the node from its parent within the user-defined root; undoable.
     void deleteCustomGroup(const ActivityGroupNodePtr& node);

@@ -360,9 +360,10 @@ TEST(ActivityGroups, CustomGroupsAddDeleteAndMoveWithUndo)
     });
     EXPECT_EQ(third->title(), QStringLiteral("My Group 3"));
     doc.undo.undo();
-    EXPECT_EQ(groups.customGroupsRoot()->count(), 0);
+    EXPECT_EQ(groups.customGroupsRoot(), nullptr) << "the root made for the first group goes with it";
     doc.undo.redo();
     const auto root = groups.customGroupsRoot();
+    ASSERT_TRUE(root);
     ASSERT_EQ(root->count(), 3);
     const auto second = root->nodes()[1];
     auto values = [&](const ActivityGroupNodePtr& parent) {
@@ -403,6 +404,42 @@ TEST(ActivityGroups, CustomGroupsAddDeleteAndMoveWithUndo)
     groups.resetGroupsWithActivities(doc.data->activities());
     EXPECT_EQ(groups.customGroupsRoot(), root);
     EXPECT_EQ(first->usageCounter(), 5);
+}
+
+// The user-defined root between steps that refer to it: whatever prunes the trees meanwhile (an
+// activity leaving the document), undo and redo put the groups back into the tree.
+TEST(ActivityGroups, UndoAndRedoPutCustomGroupsBackAfterAPruning)
+{
+    struct Row {
+        const char* sequence;
+        bool deleteTheGroupFirst; // else: the group is added
+    };
+    for (const Row& row : {Row{"the first group added, undone, pruned, redone", false},
+                           Row{"the last group deleted, pruned, undone", true}}) {
+        SCOPED_TRACE(row.sequence);
+        GroupsDocument doc;
+        doc.undo.setGroupsByEvent(false);
+        ActivityGroups& groups = *doc.groups;
+        const ActivityGroupNodePtr group = groups.defaultCustomGroup();
+        const auto step = [&](const std::function<void()>& action) {
+            doc.undo.beginUndoGrouping();
+            action();
+            doc.undo.endUndoGrouping();
+        };
+        step([&] { groups.addCustomGroup(group); });
+        if (row.deleteTheGroupFirst) {
+            step([&] { groups.deleteCustomGroup(group); });
+        } else {
+            doc.undo.undo();
+            EXPECT_EQ(groups.customGroupsRoot(), nullptr);
+        }
+        groups.removeActivity(*doc.activities[0]); // prunes the trees
+        row.deleteTheGroupFirst ? doc.undo.undo() : doc.undo.redo();
+        const ActivityGroupNodePtr root = groups.customGroupsRoot();
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->nodes(), std::vector<ActivityGroupNodePtr>{group});
+        EXPECT_EQ(groups.groups()->findRootOfNode(root.get()), groups.groups().get()) << "the root is in the tree";
+    }
 }
 
 TEST(ActivityGroups, CustomGroupsAreStoredWithTheDocument)
