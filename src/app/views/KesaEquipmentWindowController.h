@@ -27,7 +27,6 @@ class KesaData;
 class KesaDocumentPreferences;
 class NewEquipmentSheetController;
 
-
 // The window of a document's equipment: the groups sidebar in equipment mode beside the items as
 // tiles or as a list (document setting equipmentDisplay 0 / 1, switched in the toolbar or by
 // command), a status strip counting the shown items below (the view and the strip follow every step

@@ -237,10 +237,10 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
         ride = *std::find_if(all.begin() + 1, all.end(),
                              [](const ActivityPtr& a) { return a->hasTrackFlag(TrackFlagCoordinates); });
         // Just shorter than the ride: the trim takes the ride out of the group.
-        group = fixture.activityGroups()->customGroupWithPredicate(
-            platform::CompoundPredicate::andPredicate({platform::ComparisonPredicate::keyPathComparison(
-                QStringLiteral("distance"), platform::ComparisonPredicate::Operator::GreaterThan,
-                ride->distance().value_or(0) - 1.0)}));
+        group = fixture.activityGroups()->customGroupWithPredicate(platform::CompoundPredicate::andPredicate(
+            {platform::ComparisonPredicate::keyPathComparison(QStringLiteral("distance"),
+                                                              platform::ComparisonPredicate::Operator::GreaterThan,
+                                                              ride->distance().value_or(0) - 1.0)}));
         group->setUsageCounterByCountingMatchingActivities(all); // as the group editor's OK counts
         fixture.activityGroups()->addCustomGroup(group);
     });

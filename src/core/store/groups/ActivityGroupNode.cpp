@@ -631,7 +631,8 @@ void ActivityGroupNode::removeUnusedNodes()
     for (int64_t i = count() - 1; i >= 0; --i) {
         const ActivityGroupNode& node = *m_nodes[size_t(i)];
         // The user-defined root stays when empty: undo steps refer to it to put groups back.
-        if (node.isLeaf() && node.m_usageCounter < 1 && !node.m_isFixedNode && node.m_groupType != ActivityGroupTypeCustom)
+        if (node.isLeaf() && node.m_usageCounter < 1 && !node.m_isFixedNode &&
+            node.m_groupType != ActivityGroupTypeCustom)
             removeObjectFromNodesAtIndex(i);
     }
 }
