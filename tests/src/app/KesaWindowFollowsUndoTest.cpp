@@ -264,6 +264,7 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
     viewport->installEventFilter(&counter);
     clickInList(ride);
     chooseFromMenuBar(KesaCommandNames::showActivityTrackData);
+    activate(*document->windowForSheet());
     ASSERT_TRUE(window->trackEditorController() && window->trackEditorController()->activity() == ride);
     const int64_t before = matching();
     ASSERT_EQ(group->usageCounter(), before);
@@ -272,13 +273,20 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
         const char* step;
         std::function<void()> act;
     };
-    for (const Step& row : {Step{"a trim", [&] { trimAfterPoint(10); }}, Step{"its undo", [&] { undo(); }},
+    for (const Step& row : {Step{"a trim",
+                                 [&] {
+                                     const size_t points = ride->track()->size();
+                                     trimAfterPoint(10);
+                                     ASSERT_TRUE(testsupport::runUntil([&] { return ride->track()->size() != points; }));
+                                 }}, Step{"its undo", [&] { undo(); }},
                             Step{"its redo", [&] { redo(); }}}) {
         SCOPED_TRACE(row.step);
         row.act();
+        activate(*document->windowForSheet());
         clock.advance(1.0);
         counter.paints = 0;
-        clock.advance(KesaDataRecorder::kCustomGroupsRecountDelay);
+        clock.advance(KesaDataRecorder::kCustomGroupsRecountDelay + 1.0);
+        ASSERT_FALSE(data()->recorder().isCustomGroupsRecountPending());
         QCoreApplication::processEvents();
         EXPECT_EQ(group->usageCounter(), matching());
         EXPECT_GT(counter.paints, 0) << "the badge drawn again";
