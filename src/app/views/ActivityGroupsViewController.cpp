@@ -287,6 +287,13 @@ ActivityGroupsViewController::ActivityGroupsViewController(std::shared_ptr<KesaD
         [this, alive = std::weak_ptr<int>(m_alive)](const platform::Notification& note) {
             if (!alive.expired() && note.sender == m_data.get()) kesaDataDidFinishUpdatingActivityGroups();
         }));
+    // The custom groups' counts come a while after the change, when the document counts them again.
+    if (m_data)
+        m_notifications.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+            kKesaDataDidRecountCustomGroupsNotificationName, m_data.get(),
+            [this, alive = std::weak_ptr<int>(m_alive)](const platform::Notification&) {
+                if (!alive.expired()) scheduleBadgeRedraw();
+            }));
     // An edit changes the distance and duration the badges total (a trimmed track, an activity's
     // duration): the group trees take the change at once, the outline draws it at the end of the turn.
     if (platform::UndoManager* undo = m_data ? m_data->undoManager() : nullptr)

@@ -52,6 +52,10 @@ inline const QString kKesaDataActivityDocumentLoadingProgressCounterKeyName =
 // Posted (sender: the root) after an import changed the group trees.
 inline const QString kKesaDataDidFinishUpdatingActivityGroupsNotificationName =
     QStringLiteral("kKesaDataDidFinishUpdatingActivityGroupsNotificationName");
+// Posted (sender: the root) after the user-defined groups were counted again, a while after the
+// activities changed (KesaDataRecorder::kCustomGroupsRecountDelay): the counts the sidebars show.
+inline const QString kKesaDataDidRecountCustomGroupsNotificationName =
+    QStringLiteral("kKesaDataDidRecountCustomGroupsNotificationName");
 
 // Posted (sender: the root) before each activity of an upgrade, on the upgrading thread.
 inline const QString kKesaDataUpgradeStepNotificationName = QStringLiteral("kKesaDataUpgradeStepNotificationName");

@@ -3,9 +3,8 @@
 
 #include "src/core/store/KesaDataRecorder.h"
 
-#include "platform/foundation/dispatch/NotificationCenter.h"
-
 #include "platform/foundation/dispatch/Coalescer.h"
+#include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/UndoManager.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 #include "src/core/calculations/KesaTrainingLoad.h"
@@ -222,9 +221,8 @@ KesaDataRecorder::KesaDataRecorder(KesaData& document, KesaDataRecorderHost& hos
             if (!m_document.activityGroups()) return;
             m_document.activityGroups()->updateCustomGroupCountersForActivities(m_document.activities(),
                                                                                 KesaCustomGroupCounterMode::Recount);
-            // The sidebars show the new counts (long after the step that changed them, which they
-            // drew at once).
-            platform::NotificationCenter::defaultCenter().post(kKesaDataDidFinishUpdatingActivityGroupsNotificationName,
+            // Long after the step that changed them: the sidebars draw the new counts.
+            platform::NotificationCenter::defaultCenter().post(kKesaDataDidRecountCustomGroupsNotificationName,
                                                                &m_document);
         });
 }

@@ -86,7 +86,7 @@ public:
     static QString undoNameForActivityKey(const QString& keyPath);
 
     // The delayed recount of the user-defined groups (3 s after the last activity change), announced
-    // as kKesaDataDidFinishUpdatingActivityGroupsNotificationName so that the sidebars draw it.
+    // with kKesaDataDidRecountCustomGroupsNotificationName.
     static constexpr double kCustomGroupsRecountDelay = 3.0;
     bool isCustomGroupsRecountPending() const;
 

@@ -273,13 +273,14 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
         const char* step;
         std::function<void()> act;
     };
-    for (const Step& row : {Step{"a trim",
-                                 [&] {
-                                     const size_t points = ride->track()->size();
-                                     trimAfterPoint(10);
-                                     ASSERT_TRUE(testsupport::runUntil([&] { return ride->track()->size() != points; }));
-                                 }}, Step{"its undo", [&] { undo(); }},
-                            Step{"its redo", [&] { redo(); }}}) {
+    for (const Step& row :
+         {Step{"a trim",
+               [&] {
+                   const size_t points = ride->track()->size();
+                   trimAfterPoint(10);
+                   ASSERT_TRUE(testsupport::runUntil([&] { return ride->track()->size() != points; }));
+               }},
+          Step{"its undo", [&] { undo(); }}, Step{"its redo", [&] { redo(); }}}) {
         SCOPED_TRACE(row.step);
         row.act();
         activate(*document->windowForSheet());
