@@ -236,11 +236,11 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
         const auto& all = fixture.activities();
         ride = *std::find_if(all.begin() + 1, all.end(),
                              [](const ActivityPtr& a) { return a->hasTrackFlag(TrackFlagCoordinates); });
-        // Just shorter than the ride: the trim takes the ride out of the group.
+        // Half the ride: trimmed after its tenth point the ride leaves the group, whole it is in it.
         group = fixture.activityGroups()->customGroupWithPredicate(platform::CompoundPredicate::andPredicate(
             {platform::ComparisonPredicate::keyPathComparison(QStringLiteral("distance"),
                                                               platform::ComparisonPredicate::Operator::GreaterThan,
-                                                              ride->distance().value_or(0) - 1.0)}));
+                                                              ride->distance().value_or(0) / 2)}));
         group->setUsageCounterByCountingMatchingActivities(all); // as the group editor's OK counts
         fixture.activityGroups()->addCustomGroup(group);
     });
@@ -273,6 +273,7 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
         const char* step;
         std::function<void()> act;
     };
+    std::vector<int64_t> counts;
     for (const Step& row :
          {Step{"a trim",
                [&] {
@@ -290,8 +291,9 @@ TEST_F(KesaWindowFollowsUndoTest, ACustomGroupsBadgeFollowsTheUndoOfATrimWithThe
         ASSERT_FALSE(data()->recorder().isCustomGroupsRecountPending());
         QCoreApplication::processEvents();
         EXPECT_EQ(group->usageCounter(), matching());
+        counts.push_back(matching());
         EXPECT_GT(counter.paints, 0) << "the badge drawn again";
     }
-    EXPECT_NE(matching(), before) << "the trim changes the group";
+    EXPECT_EQ(counts, (std::vector<int64_t>{before - 1, before, before - 1})) << "the trim takes the ride out";
     ASSERT_TRUE(window->trackEditorController() && window->trackEditorController()->view()->isVisible());
 }
