@@ -4,6 +4,7 @@
 // The import covers everything a file goes through: parse, dispatch, reading, the collector's
 // activity with its import hash.
 
+#include "bench/BenchGPX.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/xml/KesaXMLImport.h"
 
@@ -19,58 +20,23 @@
 
 namespace {
 
-QByteArray twoDigits(int64_t value)
-{
-    return QByteArray::number(value).rightJustified(2, '0');
-}
-
-// Seconds after 2020-05-01 00:00 UTC as a GPS time stamp (within the month).
-QByteArray timeText(int64_t seconds)
-{
-    const int64_t day = seconds / 86400, rest = seconds % 86400;
-    return "2020-05-" + twoDigits(1 + day) + 'T' + twoDigits(rest / 3600) + ':' + twoDigits(rest / 60 % 60) + ':'
-           + twoDigits(rest % 60) + 'Z';
-}
-
-QByteArray number(double value, int decimals)
-{
-    return QByteArray::number(value, 'f', decimals);
-}
-
-QByteArray makeGPX(qsizetype targetBytes)
-{
-    QByteArray gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
-                     "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n"
-                     " <trk>\n  <name>Long ride</name>\n  <trkseg>\n";
-    for (int i = 0; gpx.size() < targetBytes; ++i) {
-        gpx += "   <trkpt lat=\"" + number(47.0 + i * 1e-5, 7) + "\" lon=\"" + number(8.0 + 0.01 * std::sin(i / 500.0), 7)
-               + "\">\n    <ele>" + number(400 + 50 * std::sin(i / 900.0), 1) + "</ele>\n    <time>" + timeText(i)
-               + "</time>\n    <extensions>\n     <gpxtpx:TrackPointExtension>\n      <gpxtpx:atemp>18</gpxtpx:atemp>\n"
-                 "      <gpxtpx:hr>" + QByteArray::number(130 + i % 30) + "</gpxtpx:hr>\n      <gpxtpx:cad>"
-               + QByteArray::number(85 + i % 7) + "</gpxtpx:cad>\n      <gpxtpx:power>" + QByteArray::number(200 + i % 50)
-               + "</gpxtpx:power>\n     </gpxtpx:TrackPointExtension>\n    </extensions>\n   </trkpt>\n";
-    }
-    return gpx + "  </trkseg>\n </trk>\n</gpx>\n";
-}
-
 QByteArray makeTCX(qsizetype targetBytes)
 {
     QByteArray tcx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase "
                      "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n <Activities>\n"
-                     "  <Activity Sport=\"Running\">\n   <Id>" + timeText(0) + "</Id>\n";
+                     "  <Activity Sport=\"Running\">\n   <Id>" + benchgpx::timeText(0) + "</Id>\n";
     double distance = 0;
     int i = 0;
     while (tcx.size() < targetBytes) {
-        tcx += "   <Lap StartTime=\"" + timeText(i) + "\">\n    <TotalTimeSeconds>360</TotalTimeSeconds>\n"
+        tcx += "   <Lap StartTime=\"" + benchgpx::timeText(i) + "\">\n    <TotalTimeSeconds>360</TotalTimeSeconds>\n"
                "    <DistanceMeters>1000</DistanceMeters>\n    <Calories>70</Calories>\n    <Track>\n";
         for (int k = 0; k < 360; ++k, ++i) {
             distance += 2.8;
-            tcx += "     <Trackpoint>\n      <Time>" + timeText(i) + "</Time>\n      <Position>\n       <LatitudeDegrees>"
-                   + number(47.0 + i * 1e-5, 7) + "</LatitudeDegrees>\n       <LongitudeDegrees>"
-                   + number(8.0 + 0.01 * std::sin(i / 500.0), 7) + "</LongitudeDegrees>\n      </Position>\n"
-                   "      <AltitudeMeters>" + number(400 + 50 * std::sin(i / 900.0), 1) + "</AltitudeMeters>\n"
-                   "      <DistanceMeters>" + number(distance, 1) + "</DistanceMeters>\n"
+            tcx += "     <Trackpoint>\n      <Time>" + benchgpx::timeText(i) + "</Time>\n      <Position>\n       <LatitudeDegrees>"
+                   + benchgpx::number(47.0 + i * 1e-5, 7) + "</LatitudeDegrees>\n       <LongitudeDegrees>"
+                   + benchgpx::number(8.0 + 0.01 * std::sin(i / 500.0), 7) + "</LongitudeDegrees>\n      </Position>\n"
+                   "      <AltitudeMeters>" + benchgpx::number(400 + 50 * std::sin(i / 900.0), 1) + "</AltitudeMeters>\n"
+                   "      <DistanceMeters>" + benchgpx::number(distance, 1) + "</DistanceMeters>\n"
                    "      <HeartRateBpm>\n       <Value>" + QByteArray::number(130 + i % 30) + "</Value>\n      </HeartRateBpm>\n"
                    "      <Cadence>" + QByteArray::number(85 + i % 7) + "</Cadence>\n      <Extensions>\n"
                    "       <TPX xmlns=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">\n        <Speed>2.8</Speed>\n"
@@ -84,7 +50,7 @@ QByteArray makeTCX(qsizetype targetBytes)
 
 const QByteArray& gpxFile()
 {
-    static const QByteArray bytes = makeGPX(7 << 20);
+    static const QByteArray bytes = benchgpx::makeGPX(7 << 20);
     return bytes;
 }
 

@@ -75,14 +75,14 @@ QString errorText(const char* key) { return platform::localized(QString::fromLat
 bool GarminFitDecoder::isValidFitData(const QByteArray& data, platform::Error* error)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    const size_t n = size_t(data.size()) - 2;
-    if (data.size() >= 3 && KesaFitCRC16(0, bytes, n) == uint16_t(bytes[n] | bytes[n + 1] << 8)) return true;
     // A header size, then ".FIT" at the end of the smallest header.
     const bool fitHeader = data.size() >= 12 && bytes[0] >= 12 && std::memcmp(bytes + 8, ".FIT", 4) == 0;
     if (!fitHeader)
         return platform::setError(error, QString::fromLatin1(kGarminFitDecoderErrorDomain),
                                   static_cast<long long>(GarminFitDecoderErrorCode::NotFitFile),
                                   errorText("FIT:The file is not a FIT file."));
+    const size_t n = size_t(data.size()) - 2;
+    if (KesaFitCRC16(0, bytes, n) == uint16_t(bytes[n] | bytes[n + 1] << 8)) return true;
     return platform::setError(error, QString::fromLatin1(kGarminFitDecoderErrorDomain),
                               static_cast<long long>(GarminFitDecoderErrorCode::CRCMismatch),
                               errorText("FIT:The file is damaged: its checksum does not match its contents."));

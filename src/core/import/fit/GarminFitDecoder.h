@@ -51,8 +51,10 @@ public:
     GarminFitDecoderDelegate* delegate() const { return m_delegate; }
     void setDelegate(GarminFitDecoderDelegate* delegate) { m_delegate = delegate; }
 
-    // At least 3 bytes whose last two (little-endian) are the FIT CRC of all the others. Otherwise
-    // error (when given) is NotFitFile, or CRCMismatch when the bytes start with a FIT header.
+    // Bytes that start with a FIT header and whose last two (little-endian) are the FIT CRC of all
+    // the others. Otherwise error (when given) is NotFitFile, or CRCMismatch when the bytes start
+    // with a FIT header. Bytes of other formats are told by their first twelve alone: no CRC is
+    // computed over them (nor taken for a FIT file when their last two bytes happen to match it).
     static bool isValidFitData(const QByteArray& data, platform::Error* error = nullptr);
     // Whether the file decodes to its end with a good CRC, reporting nothing; otherwise error (when
     // given) says what is wrong, with the codes and texts of decodeData.
