@@ -7,6 +7,7 @@
 #include "platform/foundation/dispatch/OperationQueue.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,10 +145,14 @@ void DocumentController::removeDocument(Document& document)
 {
     auto it = std::find_if(m_documents.begin(), m_documents.end(), [&](const DocumentPtr& d) { return d.get() == &document; });
     if (it == m_documents.end()) return;
-    // The document may be in its own close: it goes after the current event.
+    // The document may be in its own close: it goes after the current event, and the memory it
+    // held goes back to the system (a large document's is gigabytes).
     DocumentPtr gone = *it;
     m_documents.erase(it);
-    MainQueue::post([gone] {});
+    MainQueue::post([gone]() mutable {
+        gone.reset();
+        handBackFreeMemory();
+    });
     if (m_documents.empty() && lastDocumentClosedHandler()) lastDocumentClosedHandler()();
 }
 

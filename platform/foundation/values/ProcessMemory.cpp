@@ -32,4 +32,11 @@ void useHeapForLargeBlocks()
 #endif
 }
 
+void handBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace platform

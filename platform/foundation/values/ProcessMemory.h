@@ -32,4 +32,14 @@ namespace platform {
 // happens with another C library.
 void useHeapForLargeBlocks();
 
+// Gives the free pages of the heap back to the system, called after much memory was freed at once
+// (a document closed, the tracks a save has written let go). With one heap for all threads and
+// the free top of up to 64 MiB kept (above), freed blocks in the middle of the heap stay resident:
+// the allocator only gives back the top beyond that, and a few blocks still in use above them keep
+// the rest. A 1,000-activity document of imported tracks closed left 1.2 GB resident, 65 MB after
+// this. The free blocks stay free: memory used again later is faulted in afresh, so it is not
+// called after every small free. Costs a walk of the heap's free blocks (milliseconds for
+// gigabytes). Nothing happens with another C library.
+void handBackFreeMemory();
+
 } // namespace platform

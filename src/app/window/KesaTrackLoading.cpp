@@ -14,8 +14,11 @@
 void KesaTrackLoading::loadBeforeDrawing(const std::vector<ActivityPtr>& activities)
 {
     std::vector<Activity*> missing;
-    for (const ActivityPtr& activity : activities)
-        if (activity && activity->hasTrackAvailableForLoading()) missing.push_back(activity.get());
+    for (const ActivityPtr& activity : activities) {
+        if (!activity) continue;
+        activity->keepTrackLoaded(); // shown: a save does not let it go
+        if (activity->hasTrackAvailableForLoading()) missing.push_back(activity.get());
+    }
     if (missing.empty()) return;
     if (missing.size() == 1) {
         missing.front()->makeTrackAvailableImmediately();

@@ -23,6 +23,7 @@ KesaTrackCoordinator* Activity::trackCoordinator() const
 
 bool Activity::makeTrackAvailable()
 {
+    keepTrackLoaded();
     if (m_track || m_numberOfTrackPoints <= 0) return false;
     if (KesaTrackCoordinator* coordinator = trackCoordinator()) {
         coordinator->makeTrackAvailableForActivity(*this);
@@ -34,6 +35,7 @@ bool Activity::makeTrackAvailable()
 
 bool Activity::makeTrackAvailableImmediately()
 {
+    keepTrackLoaded();
     if (m_track || m_numberOfTrackPoints <= 0) return false;
     if (KesaTrackCoordinator* coordinator = trackCoordinator()) {
         coordinator->makeTrackAvailableForActivityImmediately(*this);
@@ -50,6 +52,13 @@ std::optional<TrackPointVector> Activity::trackOrLoadedTrackData() const
     if (KesaTrackCoordinator* coordinator = trackCoordinator())
         return coordinator->loadTrackForActivityImmediately(*const_cast<Activity*>(this));
     return trackFromCompressedCache();
+}
+
+bool Activity::letTrackGoIfOnlyHeldForSave()
+{
+    if (!std::exchange(m_trackHeldUntilSaved, false) || !m_track || trackIsDirty()) return false;
+    setTrack(std::nullopt);
+    return true;
 }
 
 bool Activity::relinquishTrack()

@@ -139,6 +139,17 @@ public:
     std::optional<TrackPointVector> trackOrLoadedTrackData() const;
     // Withdraws a pending request; false (and nothing else) when the track is loaded.
     bool relinquishTrack();
+    // A track an import loaded is held only for the save that writes it: the document marks its
+    // new activities so (holdTrackUntilSaved), and the save that has written such a track lets it
+    // go (letTrackGoIfOnlyHeldForSave), so that imports of thousands of files do not keep every
+    // track in memory; it loads again on demand, as a track of a document read from disk. A view
+    // that shows the track keeps it (keepTrackLoaded; makeTrackAvailable and
+    // makeTrackAvailableImmediately do so too). Main thread.
+    void holdTrackUntilSaved() { m_trackHeldUntilSaved = m_track.has_value(); }
+    void keepTrackLoaded() { m_trackHeldUntilSaved = false; }
+    // Unloads the track when it is only held for a save and unchanged since (not dirty); whether it
+    // was let go.
+    bool letTrackGoIfOnlyHeldForSave();
     // Brackets of every track edit and of the inline archive writer.
     void prepareForTrackEditing() { makeTrackAvailableImmediately(); }
     void finalizeTrackEdits() { relinquishTrack(); }
@@ -547,6 +558,7 @@ private:
     int64_t m_numberOfTrackPoints = 0;
     QByteArray m_compressedTrackCache;
     int64_t m_compressedAheadBytes = 0; // of m_compressedTrackCache, when compressTrackAhead made it
+    bool m_trackHeldUntilSaved = false;  // see holdTrackUntilSaved
     uint64_t m_trackFlags = 0;
     std::vector<int64_t> m_trackPeakIndexes;
     std::optional<std::vector<LapMetricsPtr>> m_laps;

@@ -193,6 +193,8 @@ void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, c
     if (!equipmentIdsNotAdded.isEmpty()) m_equipment->takeNoteOfActivitiesUsingIds(equipmentIdsNotAdded, activities);
     m_equipment->autoAssignItemsToActivities(activities);
     if (addEstimatedPower) KesaDataRecalculation::useEstimatedPowerWhereSuitable(activities, *m_activityTypes);
+    // Their tracks are in memory only for the save that writes them, unless a view takes them.
+    for (const ActivityPtr& activity : activities) activity->holdTrackUntilSaved();
 }
 
 void KesaData::addManualActivity(const ActivityPtr& activity)

@@ -17,6 +17,7 @@
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
 #include "platform/foundation/values/Log.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/NotificationCenter.h"
 #include "platform/foundation/dispatch/Processors.h"
@@ -1037,10 +1038,16 @@ void KesaDataPackage::completeSave(const std::shared_ptr<KesaDataPackageSave>& s
                     m_trackDigests.remove(detail.uniqueId);
             }
         }
-        // The track is in the package now; a copy in memory is not needed any more.
+        // The track is in the package now; a copy in memory is not needed any more, nor the
+        // points an import held only for this save.
+        bool letGo = false;
         for (const auto& weak : save->takenTracks)
-            if (ActivityPtr activity = weak.lock(); activity && !activity->trackIsDirty())
+            if (ActivityPtr activity = weak.lock(); activity && !activity->trackIsDirty()) {
+                letGo = !activity->compressedTrackCache().isEmpty() || letGo;
                 activity->deleteCompressedTrackCache();
+                letGo = activity->letTrackGoIfOnlyHeldForSave() || letGo;
+            }
+        if (letGo) platform::handBackFreeMemory();
         return;
     }
     // Nothing was cleared for good: the next save writes the same again.

@@ -462,6 +462,44 @@ TEST(KesaDataPackage, TracksCompressedAheadCountInTheirBudgetWhileHeld)
     }
 }
 
+// The tracks of an import are held only until the save that writes them: then they are let go
+// and load again from the package on demand, unless a view took them meanwhile or they are not an
+// import's.
+TEST(KesaDataPackage, ASaveLetsGoOfTheTracksAnImportHeldForItOnly)
+{
+    const struct {
+        const char* name;
+        bool imported;
+        std::function<void(Activity&)> use; // after the import, before the save
+        bool loadedAfterSave;
+    } cases[] = {
+        {"imported, not shown", true, nullptr, false},
+        {"imported, shown", true, [](Activity& a) { a.keepTrackLoaded(); }, true},
+        {"imported, made available", true, [](Activity& a) { a.makeTrackAvailableImmediately(); }, true},
+        {"added otherwise", false, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavedDocument doc;
+        const ActivityPtr activity = makeActivity(9, 700600000.0);
+        if (c.imported)
+            doc.data->addImportedActivities({activity}, *doc.data->activityTypes(), *doc.data->equipment(), false);
+        else
+            doc.data->addActivitiesUndoable({activity});
+        if (c.use) c.use(*activity);
+        const TrackPointVector expected = activity->trackPoints();
+        ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+        EXPECT_EQ(activity->isTrackLoaded(), c.loadedAfterSave);
+        EXPECT_EQ(activity->numberOfTrackPoints(), int64_t(expected.size()));
+        // The next save has nothing of it to write, and the track loads as it was.
+        ASSERT_TRUE(doc.data->package().writeToPackage(doc.path));
+        activity->makeTrackAvailableImmediately();
+        ASSERT_TRUE(activity->isTrackLoaded());
+        ASSERT_EQ(activity->trackPoints().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(activity->trackPoints()[i].heartrate(), expected[i].heartrate()) << i;
+    }
+}
+
 // A save stopped at each of its steps in turn, as if the program had been killed there: the package
 // always opens with every activity of the previous or of the new save, and the next save removes
 // what the stopped one left behind.
