@@ -112,6 +112,32 @@ double KesaDataCruncher::splitValueForBasis(KesaChartBasis basis, KLChartType ty
     return value;
 }
 
+std::vector<double> KesaDataCruncher::splitValuesBetweenIndexes(KesaChartBasis basis, KLChartType type,
+                                                              KesaChartValueType valueType,
+                                                              std::span<const int64_t> indexes)
+{
+    std::vector<double> values(indexes.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<KesaSeriesStep> steps;
+    // The run of splitValueForBasis over each range, its one split taken as a step. One pass serves
+    // every run: a run begins by setting what it reads of it (beginSplitRun), but for the values
+    // carried in from before the range, cleared here as a fresh pass has them (a pass made anew
+    // for each of tens of thousands of runs was a fifth of a long track's decoration).
+    Pass pass;
+    pass.globalSplitDistance = -1;
+    pass.onlyOneSplitValue = true;
+    pass.steps = &steps;
+    for (size_t k = 1; k < indexes.size(); ++k) {
+        steps.clear();
+        pass.lastPointValue = 0.0;
+        pass.lastFrontGearToothCount = 0;
+        pass.lastRearGearToothCount = 0;
+        presetLastPointValueToIndex(pass, indexes[k - 1], type);
+        generateSplitsForType(pass, basis, type, valueType, indexes[k - 1], indexes[k], pass.lastPointValue);
+        if (!steps.empty()) values[k] = steps.front().value;
+    }
+    return values;
+}
+
 KesaChartSeries KesaDataCruncher::generateNormalizedSpeedSplitsForType(Pass& pass, KesaChartBasis basis,
                                                                        KesaChartValueType valueType,
                                                                        int64_t startAtIndex, int64_t upToIndex)
@@ -385,8 +411,10 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
     SplitSections sections(*this);
     const bool tracksExtremes = (valueType == KesaChartValueTypeMinimum || valueType == KesaChartValueTypeMaximum) &&
                                 KLChartTypeSupportsValueTypes(type);
-    // Two slots for points cut at a split boundary: the reference may be the previous cut.
-    TrackPoint cutPoints[2];
+    // Two slots for points cut at a split boundary: the reference may be the previous cut. Made only
+    // when a split is cut: a short run (a track's decoration makes one per step) would spend most
+    // of its time clearing them.
+    std::optional<TrackPoint> cutPoints[2];
     int cutSlot = 0;
     const TrackPoint* reference = &track[size_t(f)];
     int64_t i = f + 1;
@@ -407,7 +435,7 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
             const double excess = pass.runningDistance - pass.splitLength;
             cutSlot ^= 1;
             cutPoints[cutSlot] = reference->approximateTrackPointTo(s, 1.0 - excess / progress);
-            sample = &cutPoints[cutSlot];
+            sample = &*cutPoints[cutSlot];
             progress -= excess;
             pass.runningDistance = pass.splitLength;
         }

@@ -92,31 +92,38 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
     const TrackPoint* points = cruncher->activityTrack().data();
     if (info->stepDistancesPoints == points && info->stepDistancesCounter == activity->trackChangeCounter())
         cruncher->adoptStepDistances(std::move(info->stepDistances));
-    int64_t previous = -1;
+    // The average over each step between neighbouring coordinates, per zone set in one go, and each
+    // zone's colour once: the coordinates of a long track are tens of thousands.
+    std::vector<int64_t> indexes;
+    indexes.reserve(info->track->size());
+    for (const BRMapCoordinatePtr& coordinate : *info->track) indexes.push_back(decoratedTrackIndexOf(*coordinate));
+    const std::vector<double> primaryValues =
+        cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, primary->type(), KesaChartValueTypeAverage, indexes);
+    const std::vector<double> secondaryValues =
+        secondaryAvailable ? cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, secondary->type(),
+                                                                 KesaChartValueTypeAverage, indexes)
+                           : std::vector<double>();
+    std::vector<std::optional<platform::Color>> colours;
+    for (const KesaDocumentZonePtr& zone : primary->items())
+        colours.push_back(zone ? std::optional<platform::Color>(zone->color().withAlphaComponent(1.0)) : std::nullopt);
+    size_t k = 0;
     for (const BRMapCoordinatePtr& coordinate : *info->track) {
-        const int64_t index = decoratedTrackIndexOf(*coordinate);
-        if (previous >= 0) {
-            const double v = cruncher->splitValueForBasis(KesaChartBasisDistance, primary->type(),
-                                                          KesaChartValueTypeAverage, previous, index);
-            if (!std::isnan(v)) {
-                const KesaDocumentZonePtr zone = primary->zoneOfValue((v - c1) / f1);
-                double strength = 0;
-                if (secondaryAvailable) {
-                    const double w = (cruncher->splitValueForBasis(KesaChartBasisDistance, secondary->type(),
-                                                                   KesaChartValueTypeAverage, previous, index)
-                                      - c2)
-                                     / f2;
-                    const double sign = mirrored && w < 0 ? -1.0 : 1.0;
-                    const double offset = mirrored ? double(n) : 0.0;
-                    strength = ((double(secondary->zoneIndexOfValue(w)) + 1) * sign + offset) / (offset + double(n));
-                    if (pace) strength = 1 - strength;
-                }
-                coordinate->setDecorationColor(zone ? std::optional<platform::Color>(zone->color().withAlphaComponent(1.0))
-                                                    : std::nullopt);
-                coordinate->setDecorationStrength(strength);
-            }
+        const size_t at = k++;
+        // The first coordinate, and one after the previous without a value, keep their decoration.
+        if (at == 0 || indexes[at - 1] < 0) continue;
+        const double v = primaryValues[at];
+        if (std::isnan(v)) continue;
+        const int64_t zone = primary->zoneIndexOfValue((v - c1) / f1);
+        double strength = 0;
+        if (secondaryAvailable) {
+            const double w = (secondaryValues[at] - c2) / f2;
+            const double sign = mirrored && w < 0 ? -1.0 : 1.0;
+            const double offset = mirrored ? double(n) : 0.0;
+            strength = ((double(secondary->zoneIndexOfValue(w)) + 1) * sign + offset) / (offset + double(n));
+            if (pace) strength = 1 - strength;
         }
-        previous = index;
+        coordinate->setDecorationColor(zone >= 0 && zone < int64_t(colours.size()) ? colours[size_t(zone)] : std::nullopt);
+        coordinate->setDecorationStrength(strength);
     }
     info->stepDistances = cruncher->takeStepDistances();
     info->stepDistancesPoints = points;

@@ -620,3 +620,37 @@ TEST_F(CruncherSplitsTest, StepLengthsHandedToALaterCruncher)
     third->adoptStepDistances(std::vector<double>(samples.size() + 1, 1.0));
     EXPECT_DOUBLE_EQ(speed(*third), measured);
 }
+
+// The values of neighbouring ranges in one call are those of one run per range, to the bit: over a
+// track with positions, a stop, a sample without heart rate and a gap in time, for types carried,
+// averaged and measured by steps, and index lists with a missing index (-1).
+TEST_F(CruncherSplitsTest, ValuesBetweenIndexesAreThoseOfOneRunPerRange)
+{
+    std::vector<Sample> samples;
+    for (int k = 0; k < 40; ++k) {
+        Sample s{.t = k * 4.0, .east = k * 11.0 + (k % 3), .altitude = 400 + (k % 7) * 1.5, .distance = k * 11.0};
+        if (k != 9) s.heartrate = 120 + k % 11;
+        s.power = 180 + (k * 13) % 40;
+        s.stop = k == 17;
+        if (k >= 30) s.t += 100000; // a day and more after the samples before
+        samples.push_back(s);
+    }
+    auto cruncher = makeCruncher(makeActivity(samples), false);
+    const std::vector<std::vector<int64_t>> indexLists = {
+        {0, 1, 2, 3, 5, 8, 9, 10, 16, 17, 18, 19, 29, 30, 31, 39}, {4, -1, 6, 7, 7, 12, -1, -1, 20, 39}, {0, 39}};
+    for (const KLChartType type : {KLHeartRateChartType, KLSpeedChartType, KLPaceChartType, KLElevationChartType,
+                                    KLPowerChartType, KLGradientChartType}) {
+        for (const auto& indexes : indexLists) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << indexes.size() << " indexes");
+            const std::vector<double> values =
+                cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, type, KesaChartValueTypeAverage, indexes);
+            ASSERT_EQ(values.size(), indexes.size());
+            EXPECT_TRUE(std::isnan(values[0]));
+            for (size_t k = 1; k < indexes.size(); ++k) {
+                const double one = cruncher->splitValueForBasis(KesaChartBasisDistance, type, KesaChartValueTypeAverage,
+                                                                indexes[k - 1], indexes[k]);
+                EXPECT_EQ(std::bit_cast<uint64_t>(values[k]), std::bit_cast<uint64_t>(one)) << k << ": " << values[k] << " " << one;
+            }
+        }
+    }
+}
