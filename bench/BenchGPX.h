@@ -19,8 +19,8 @@ inline QByteArray twoDigits(int64_t value)
 inline QByteArray timeText(int64_t seconds)
 {
     const int64_t day = seconds / 86400, rest = seconds % 86400;
-    return "2020-05-" + twoDigits(1 + day) + 'T' + twoDigits(rest / 3600) + ':' + twoDigits(rest / 60 % 60) + ':'
-           + twoDigits(rest % 60) + 'Z';
+    return "2020-05-" + twoDigits(1 + day) + 'T' + twoDigits(rest / 3600) + ':' + twoDigits(rest / 60 % 60) + ':' +
+           twoDigits(rest % 60) + 'Z';
 }
 
 inline QByteArray number(double value, int decimals)
@@ -35,12 +35,14 @@ inline QByteArray makeGPX(qsizetype targetBytes)
                      "xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v1\">\n"
                      " <trk>\n  <name>Long ride</name>\n  <trkseg>\n";
     for (int i = 0; gpx.size() < targetBytes; ++i) {
-        gpx += "   <trkpt lat=\"" + number(47.0 + i * 1e-5, 7) + "\" lon=\"" + number(8.0 + 0.01 * std::sin(i / 500.0), 7)
-               + "\">\n    <ele>" + number(400 + 50 * std::sin(i / 900.0), 1) + "</ele>\n    <time>" + timeText(i)
-               + "</time>\n    <extensions>\n     <gpxtpx:TrackPointExtension>\n      <gpxtpx:atemp>18</gpxtpx:atemp>\n"
-                 "      <gpxtpx:hr>" + QByteArray::number(130 + i % 30) + "</gpxtpx:hr>\n      <gpxtpx:cad>"
-               + QByteArray::number(85 + i % 7) + "</gpxtpx:cad>\n      <gpxtpx:power>" + QByteArray::number(200 + i % 50)
-               + "</gpxtpx:power>\n     </gpxtpx:TrackPointExtension>\n    </extensions>\n   </trkpt>\n";
+        gpx += "   <trkpt lat=\"" + number(47.0 + i * 1e-5, 7) + "\" lon=\"" +
+               number(8.0 + 0.01 * std::sin(i / 500.0), 7) + "\">\n    <ele>" +
+               number(400 + 50 * std::sin(i / 900.0), 1) + "</ele>\n    <time>" + timeText(i) +
+               "</time>\n    <extensions>\n     <gpxtpx:TrackPointExtension>\n      <gpxtpx:atemp>18</gpxtpx:atemp>\n"
+               "      <gpxtpx:hr>" +
+               QByteArray::number(130 + i % 30) + "</gpxtpx:hr>\n      <gpxtpx:cad>" + QByteArray::number(85 + i % 7) +
+               "</gpxtpx:cad>\n      <gpxtpx:power>" + QByteArray::number(200 + i % 50) +
+               "</gpxtpx:power>\n     </gpxtpx:TrackPointExtension>\n    </extensions>\n   </trkpt>\n";
     }
     return gpx + "  </trkseg>\n </trk>\n</gpx>\n";
 }

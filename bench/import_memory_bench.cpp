@@ -183,7 +183,8 @@ void ImportAndSaveRounds(benchmark::State& state)
     QList<double> figures;
     for (auto _ : state) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildArgument), QString::number(rounds)});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(kChildArgument), QString::number(rounds)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0) {
             state.SkipWithError("the child failed");
             return;

@@ -24,23 +24,38 @@ QByteArray makeTCX(qsizetype targetBytes)
 {
     QByteArray tcx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrainingCenterDatabase "
                      "xmlns=\"http://www.garmin.com/xmlschemas/TrainingCenterDatabase/v2\">\n <Activities>\n"
-                     "  <Activity Sport=\"Running\">\n   <Id>" + benchgpx::timeText(0) + "</Id>\n";
+                     "  <Activity Sport=\"Running\">\n   <Id>" +
+                     benchgpx::timeText(0) + "</Id>\n";
     double distance = 0;
     int i = 0;
     while (tcx.size() < targetBytes) {
-        tcx += "   <Lap StartTime=\"" + benchgpx::timeText(i) + "\">\n    <TotalTimeSeconds>360</TotalTimeSeconds>\n"
+        tcx += "   <Lap StartTime=\"" + benchgpx::timeText(i) +
+               "\">\n    <TotalTimeSeconds>360</TotalTimeSeconds>\n"
                "    <DistanceMeters>1000</DistanceMeters>\n    <Calories>70</Calories>\n    <Track>\n";
         for (int k = 0; k < 360; ++k, ++i) {
             distance += 2.8;
-            tcx += "     <Trackpoint>\n      <Time>" + benchgpx::timeText(i) + "</Time>\n      <Position>\n       <LatitudeDegrees>"
-                   + benchgpx::number(47.0 + i * 1e-5, 7) + "</LatitudeDegrees>\n       <LongitudeDegrees>"
-                   + benchgpx::number(8.0 + 0.01 * std::sin(i / 500.0), 7) + "</LongitudeDegrees>\n      </Position>\n"
-                   "      <AltitudeMeters>" + benchgpx::number(400 + 50 * std::sin(i / 900.0), 1) + "</AltitudeMeters>\n"
-                   "      <DistanceMeters>" + benchgpx::number(distance, 1) + "</DistanceMeters>\n"
-                   "      <HeartRateBpm>\n       <Value>" + QByteArray::number(130 + i % 30) + "</Value>\n      </HeartRateBpm>\n"
-                   "      <Cadence>" + QByteArray::number(85 + i % 7) + "</Cadence>\n      <Extensions>\n"
-                   "       <TPX xmlns=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">\n        <Speed>2.8</Speed>\n"
-                   "        <Watts>" + QByteArray::number(200 + i % 50) + "</Watts>\n       </TPX>\n      </Extensions>\n"
+            tcx += "     <Trackpoint>\n      <Time>" + benchgpx::timeText(i) +
+                   "</Time>\n      <Position>\n       <LatitudeDegrees>" + benchgpx::number(47.0 + i * 1e-5, 7) +
+                   "</LatitudeDegrees>\n       <LongitudeDegrees>" +
+                   benchgpx::number(8.0 + 0.01 * std::sin(i / 500.0), 7) +
+                   "</LongitudeDegrees>\n      </Position>\n"
+                   "      <AltitudeMeters>" +
+                   benchgpx::number(400 + 50 * std::sin(i / 900.0), 1) +
+                   "</AltitudeMeters>\n"
+                   "      <DistanceMeters>" +
+                   benchgpx::number(distance, 1) +
+                   "</DistanceMeters>\n"
+                   "      <HeartRateBpm>\n       <Value>" +
+                   QByteArray::number(130 + i % 30) +
+                   "</Value>\n      </HeartRateBpm>\n"
+                   "      <Cadence>" +
+                   QByteArray::number(85 + i % 7) +
+                   "</Cadence>\n      <Extensions>\n"
+                   "       <TPX xmlns=\"http://www.garmin.com/xmlschemas/ActivityExtension/v2\">\n        "
+                   "<Speed>2.8</Speed>\n"
+                   "        <Watts>" +
+                   QByteArray::number(200 + i % 50) +
+                   "</Watts>\n       </TPX>\n      </Extensions>\n"
                    "     </Trackpoint>\n";
         }
         tcx += "    </Track>\n   </Lap>\n";

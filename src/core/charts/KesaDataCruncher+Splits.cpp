@@ -113,8 +113,8 @@ double KesaDataCruncher::splitValueForBasis(KesaChartBasis basis, KLChartType ty
 }
 
 std::vector<double> KesaDataCruncher::splitValuesBetweenIndexes(KesaChartBasis basis, KLChartType type,
-                                                              KesaChartValueType valueType,
-                                                              std::span<const int64_t> indexes)
+                                                                KesaChartValueType valueType,
+                                                                std::span<const int64_t> indexes)
 {
     std::vector<double> values(indexes.size(), std::numeric_limits<double>::quiet_NaN());
     std::vector<KesaSeriesStep> steps;

@@ -234,8 +234,8 @@ public:
     // splitValueForBasis of each range between neighbouring indexes (indexes[k - 1] to indexes[k]
     // gives the value at k; the value at 0 is NaN), each the same to the bit, without a chart
     // point made for each: a track's decoration asks for one value per step of a long track.
-    std::vector<double> splitValuesBetweenIndexes(KesaChartBasis basis, KLChartType type,
-                                                  KesaChartValueType valueType, std::span<const int64_t> indexes);
+    std::vector<double> splitValuesBetweenIndexes(KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
+                                                  std::span<const int64_t> indexes);
     // The speed a gradient (a fraction) makes worth on the flat.
     static double normalizeSpeed(double speed, double gradient);
 

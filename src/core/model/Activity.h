@@ -558,7 +558,7 @@ private:
     int64_t m_numberOfTrackPoints = 0;
     QByteArray m_compressedTrackCache;
     int64_t m_compressedAheadBytes = 0; // of m_compressedTrackCache, when compressTrackAhead made it
-    bool m_trackHeldUntilSaved = false;  // see holdTrackUntilSaved
+    bool m_trackHeldUntilSaved = false; // see holdTrackUntilSaved
     uint64_t m_trackFlags = 0;
     std::vector<int64_t> m_trackPeakIndexes;
     std::optional<std::vector<LapMetricsPtr>> m_laps;

@@ -97,8 +97,8 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
     std::vector<int64_t> indexes;
     indexes.reserve(info->track->size());
     for (const BRMapCoordinatePtr& coordinate : *info->track) indexes.push_back(decoratedTrackIndexOf(*coordinate));
-    const std::vector<double> primaryValues =
-        cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, primary->type(), KesaChartValueTypeAverage, indexes);
+    const std::vector<double> primaryValues = cruncher->splitValuesBetweenIndexes(
+        KesaChartBasisDistance, primary->type(), KesaChartValueTypeAverage, indexes);
     const std::vector<double> secondaryValues =
         secondaryAvailable ? cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, secondary->type(),
                                                                  KesaChartValueTypeAverage, indexes)
@@ -122,7 +122,8 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
             strength = ((double(secondary->zoneIndexOfValue(w)) + 1) * sign + offset) / (offset + double(n));
             if (pace) strength = 1 - strength;
         }
-        coordinate->setDecorationColor(zone >= 0 && zone < int64_t(colours.size()) ? colours[size_t(zone)] : std::nullopt);
+        coordinate->setDecorationColor(zone >= 0 && zone < int64_t(colours.size()) ? colours[size_t(zone)]
+                                                                                   : std::nullopt);
         coordinate->setDecorationStrength(strength);
     }
     info->stepDistances = cruncher->takeStepDistances();

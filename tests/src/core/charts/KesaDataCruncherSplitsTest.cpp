@@ -639,7 +639,7 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesAreThoseOfOneRunPerRange)
     const std::vector<std::vector<int64_t>> indexLists = {
         {0, 1, 2, 3, 5, 8, 9, 10, 16, 17, 18, 19, 29, 30, 31, 39}, {4, -1, 6, 7, 7, 12, -1, -1, 20, 39}, {0, 39}};
     for (const KLChartType type : {KLHeartRateChartType, KLSpeedChartType, KLPaceChartType, KLElevationChartType,
-                                    KLPowerChartType, KLGradientChartType}) {
+                                   KLPowerChartType, KLGradientChartType}) {
         for (const auto& indexes : indexLists) {
             SCOPED_TRACE(testing::Message() << "type " << type << ", " << indexes.size() << " indexes");
             const std::vector<double> values =
@@ -649,7 +649,8 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesAreThoseOfOneRunPerRange)
             for (size_t k = 1; k < indexes.size(); ++k) {
                 const double one = cruncher->splitValueForBasis(KesaChartBasisDistance, type, KesaChartValueTypeAverage,
                                                                 indexes[k - 1], indexes[k]);
-                EXPECT_EQ(std::bit_cast<uint64_t>(values[k]), std::bit_cast<uint64_t>(one)) << k << ": " << values[k] << " " << one;
+                EXPECT_EQ(std::bit_cast<uint64_t>(values[k]), std::bit_cast<uint64_t>(one))
+                    << k << ": " << values[k] << " " << one;
             }
         }
     }

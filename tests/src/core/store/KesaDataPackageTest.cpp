@@ -496,7 +496,8 @@ TEST(KesaDataPackage, ASaveLetsGoOfTheTracksAnImportHeldForItOnly)
         activity->makeTrackAvailableImmediately();
         ASSERT_TRUE(activity->isTrackLoaded());
         ASSERT_EQ(activity->trackPoints().size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(activity->trackPoints()[i].heartrate(), expected[i].heartrate()) << i;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(activity->trackPoints()[i].heartrate(), expected[i].heartrate()) << i;
     }
 }
 
