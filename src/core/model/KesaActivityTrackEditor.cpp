@@ -31,9 +31,10 @@ KesaActivityTrackEditor::KesaActivityTrackEditor(Activity& activity, KesaActivit
 
 void KesaActivityTrackEditor::nameUndoAction(const QString& key)
 {
-    // An enclosing group (an import, a sync) keeps its own name.
+    // An enclosing group (an import, a sync) keeps its own name; with no step open (registration
+    // off) the name would go to the step before.
     platform::UndoManager* manager = m_activity.undoManager();
-    if (manager && manager->groupingLevel() <= 1) manager->setActionName(platform::localized(key));
+    if (manager && manager->groupingLevel() == 1) manager->setActionName(platform::localized(key));
 }
 
 void KesaActivityTrackEditor::registerUndoOperation(const QString& operation, const QString& keyPath,
@@ -155,7 +156,7 @@ void KesaActivityTrackEditor::modifyTrackPointsWithChanges(const TrackPointChang
     m_activity.prepareForTrackEditing();
     undoableModificationOfTrackPointsWithChanges(changes);
     platform::UndoManager* manager = m_activity.undoManager();
-    if (manager && manager->groupingLevel() <= 1) manager->setActionName(undoActionName);
+    if (manager && manager->groupingLevel() == 1) manager->setActionName(undoActionName);
     m_activity.finalizeTrackEdits();
 }
 
@@ -245,8 +246,15 @@ void KesaActivityTrackEditor::trimTrackAt(int64_t index, const QString& operatio
     registerUndoOperation(undoOperation, QString(), UndoRecord::Target::Activity, -1, Value(), {}, std::move(removed));
     nameUndoAction(QStringLiteral("UNDO:Trim Track"));
     setNewTrack(std::move(kept), true);
+    if (fromBeginning) startAtFirstTimedPoint();
     m_activity.trackDidChange(std::nullopt);
     m_activity.finalizeTrackEdits();
+}
+
+void KesaActivityTrackEditor::startAtFirstTimedPoint()
+{
+    const TrackPoint* first = m_activity.activityTrack().firstTrackPointWithValidTimestamp();
+    if (first && m_activity.date() != first->timeStamp()) m_activity.setDate(first->timeStamp());
 }
 
 void KesaActivityTrackEditor::trimTrackBefore(int64_t index)

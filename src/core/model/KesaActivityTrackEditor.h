@@ -74,8 +74,10 @@ public:
     // Installs the track (Activity::setNewTrack) and, when asked, recalculates the simplified
     // summary values; registers no undo.
     void setNewTrack(TrackPointVector track, bool calculateProperties);
-    // Operation: kKesaDataUndoTrackPointsCutFromBeginningContext (points before index go) or
-    // kKesaDataUndoTrackPointsCutFromEndContext (points after index go).
+    // Operation: kKesaDataUndoTrackPointsCutFromBeginningContext (points before index go; the
+    // activity then starts at its first point with a time, a change its document records with the
+    // trim, so that undo brings the start back) or kKesaDataUndoTrackPointsCutFromEndContext
+    // (points after index go).
     void trimTrackAt(int64_t index, const QString& operation);
     void trimTrackBefore(int64_t index);
     void trimTrackAfter(int64_t index);
@@ -95,6 +97,7 @@ private:
                                int64_t trackPoint, const platform::Value& value, TrackPointChanges changes = {},
                                TrackPointVector points = {});
     void recalculateProperties();
+    void startAtFirstTimedPoint();
 
     Activity& m_activity;
     KesaActivityCalculations* m_calculations;

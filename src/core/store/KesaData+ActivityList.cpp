@@ -114,7 +114,6 @@ void KesaData::addActivitiesNotUndoable(const std::vector<ActivityPtr>& activiti
 
 void KesaData::addActivitiesUndoable(const std::vector<ActivityPtr>& activities)
 {
-    nameUndoAction(kUndoActivityImport);
     addLatestImportActivities(activities);
     // Equipment the files named: resolved before observation starts, so no undo step of its own.
     m_equipment->assignImportedEquipmentNames(activities);
@@ -123,6 +122,7 @@ void KesaData::addActivitiesUndoable(const std::vector<ActivityPtr>& activities)
     appendActivities(activities);
     m_activityGroups->makeGroupsForActivities(activities, false);
     m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
+    nameUndoAction(kUndoActivityImport);
     if (m_recorder->observingData())
         platform::NotificationCenter::defaultCenter().post(kKesaDataDidFinishUpdatingActivityGroupsNotificationName, this);
 }
@@ -139,7 +139,6 @@ void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& rece
         if (mine && (!theirs || *theirs < *mine)) continue;
         activities.push_back(activity);
     }
-    nameUndoAction(kUndoActivityImport);
     addLatestImportActivities(activities);
     m_activityGroups->setIgnoreIsNewImportRemovals(true);
     std::vector<int64_t> replacedIndexes;
@@ -161,6 +160,7 @@ void KesaData::addActivitiesFromNetworkSync(const std::vector<ActivityPtr>& rece
     appendActivities(activities);
     m_activityGroups->makeGroupsForActivities(activities, false);
     m_activityGroups->updateCustomGroupCountersForActivities(activities, KesaCustomGroupCounterMode::Add);
+    nameUndoAction(kUndoActivityImport);
 }
 
 void KesaData::takeSummaryReadAgain(const ActivityPtr& activity, const Activity& summary)
@@ -199,7 +199,6 @@ void KesaData::addImportedActivities(const std::vector<ActivityPtr>& imported, c
 
 void KesaData::addManualActivity(const ActivityPtr& activity)
 {
-    nameUndoAction(kUndoNewActivity);
     const std::optional<QStringList> equipmentIds = activity->equipmentIds();
     activity->setEquipmentIds(std::nullopt);
     activity->setEditable(true);
@@ -209,6 +208,7 @@ void KesaData::addManualActivity(const ActivityPtr& activity)
     m_activityGroups->updateCustomGroupCountersForActivities({activity}, KesaCustomGroupCounterMode::Add);
     // Observed by now: its own undo step, and the equipment usage follows.
     activity->setEquipmentIds(equipmentIds);
+    nameUndoAction(kUndoNewActivity);
 }
 
 // ---------------------------------------------------------------------------------------------

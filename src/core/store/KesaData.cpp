@@ -272,7 +272,8 @@ QString KesaData::undoName(const QString& key)
 
 void KesaData::nameUndoAction(const QString& key) const
 {
-    if (m_undoManager && m_undoManager->groupingLevel() <= 1) m_undoManager->setActionName(undoName(key));
+    // Only a step being recorded is named: with none open the name would go to the step before.
+    if (m_undoManager && m_undoManager->groupingLevel() == 1) m_undoManager->setActionName(undoName(key));
 }
 
 // ---------------------------------------------------------------------------------------------

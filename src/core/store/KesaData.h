@@ -258,7 +258,8 @@ public:
 
     // The localized undo name of a text key ("UNDO:Activity Import").
     static QString undoName(const QString& key);
-    // Names the current undo step unless an enclosing group (grouping level above 1) has one.
+    // Names the undo step being recorded (call it after the step's first registration) unless an
+    // enclosing group (grouping level above 1) has one; nothing when no step is open.
     void nameUndoAction(const QString& key) const;
 
 private:

@@ -122,9 +122,11 @@ std::vector<ActivityPtr> KesaDataDerivedActivities::createActivitiesBySplittingA
     activity.makeTrackAvailableImmediately();
     const int64_t n = int64_t(activity.trackPoints().size());
     if (index < 0 || index >= n) return {};
-    m_document.nameUndoAction(kUndoSplittingTrack);
     ActivityPtr first = createActivityByUsingTrackFromActivity(activity, 0, index + 1, std::nullopt);
     ActivityPtr second = createActivityByUsingTrackFromActivity(activity, index, n - index, std::nullopt);
+    // Named once the pieces are recorded: their step is open by then (a name given before would
+    // go to the step before, a trim of the same track, say).
+    m_document.nameUndoAction(kUndoSplittingTrack);
     return {first, second};
 }
 
