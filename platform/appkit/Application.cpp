@@ -3,6 +3,7 @@
 #include "platform/appkit/DocumentController.h"
 #include "platform/appkit/WindowController.h"
 #include "platform/foundation/dispatch/MainQueue.h"
+#include "platform/foundation/files/UserDefaults.h"
 #include "platform/foundation/values/Log.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QWidget>
+#include <cstdio>
 #include <unistd.h>
 
 namespace platform {
@@ -122,6 +124,17 @@ void Application::finishLaunching(const QStringList& files)
 int Application::run()
 {
     return QCoreApplication::exec();
+}
+
+int Application::endProcess(int code)
+{
+    if (const DocumentController* controller = DocumentController::sharedDocumentController();
+        controller && !controller->documents().empty())
+        return code;
+    UserDefaults::standardUserDefaults().synchronize();
+    if (m_server) m_server->close(); // removes the socket file
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 void Application::reopen()

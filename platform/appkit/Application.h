@@ -67,6 +67,14 @@ public:
     const QStringList& launchFiles() const { return m_launchFiles; }
     // The main loop; returns the exit code.
     int run();
+    // Ends the process once run() has returned and the quit has closed every document (saved as
+    // the user chose): the settings' unwritten changes are written, the instance's socket goes,
+    // and the process exits with code at once. What is left then (windows, worker threads and their
+    // queues, the peer listener, caches, the network's connections and name lookups) holds nothing
+    // to write, and tearing it down waited for work nobody needs any more (a lookup of a map tile
+    // server's name waits out its DNS time-out, seconds). With a document still open (the loop
+    // ended some other way) it returns code, and the caller's teardown lets the document's work end.
+    int endProcess(int code);
     // Quits (see the class comment); done hears whether the program is quitting.
     void terminate(std::function<void(bool terminating)> done = {});
     bool isTerminating() const { return m_terminating; }

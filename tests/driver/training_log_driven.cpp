@@ -186,5 +186,5 @@ int main(int argc, char** argv)
     Driver driver(delegate);
     const int code = application.run();
     application.setDelegate(nullptr);
-    return code;
+    return application.endProcess(code); // as the program ends
 }

@@ -44,5 +44,6 @@ int main(int argc, char** argv)
     const int code = application.run();
     application.setDelegate(nullptr);
     platform::UserNotificationCenter::setDefaultCenter(nullptr);
-    return code;
+    // Nothing is left to write: the process ends without waiting for what it no longer needs.
+    return application.endProcess(code);
 }
