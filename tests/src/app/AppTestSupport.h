@@ -15,8 +15,10 @@
 #include "support/FlatDocument.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace apptest {
@@ -71,6 +73,16 @@ inline void copyTree(const QString& from, const QString& to)
         if (entry.isDir()) copyTree(entry.filePath(), target);
         else QFile::copy(entry.filePath(), target);
     }
+}
+
+// A quit (platform::Application::terminate) ends the main loop; outside one, as in a test, it
+// leaves the thread marked as quitting, and every later nested loop (a menu's, a dialog's) would
+// end at once, in this test's process. The main loop run once, ended at once, clears the mark: a
+// test that quits calls this when it is done.
+inline void clearQuitOutsideTheMainLoop()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // The program's document controller with scripted panels, over test defaults and settings.

@@ -31,6 +31,7 @@ struct EquipmentReminderClickTest : AppFixture {
     ClickableCenter center;
     platform::UserNotificationCenter* previous = platform::UserNotificationCenter::setDefaultCenter(&center);
     ~EquipmentReminderClickTest() override { platform::UserNotificationCenter::setDefaultCenter(previous); }
+    void TearDown() override { clearQuitOutsideTheMainLoop(); } // the test quits
 };
 
 TEST_F(EquipmentReminderClickTest, AReminderForADocumentNotOpenWaitsForItsWindowAndOneWithoutIdsDoesNothing)

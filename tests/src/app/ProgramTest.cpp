@@ -17,7 +17,9 @@ using namespace apptest;
 
 namespace {
 
-using ProgramTest = AppFixture;
+struct ProgramTest : AppFixture {
+    void TearDown() override { clearQuitOutsideTheMainLoop(); } // the tests quit
+};
 
 // One run of the program: launched, then quit.
 struct ProgramRun {
