@@ -7,6 +7,7 @@
 // menus side by side as they validate in that state), PREFIX-equipment.png (the equipment submenu)
 // PREFIX-export.png (the export panel), PREFIX-edit.png (the Edit menu after a delete, offering to
 // undo it), PREFIX-edit-marker.png (the Edit menu after a user marker's title was edited),
+// PREFIX-edit-trim.png (the Edit menu after a trim and a split of one activity, the split undone),
 // PREFIX-edit-lap.png (the list with a lap row alone selected and the Edit menu: nothing to delete)
 // and PREFIX-zones.png (the zones editor sheet, opened by its item of the Activity menu). The map
 // asks BR_MAP_TILE_URL_TEMPLATE for tiles (set it to a closed loopback port to keep everything on
@@ -22,7 +23,10 @@
 #include "src/app/window/KesaWindowBrowsing.h"
 #include "src/app/window/KesaWindowCommandState.h"
 #include "src/app/window/KesaWindowPanes.h"
+#include "src/core/calculations/KesaDataCalculations.h"
+#include "src/core/model/KesaActivityTrackEditor.h"
 #include "src/core/settings/AppPreferences.h"
+#include "src/core/store/KesaDataDerivedActivities.h"
 #include "src/core/store/StoreArchiveClasses.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "support/SteppedClock.h"
@@ -172,6 +176,20 @@ int main(int argc, char** argv)
         clock.advance(1.0);
         QApplication::processEvents();
         saveMenus(main, prefix + QStringLiteral("-edit-marker.png"), {"Edit"});
+    }
+
+    // A trim of an activity's first points, then a split of it, the split undone: the Edit menu
+    // offers to take the trim back and to make the split again.
+    {
+        const ActivityPtr trimmed = listed[5];
+        KesaActivityTrackEditor(*trimmed, &KesaDataCalculations::shared()).trimTrackBefore(15);
+        QApplication::processEvents(); // the turn's undo step closes
+        KesaDataDerivedActivities(*doc->kesaData()).createActivitiesBySplittingActivity(*trimmed, 20);
+        QApplication::processEvents();
+        doc->undoManager().undo();
+        clock.advance(1.0);
+        QApplication::processEvents();
+        saveMenus(main, prefix + QStringLiteral("-edit-trim.png"), {"Edit"});
     }
 
     // A lap row alone: the list's current activity is the lap's, but no activity is selected.
