@@ -3,6 +3,7 @@
 // into an import collector, also as the first work of a fresh process on a thread of its own; and,
 // for scale, the time a reference converter takes to read it.
 
+#include "bench/BenchGoal.h"
 #include "src/core/import/KesaDataImport.h"
 #include "src/core/import/fit/GarminFitDecoder.h"
 #include "src/core/import/fit/KesaFitImportReader.h"
@@ -151,25 +152,30 @@ BENCHMARK(BM_FitDecode)->Unit(benchmark::kMillisecond);
 // The import into a collector: the decode, every record a track point, the laps as split markers
 // and original lap data, the finished activity with its import hash. Before each import a full
 // decode of the same bytes runs outside the timing, and the counter "over_decode" gives the
-// imports' wall time over the decodes': the machine's speed drifts too much between two benchmarks
-// for the ratio of their separate times to mean much.
+// imports' process CPU time (the helper threads that write the hash texts included) over the
+// decodes', "over_decode_wall" the same in wall time: the machine's speed drifts too much between
+// two benchmarks for the ratio of their separate times to mean much.
 void BM_FitImport(benchmark::State& state)
 {
     const QByteArray& bytes = activity();
     qint64 decodeNs = 0, importNs = 0;
+    double decodeCpu = 0, importCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer decodeTimer;
         decodeTimer.start();
+        const double decodeCpuStart = benchgoal::processCpuSeconds();
         CountingDelegate delegate;
         GarminFitDecoder decoder;
         decoder.setDelegate(&delegate);
         if (!decoder.decodeData(bytes)) state.SkipWithError("the file did not decode");
         benchmark::DoNotOptimize(delegate.distance);
         decodeNs += decodeTimer.nsecsElapsed();
+        decodeCpu += benchgoal::processCpuSeconds() - decodeCpuStart;
         state.ResumeTiming();
         QElapsedTimer importTimer;
         importTimer.start();
+        const double importCpuStart = benchgoal::processCpuSeconds();
         {
             KesaDataImport collector;
             KesaFitImportReader reader;
@@ -178,9 +184,11 @@ void BM_FitImport(benchmark::State& state)
                 state.SkipWithError("records missing");
         }
         importNs += importTimer.nsecsElapsed();
+        importCpu += benchgoal::processCpuSeconds() - importCpuStart;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
-    state.counters["over_decode"] = decodeNs > 0 ? double(importNs) / double(decodeNs) : 0;
+    state.counters["over_decode"] = decodeCpu > 0 ? importCpu / decodeCpu : 0;
+    state.counters["over_decode_wall"] = decodeNs > 0 ? double(importNs) / double(decodeNs) : 0;
 }
 BENCHMARK(BM_FitImport)->Unit(benchmark::kMillisecond);
 
