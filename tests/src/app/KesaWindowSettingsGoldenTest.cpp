@@ -9,11 +9,12 @@
 #include "src/app/window/KesaWindowController.h"
 #include "src/app/window/KesaWindowLayout.h"
 #include "src/core/settings/KesaDocumentPreferences.h"
+#include "src/core/settings/KesaDocumentPublishingPreferences.h"
 #include "support/ClickAt.h"
 #include "support/SteppedClock.h"
 
+#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace {
 // switches, the dashboard, the track editor, the status strip's verbosity, a divider let go) is
 // stored byte for byte as the window wrote it before its controllers were split out: the golden file
 // was written by that code. The settings' random document id and the test's home folder are set
-// aside.
+// aside: the home as a whole, wherever the machine keeps its temporary files.
 TEST(KesaWindowSettingsGoldenTest, TheSettingsAWindowWritesKeepTheirBytes)
 {
     testsupport::SteppedClock clock;
@@ -53,17 +54,19 @@ TEST(KesaWindowSettingsGoldenTest, TheSettingsAWindowWritesKeepTheirBytes)
     split.delegate()->multiSplitViewDidResizeArea(split, *split.areaWithName(KesaWindowLayout::sidebar));
     clock.advance(1.0);
 
+    // The publishing folder's default is the user's home: the test program's own, made anew in the
+    // machine's temporary folder on each run. It is set aside whole: the golden holds this home.
+    const auto& publishing = data->preferences()->publishingPreferences();
+    ASSERT_TRUE(publishing && publishing->URL());
+    ASSERT_EQ(publishing->URL()->path(), QDir::homePath());
+    publishing->setURL(platform::URL::fileURLWithPath(QStringLiteral("/tmp/br-test-config-000000/home")));
+
     const QString id = data->preferences()->documentID();
     platform::ValueDictionary root;
     root.insert(QStringLiteral("window"), platform::Value(platform::ObjectPtr(data->preferences())));
     QByteArray written = platform::KeyedArchiver::archivedData(platform::Value(std::move(root)), u"root");
     ASSERT_EQ(id.size(), 36);
     written.replace(id.toLatin1(), QByteArrayLiteral("00000000-0000-4000-8000-000000000001"));
-    // The test program's own home folder (a settings default) is named anew on each run.
-    QString text = QString::fromLatin1(written);
-    text.replace(QRegularExpression(QStringLiteral("br-test-config-[A-Za-z0-9]{6}")),
-                 QStringLiteral("br-test-config-000000"));
-    written = text.toLatin1();
     const QString golden = QStringLiteral("settings/window-settings.golden.archive");
     if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", golden, written)) return;
     QFile file(testsupport::fixturePath(golden));
