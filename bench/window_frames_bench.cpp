@@ -62,6 +62,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
@@ -99,6 +100,30 @@ struct Scene {
             return s;
         }();
         return *scene;
+    }
+
+    // The scene as a row starts: its window in front and showing the display mode. A row before may
+    // have left another window active (the training summary, closed) or none (a popover, closed),
+    // and a key of a menu item reaches the active window only. The row is skipped with an error
+    // when the window does not become active.
+    static Scene& forRow(benchmark::State& state, int32_t mode)
+    {
+        Scene& scene = shared();
+        if (!scene.bringToFront()) state.SkipWithError("the window did not become active");
+        scene.showMode(mode);
+        return scene;
+    }
+
+    // Activates the window, waiting in real time (at most 10 s) until the window system made it
+    // the active one; whether it did.
+    bool bringToFront() const
+    {
+        QWidget* main = window->window();
+        main->activateWindow();
+        QDeadlineTimer deadline(10'000);
+        while (QApplication::activeWindow() != main && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return QApplication::activeWindow() == main;
     }
 
     // Lets what a step started (the map's camera movement, slides, fades) end.
@@ -204,8 +229,7 @@ struct Scene {
 // is met as on a first click: its decoded points are dropped before each (it loads from the package).
 void ClickTile(benchmark::State& state, int64_t points, double goal)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     const ActivityPtr target = scene.activityOfPoints(points);
     const ActivityPtr other = scene.listed().at(2);
     StepTimer timer(state, goal);
@@ -228,8 +252,7 @@ BENCHMARK(ClickTileOfTenHours)->Name("ClickTile/long")->Unit(benchmark::kMillise
 
 void ArrowKeyToNextTile(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     scene.clickTile(scene.listed().at(3));
     scene.settle();
     BRCollectionView* view = scene.tiles().collectionView();
@@ -247,10 +270,9 @@ BENCHMARK(ArrowKeyToNextTile)->Unit(benchmark::kMillisecond)->Iterations(8)->Use
 
 void SwitchDisplayMode(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
     const auto mode = int32_t(state.range(0));
     const int32_t from = mode == KesaWindowController::Tiles ? KesaWindowController::List : KesaWindowController::Tiles;
-    scene.showMode(from);
+    Scene& scene = Scene::forRow(state, from);
     scene.clickTile(scene.listed().at(3));
     scene.settle();
     KesaSegmentedControl* segment = scene.window->toolbarBinding().toolbar()
@@ -276,8 +298,7 @@ BENCHMARK(SwitchDisplayMode)->ArgName("mode")->DenseRange(0, 3)->Unit(benchmark:
 
 void SelectAll(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::List);
+    Scene& scene = Scene::forRow(state, KesaWindowController::List);
     const ActivityPtr one = scene.listed().at(3);
     QWidget* view = static_cast<ActivityOutlineViewController&>(*scene.window->displayController(KesaWindowController::List)).outlineView();
     StepTimer timer(state, 300);
@@ -302,8 +323,7 @@ BENCHMARK(SelectAll)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime(
 
 void SearchKeystroke(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     KesaSearchField* field =
         scene.window->search().searchController() ? scene.window->search().searchController()->searchField() : nullptr;
     if (!field) {
@@ -338,8 +358,7 @@ const char* const kPopovers[] = {"Edit…", "Laps…", "Activity Type…", "Weat
 
 void Popover(benchmark::State& state, bool opening)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     scene.clickTile(scene.listed().at(3));
     scene.settle();
     QAction* item = scene.menuAction(QApplication::translate("KesaMainMenu", kPopovers[state.range(0)]));
@@ -387,8 +406,7 @@ BENCHMARK(ClosePopover)->ArgName("item")->DenseRange(0, 5)->Unit(benchmark::kMil
 
 void OpenSummaryWindow(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     QAction* item = scene.menuAction(QApplication::translate("KesaMainMenu", "Training Summary"));
     if (!item) {
         state.SkipWithError("no such menu item");
@@ -605,8 +623,7 @@ void pressSave(const Scene& scene)
 
 void SaveAfterOneEdit(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     int round = 0;
     StepTimer timer(state, 100);
     for (auto _ : state) {
@@ -712,8 +729,7 @@ QStringList writeImportFiles(const QString& folder, int round)
 
 void SaveAfterImporting1000Files(benchmark::State& state)
 {
-    Scene& scene = Scene::shared();
-    scene.showMode(KesaWindowController::Tiles);
+    Scene& scene = Scene::forRow(state, KesaWindowController::Tiles);
     QTemporaryDir folder;
     static int round = 0;
     StepTimer timer(state, 2000, StepTimer::Goal::Wall);
