@@ -1,8 +1,10 @@
 // The program as the tests start it: the same application object, delegate, documents and peer
-// exchange as training-log, with three differences made for a test run: secrets stay in memory (a
+// exchange as training-log, with four differences made for a test run: secrets stay in memory (a
 // test's own session has no keyring), the peer exchange listens on 127.0.0.1 and announces nothing
-// (no Avahi; the opening side is given host and port), and a driver takes commands on standard input,
-// one a line, and answers each with one line on standard output:
+// (no Avahi; the opening side is given host and port), the date is the tests' wall clock (so that
+// the test program's dates and this program's agree, whatever the machine's clock says), and a
+// driver takes commands on standard input, one a line, and answers each with one line on standard
+// output:
 //   open PATH             opens a document               -> "opened ACTIVITIES EQUIPMENT"
 //   answer always|accept|deny|hold   how pairing questions are answered from now on -> "ok"
 //   port                  the exchange's listening port  -> "port N" (0 while not listening)
@@ -27,6 +29,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/KesaEquipment.h"
 #include "tests/support/RecordingServiceDiscovery.h"
+#include "tests/support/SteppedClock.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -170,6 +173,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    const testsupport::WallClock wallClock;
     QApplication qapp(argc, argv);
     installKesaProgramIdentity();
     platform::Application application(qEnvironmentVariable("BR_INSTANCE_NAME", QStringLiteral("training-log-driven")));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <mutex>
 
 namespace testsupport {
 
@@ -51,6 +52,41 @@ void SteppedClock::runQueuedWork()
         }
         QCoreApplication::sendPostedEvents(nullptr, 0);
     }
+}
+
+namespace {
+// The standing wall clock, read from any thread: its start and the interface clock's reading then.
+std::mutex s_wallClockMutex;
+const WallClock* s_wallClock = nullptr;
+platform::Date s_wallStart;
+double s_wallClockAtStart = 0.0;
+} // namespace
+
+WallClock::WallClock(platform::Date start)
+{
+    const std::lock_guard lock(s_wallClockMutex);
+    m_previous = s_wallClock;
+    m_previousStart = s_wallStart;
+    m_previousClockAtStart = s_wallClockAtStart;
+    s_wallClock = this;
+    s_wallStart = start;
+    s_wallClockAtStart = platform::Clock::now();
+    platform::Date::setNowSource(&WallClock::now);
+}
+
+WallClock::~WallClock()
+{
+    const std::lock_guard lock(s_wallClockMutex);
+    s_wallClock = m_previous;
+    s_wallStart = m_previousStart;
+    s_wallClockAtStart = m_previousClockAtStart;
+    if (!m_previous) platform::Date::setNowSource(nullptr);
+}
+
+platform::Date WallClock::now()
+{
+    const std::lock_guard lock(s_wallClockMutex);
+    return s_wallStart.dateByAddingTimeInterval(platform::Clock::now() - s_wallClockAtStart);
 }
 
 } // namespace testsupport

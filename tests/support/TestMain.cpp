@@ -1,5 +1,7 @@
-// Test entry point: pins time zone and locale so results never depend on the machine, and
-// creates the application object that queues, timers and notifications need.
+// Test entry point: pins time zone, locale, the wall clock and the home and settings folders so
+// results never depend on the machine, and creates the application object that queues, timers and
+// notifications need.
+#include "tests/support/SteppedClock.h"
 #include "tests/support/SuiteResults.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,6 +78,9 @@ int main(int argc, char** argv)
     // Not handed on: a test program that a test starts reports to that test, by its exit code.
     const bool resultsInFiles = testsupport::writeSuiteResultsTo(qEnvironmentVariable("BR_SUITE_RESULTS_DIR"));
     unsetenv("BR_SUITE_RESULTS_DIR");
+    // The code under test reads the date from the tests' wall clock: the same moment in every run,
+    // at noon, so that no test meets a day's end unless it steps there.
+    const testsupport::WallClock wallClock;
     const int result = RUN_ALL_TESTS();
     // Several suites in one process for ctest: each suite's own test reports it (tests/support/SuiteResults.h);
     // this process fails only when it does not run to its end.

@@ -1,15 +1,26 @@
 #include "platform/foundation/values/Date.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 
 namespace platform {
 
+namespace {
+std::atomic<Date (*)()> s_nowSource{nullptr};
+}
+
 Date Date::now()
 {
+    if (Date (*source)() = s_nowSource.load(std::memory_order_acquire)) return source();
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     return fromUnixTime(std::chrono::duration<double>(sinceEpoch).count());
+}
+
+void Date::setNowSource(Date (*source)())
+{
+    s_nowSource.store(source, std::memory_order_release);
 }
 
 namespace {

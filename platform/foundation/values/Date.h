@@ -5,6 +5,10 @@
 #include <compare>
 #include <optional>
 
+namespace testsupport {
+class WallClock;
+}
+
 namespace platform {
 
 // A point in time: seconds since 2001-01-01 00:00:00 UTC. A plain value; calendar arithmetic
@@ -17,7 +21,8 @@ struct Date {
     constexpr Date() = default;
     constexpr explicit Date(double secondsSinceReference) : timeIntervalSinceReferenceDate(secondsSinceReference) {}
 
-    // The current moment (system clock).
+    // The current moment: the system clock's, or in a test program the test's wall clock
+    // (tests/support/SteppedClock.h). Any thread.
     static Date now();
     static constexpr Date fromUnixTime(double unixSeconds) { return Date(unixSeconds - kUnixOffset); }
     constexpr double timeIntervalSince1970() const { return timeIntervalSinceReferenceDate + kUnixOffset; }
@@ -42,6 +47,11 @@ struct Date {
     // seconds three digits (milliseconds, rounded) follow the seconds; without, the seconds are
     // truncated. A non-finite date gives an empty text.
     QString iso8601String(int offsetSeconds = 0, bool fractionalSeconds = false) const;
+
+private:
+    friend class ::testsupport::WallClock;
+    // Makes now() read `source` instead of the system clock; null: the system clock again.
+    static void setNowSource(Date (*source)());
 };
 
 } // namespace platform
