@@ -2,6 +2,7 @@
 
 #include "BRFramework/widgets/BRPredicateEditorRowTemplate.h"
 #include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/values/Date.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -24,6 +25,12 @@ using Op = ComparisonPredicate::Operator;
 namespace {
 
 constexpr int kEditorRowHeight = 30;
+
+// A new date row starts at the present moment, as the rest of the program reads it.
+QDateTime nowAsDateTime()
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(platform::Date::now().timeIntervalSince1970()));
+}
 constexpr int kEditorIndent = 22;
 constexpr int kEditorMinimumValueWidth = 50;
 
@@ -139,7 +146,7 @@ std::unique_ptr<BRPredicateEditor::Node> BRPredicateEditor::comparisonNode(int t
 {
     auto node = std::make_unique<Node>();
     node->templateIndex = templateIndex;
-    node->date = QDateTime::currentDateTime();
+    node->date = nowAsDateTime();
     return node;
 }
 
@@ -196,7 +203,7 @@ std::unique_ptr<BRPredicateEditor::Node> BRPredicateEditor::nodeFromPredicate(co
         node->operatorIndex = int(op - row.operators.begin());
         if (row.valueType == ValueType::Date) {
             node->date = constant.isDate() ? QDateTime::fromSecsSinceEpoch(qint64(constant.toDate().timeIntervalSince1970()))
-                                           : QDateTime::currentDateTime();
+                                           : nowAsDateTime();
         } else if (constant.isNull()) {
             node->text.clear();
         } else if (row.valueType == ValueType::Integer) {

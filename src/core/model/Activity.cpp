@@ -26,7 +26,6 @@
 #include "src/core/model/PlainNotes.h"
 #include "src/core/model/SummaryValueRows.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -173,7 +172,7 @@ ACTIVITY_VALUE(double, effectivePower, EffectivePower)
 // Creation
 
 Activity::Activity()
-    : m_track(ActivityTrack()), m_extents(std::make_shared<GeoMapExtents>()), m_date(Date::fromUnixTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)),
+    : m_track(ActivityTrack()), m_extents(std::make_shared<GeoMapExtents>()), m_date(Date::now()),
       m_timeZoneName(platform::TimeZone::local().name()), m_weatherData(std::make_shared<KesaWeatherData>()),
       m_uniqueId(platform::uuidString())
 {

@@ -8,7 +8,6 @@
 #include "src/core/model/KesaCoderSyncFlags.h"
 #include "src/core/units/Units.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -85,7 +84,7 @@ Value trackPointIntegerValue(std::optional<int64_t> v) { return v ? Value(static
 TrackPoint TrackPoint::withCurrentDate()
 {
     TrackPoint p;
-    p.setTimeStamp(platform::Date::fromUnixTime(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0));
+    p.setTimeStamp(platform::Date::now());
     return p;
 }
 

@@ -9,7 +9,6 @@
 #include "platform/foundation/files/UserDefaults.h"
 #include "platform/keyring/SecretStore.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -196,8 +195,7 @@ bool BRWeatherForecastManager::retrieveWeatherForCoordinate(const BRMapCoordinat
                                          "HTTPS address; no request is made"));
         return false;
     }
-    const double time = timestamp ? timestamp->timeIntervalSince1970()
-                                  : double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    const double time = timestamp.value_or(platform::Date::now()).timeIntervalSince1970();
     const QString relative = urlStringforLatitude(coordinate.latitude(), coordinate.longitude(), time, exclusions,
                                                   QString(), QStringLiteral("en"));
     const QUrl url = m_baseURL.resolved(QUrl(relative, QUrl::StrictMode));
