@@ -5,14 +5,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
 TEST(FilePanels, TheDetailViewShowsALongNameAndEveryColumnTitleWhole)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    const QDir folder(testsupport::temporaryFolder());
     const QString longName = QStringLiteral("2026-12-17 Morning run along the river and back.fit");
     QFile file(folder.filePath(longName));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

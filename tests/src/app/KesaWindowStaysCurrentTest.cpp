@@ -326,7 +326,7 @@ TEST_F(KesaWindowStaysCurrentTest, UndoAndRedoOfEachKindOfChangeLeaveEveryDispla
          },
          [&] {
              auto entry = std::make_shared<KesaAthleteWeightHistoryItem>();
-             entry->setDate(platform::Date::now()); // inside the log table's period
+             entry->setDate(testsupport::WallClock::now()); // inside the log table's period
              entry->setWeight(71.5);
              data()->athlete()->addNewItem(entry); // what the new entry sheet's OK does
              clock.advance(1.0);

@@ -1,16 +1,15 @@
 #include "platform/foundation/dispatch/UserNotificationCenter.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(UserNotificationCenter, SoundNamesAreLookedUpAmongTheSystemSoundsOnly)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
+    const QDir home(testsupport::temporaryFolder());
     QDir(home.path()).mkpath(QStringLiteral("sounds/freedesktop/stereo"));
     QFile bell(home.path() + QStringLiteral("/sounds/freedesktop/stereo/bell.oga"));
     ASSERT_TRUE(bell.open(QIODevice::WriteOnly));

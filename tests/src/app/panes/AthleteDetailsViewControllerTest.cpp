@@ -10,6 +10,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/units/Units.h"
 #include "src/presentation/panes/ChartViewManagementController.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -41,7 +42,7 @@ struct AthleteDetailsTest : ::testing::Test {
     // Entries a day apart up to now, weights rising from 70 kg.
     void logDays(int days)
     {
-        const double now = platform::Date::now().timeIntervalSinceReferenceDate;
+        const double now = testsupport::WallClock::now().timeIntervalSinceReferenceDate;
         for (int i = days - 1; i >= 0; --i)
             athlete().addItemToHistoryForDate(platform::Date(now - i * 86400.0 - 3600.0), 70.0 + i * 0.01, 48.0, 185.0, 52.0, false);
     }

@@ -112,7 +112,7 @@ struct AthleteLogTest : ::testing::Test {
     // Entries a day apart ending yesterday, with the given weights (the last is the current entry).
     std::vector<Item> logWeights(const std::vector<double>& weights)
     {
-        const double now = platform::Date::now().timeIntervalSinceReferenceDate;
+        const double now = testsupport::WallClock::now().timeIntervalSinceReferenceDate;
         std::vector<Item> items;
         undo.beginUndoGrouping();
         for (size_t i = 0; i < weights.size(); ++i)
@@ -429,7 +429,7 @@ TEST_F(AthleteLogTest, EscapeBeforeTheFieldEndsEditingLeavesTheEntryAndDoneCommi
 
 TEST_F(AthleteLogTest, ANewEntryCopiesTheLatestDatedNowAndIsAddedBesideTodaysOnlyOnAdd)
 {
-    const double now = platform::Date::now().timeIntervalSinceReferenceDate;
+    const double now = testsupport::WallClock::now().timeIntervalSinceReferenceDate;
     undo.beginUndoGrouping();
     athlete().addItemToHistoryForDate(platform::Date(now - 60.0), 72.5, 48.0, 185.0, 52.0, false);
     undo.endUndoGrouping();

@@ -262,7 +262,7 @@ TEST(DuplicateActivitySheet, ProposesTheActivitysDateOrNow)
     const auto dated = Activity::activity();
     dated->setDate(platform::Date(7.4e8));
     EXPECT_EQ(DuplicateActivitySheetController(nullptr, *dated).date(), platform::Date(7.4e8));
-    const platform::Date before = platform::Date::now();
+    const platform::Date before = testsupport::WallClock::now();
     const auto undated = Activity::activity();
     undated->setDate(std::nullopt);
     EXPECT_GE(DuplicateActivitySheetController(nullptr, *undated).date(), before);

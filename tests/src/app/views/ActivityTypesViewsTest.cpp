@@ -18,14 +18,15 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 #include "support/SteppedClock.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST(ActivityTypesEditorSheet, TheColourPanelsColourReachesEverySelectedType)
 TEST(ActivityTypesEditorSheet, ImagesDropOnRowsOnly)
 {
     EditorShown s;
-    QTemporaryDir dir;
+    const QDir dir(testsupport::temporaryFolder());
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     const QString imagePath = dir.filePath("pic.png");

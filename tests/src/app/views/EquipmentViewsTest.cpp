@@ -33,7 +33,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -76,8 +75,7 @@ struct EquipmentDocument {
 
 // Application settings over defaults of their own.
 struct TestSettings {
-    QTemporaryDir folder;
-    platform::UserDefaults defaults{folder.path() + QStringLiteral("/defaults.plist"), 0};
+    platform::UserDefaults defaults{testsupport::temporaryFolder() + QStringLiteral("/defaults.plist"), 0};
     AppPreferences app{defaults};
 };
 

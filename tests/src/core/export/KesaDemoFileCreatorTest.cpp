@@ -1,4 +1,5 @@
 #include "src/core/export/KesaDemoFileCreator.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(KesaDemoFileCreator, DemoFilesCarryRecentDatesInAPrivateFolder)
 
 TEST(KesaDemoFileCreator, MissingTemplatesMakeNothing)
 {
-    EXPECT_TRUE(KesaDemoFileCreator::createDemoActivityFromTCXSource(QStringLiteral("missing"), Date::now()).isEmpty());
+    EXPECT_TRUE(KesaDemoFileCreator::createDemoActivityFromTCXSource(QStringLiteral("missing"), testsupport::WallClock::now()).isEmpty());
     EXPECT_FALSE(KesaDemoFileCreator::makeDemoFile(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("x.tcx"))),
-                                                   QUrl::fromLocalFile(QStringLiteral("/nonexistent/demo.tcx")), Date::now()));
+                                                   QUrl::fromLocalFile(QStringLiteral("/nonexistent/demo.tcx")), testsupport::WallClock::now()));
 }

@@ -1,4 +1,5 @@
 #include "src/core/import/KesaImportNumbers.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ public:
     ScopedDecimalCommaLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        testsupport::setGermanNumericLocale();
     }
     ~ScopedDecimalCommaLocale()
     {

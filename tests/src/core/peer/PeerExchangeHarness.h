@@ -17,6 +17,7 @@
 #include "src/core/store/KesaData.h"
 #include "src/core/store/equipment/Equipment.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "tests/support/SteppedClock.h"
 #include "tests/support/RecordingServiceDiscovery.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TrackSamples.h"
@@ -122,7 +123,7 @@ struct Side {
     platform::UserDefaults defaults;
     AppPreferences preferences;
     // The present date the side's days-to-share limit counts back from.
-    platform::Date today = platform::Date::now();
+    platform::Date today = testsupport::WallClock::now();
     std::shared_ptr<KesaData> data;
     RecordingNetworkDelegate delegate;
     testsupport::RecordingServiceDiscovery* discovery = nullptr;
@@ -164,7 +165,7 @@ template <class T> std::shared_ptr<T> copyOf(const std::shared_ptr<T>& object)
 
 inline platform::Date daysAgo(double days)
 {
-    return platform::Date::now().dateByAddingTimeInterval(-days * 86400.0);
+    return testsupport::WallClock::now().dateByAddingTimeInterval(-days * 86400.0);
 }
 
 // A peer written by hand: it connects to a network (or listens for one), sends the messages the test

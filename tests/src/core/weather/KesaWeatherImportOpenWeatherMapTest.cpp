@@ -4,6 +4,7 @@
 #include "src/core/weather/BRWeatherForecastManager.h"
 #include "src/core/weather/KesaWeatherStations.h"
 #include "platform/keyring/SecretStore.h"
+#include "support/SteppedClock.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -26,7 +27,7 @@ ValueDictionary json(const char* text)
     return value ? value->toDictionary() : ValueDictionary();
 }
 
-double unixNow() { return double(QDateTime::currentSecsSinceEpoch()); }
+double unixNow() { return testsupport::WallClock::now().timeIntervalSince1970(); }
 
 } // namespace
 

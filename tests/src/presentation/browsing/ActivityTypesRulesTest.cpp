@@ -9,9 +9,10 @@
 #include "src/core/store/collections/KesaActivityTypes.h"
 #include "src/core/store/equipment/Equipment.h"
 #include "src/core/store/equipment/KesaEquipment.h"
+#include "support/TestSupport.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -236,7 +237,7 @@ TEST(ActivityTypesEditor, RemoveIsDisabledAsSoonAsOneSelectedTypeIsUsed)
 TEST(ActivityTypesEditor, OnlyLocalImagesWithinTheCapDropOnARow)
 {
     using namespace ActivityTypesEditorRules;
-    QTemporaryDir dir;
+    const QDir dir(testsupport::temporaryFolder());
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     const QString imagePath = dir.filePath("pic.png");

@@ -13,6 +13,7 @@
 #include "src/core/model/Activity.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/model/KesaAthleteWeightHistoryItem.h"
+#include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -126,7 +127,7 @@ TEST_P(ImportGolden, EveryFileOfTheFolderImportsAsBefore)
     const QDir root = sourceRoot();
     const QStringList inputs = inputFiles(root, QString::fromLatin1(GetParam().path));
     ASSERT_FALSE(inputs.isEmpty()) << GetParam().path;
-    const double madeAfter = double(QDateTime::currentSecsSinceEpoch()) - 978307200.0 - 3600.0;
+    const double madeAfter = testsupport::WallClock::now().timeIntervalSinceReferenceDate - 3600.0;
     QStringList lines;
     for (const QString& input : inputs) lines += dumpOf(input, root.filePath(input), madeAfter);
 

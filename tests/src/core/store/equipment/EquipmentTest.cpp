@@ -9,6 +9,7 @@
 #include "src/core/model/KesaResources.h"
 #include "src/core/units/Units.h"
 #include "src/core/store/equipment/EquipmentTestSupport.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,9 @@ TEST(Equipment, UsageAndExpirationThresholds)
     EXPECT_TRUE(item.maintenanceCheckSatisfiesFiringCriteria(*usages));
 
     auto expiration = MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckExpiration);
-    expiration->setValue(platform::Value(platform::Date::now().dateByAddingTimeInterval(3600)));
+    expiration->setValue(platform::Value(testsupport::WallClock::now().dateByAddingTimeInterval(3600)));
     EXPECT_FALSE(item.maintenanceCheckSatisfiesFiringCriteria(*expiration));
-    expiration->setValue(platform::Value(platform::Date::now().dateByAddingTimeInterval(-1)));
+    expiration->setValue(platform::Value(testsupport::WallClock::now().dateByAddingTimeInterval(-1)));
     EXPECT_TRUE(item.maintenanceCheckSatisfiesFiringCriteria(*expiration));
 
     auto duration = MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckDuration);

@@ -8,6 +8,7 @@
 #include "src/core/store/groups/ActivityGroups.h"
 #include "src/core/store/equipment/EquipmentTestSupport.h"
 #include "src/core/store/collections/KesaActivityTypes.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST(KesaEquipment, APassedExpirationDateFiresWhenTheDocumentOpens)
     KesaEquipment equipment;
     auto item = Equipment::equipmentNamed(QStringLiteral("Helmet"));
     auto check = MaintenanceCheck::maintenanceCheckWithType(MaintenanceCheckExpiration);
-    check->setValue(platform::Value(platform::Date::now().dateByAddingTimeInterval(-60)));
+    check->setValue(platform::Value(testsupport::WallClock::now().dateByAddingTimeInterval(-60)));
     item->undoableAddMaintenanceCheck(check);
     equipment.addEquipment(item);
     EXPECT_TRUE(sink.notes.empty());
