@@ -1,12 +1,14 @@
 #include "platform/foundation/dispatch/Clock.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/Timer.h"
+#include "platform/foundation/values/Date.h"
 
 #include "support/SteppedClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
@@ -81,4 +83,32 @@ TEST(ClockTest, DueCallsRunInsideANestedEventLoop)
     QTimer::singleShot(testsupport::workDeadlineMs(), &nested, &QEventLoop::quit); // ends a hang with a failure
     nested.exec();
     EXPECT_TRUE(ranInside);
+}
+
+// The code under test reads the date from the test program's wall clock: noon of one day in the
+// tests' time zone when the program started, moving only as a stepped clock advances; a test may
+// stand it at a moment of its own, and the program's comes back when that ends.
+TEST(SteppedClockTest, TheWallClockStartsAtNoonMovesWithTheSteppedClockAndAStandInEnds)
+{
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(testsupport::WallClock::kStart.timeIntervalSince1970())).time(),
+              QTime(12, 0));
+    const double sinceStart = Date::now().timeIntervalSinceDate(testsupport::WallClock::kStart);
+    EXPECT_GE(sinceStart, 0.0);
+    EXPECT_LT(sinceStart, 3600.0) << "the program's wall clock did not start at the tests' noon";
+
+    SteppedClock clock;
+    const Date before = Date::now();
+    EXPECT_EQ(Date::now(), before);
+    clock.advance(90.0);
+    EXPECT_NEAR(Date::now().timeIntervalSinceDate(before), 90.0, 1e-6);
+    {
+        const Date lateEvening = testsupport::WallClock::kStart.dateByAddingTimeInterval(12 * 3600.0 - 1.0);
+        const testsupport::WallClock standIn(lateEvening);
+        EXPECT_EQ(Date::now(), lateEvening);
+        EXPECT_EQ(testsupport::WallClock::now(), lateEvening);
+        clock.advance(2.0);
+        EXPECT_NEAR(Date::now().timeIntervalSinceDate(lateEvening), 2.0, 1e-6);
+        EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(Date::now().timeIntervalSince1970())).time(), QTime(0, 0, 1));
+    }
+    EXPECT_NEAR(Date::now().timeIntervalSinceDate(before), 92.0, 1e-6);
 }
