@@ -202,8 +202,9 @@ std::unique_ptr<BRPredicateEditor::Node> BRPredicateEditor::nodeFromPredicate(co
         node->templateIndex = int(t);
         node->operatorIndex = int(op - row.operators.begin());
         if (row.valueType == ValueType::Date) {
-            node->date = constant.isDate() ? QDateTime::fromSecsSinceEpoch(qint64(constant.toDate().timeIntervalSince1970()))
-                                           : nowAsDateTime();
+            node->date = constant.isDate()
+                             ? QDateTime::fromSecsSinceEpoch(qint64(constant.toDate().timeIntervalSince1970()))
+                             : nowAsDateTime();
         } else if (constant.isNull()) {
             node->text.clear();
         } else if (row.valueType == ValueType::Integer) {

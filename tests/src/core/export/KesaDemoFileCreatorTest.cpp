@@ -49,7 +49,10 @@ TEST(KesaDemoFileCreator, DemoFilesCarryRecentDatesInAPrivateFolder)
 
 TEST(KesaDemoFileCreator, MissingTemplatesMakeNothing)
 {
-    EXPECT_TRUE(KesaDemoFileCreator::createDemoActivityFromTCXSource(QStringLiteral("missing"), testsupport::WallClock::now()).isEmpty());
+    EXPECT_TRUE(
+        KesaDemoFileCreator::createDemoActivityFromTCXSource(QStringLiteral("missing"), testsupport::WallClock::now())
+            .isEmpty());
     EXPECT_FALSE(KesaDemoFileCreator::makeDemoFile(QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("x.tcx"))),
-                                                   QUrl::fromLocalFile(QStringLiteral("/nonexistent/demo.tcx")), testsupport::WallClock::now()));
+                                                   QUrl::fromLocalFile(QStringLiteral("/nonexistent/demo.tcx")),
+                                                   testsupport::WallClock::now()));
 }

@@ -27,7 +27,10 @@ ValueDictionary json(const char* text)
     return value ? value->toDictionary() : ValueDictionary();
 }
 
-double unixNow() { return testsupport::WallClock::now().timeIntervalSince1970(); }
+double unixNow()
+{
+    return testsupport::WallClock::now().timeIntervalSince1970();
+}
 
 } // namespace
 
