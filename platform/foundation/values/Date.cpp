@@ -13,7 +13,8 @@ std::atomic<Date (*)()> s_nowSource{nullptr};
 
 Date Date::now()
 {
-    if (Date(*source)() = s_nowSource.load(std::memory_order_acquire)) return source();
+    const auto source = s_nowSource.load(std::memory_order_acquire);
+    if (source) return source();
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     return fromUnixTime(std::chrono::duration<double>(sinceEpoch).count());
 }
