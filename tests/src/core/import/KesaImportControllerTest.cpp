@@ -353,7 +353,7 @@ TEST(KesaImportController, ADocumentPackageIsMergedWhenItsExtensionIsAllowed)
         SCOPED_TRACE(c.name);
         Sync sync;
         KesaDataImport& collector = sync.importPaths({folder}, false, c.extensions);
-        EXPECT_EQ(collector.countOfActivities(), c.activities);
+        ASSERT_EQ(collector.countOfActivities(), c.activities);
         EXPECT_EQ(sync.controller->importingFromKesalogDocument(), c.fromDocument);
         EXPECT_EQ(sync.reader->calls, 0);
         if (c.activities) { EXPECT_EQ(collector.activities()[0]->numberOfTrackPoints(), 4); }
