@@ -1,6 +1,7 @@
 #include "BRFramework/BRDateRangeFormatter.h"
 #include "BRFramework/BRFirstWeekday.h"
 #include "BRFramework/BRDateArithmetic.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -224,9 +225,9 @@ TEST(BRDateCalendar, ShiftingByUnits)
     // readings around the call, whichever side of midnight it fell on.
     const Calendar current = currentCalendarWithCustomFirstWeekDay();
     for (unsigned units : {unsigned(BRDateUnitDay), unsigned(BRDateUnitStartOfToday | BRDateUnitYear)}) {
-        const Date before = Date::now();
+        const Date before = testsupport::WallClock::now();
         const Date shifted = dateBySubtractingUnitsFromToday(units, -20);
-        const Date after = Date::now();
+        const Date after = testsupport::WallClock::now();
         EXPECT_GE(shifted, dateBySubtractingUnitsFromToday(units, -20, current, before)) << units;
         EXPECT_LE(shifted, dateBySubtractingUnitsFromToday(units, -20, current, after)) << units;
     }

@@ -1,6 +1,7 @@
 #include "BRFramework/BRColors.h"
 #include "BRFramework/calendar/BRCalendarUnitController.h"
 #include "CalendarTestSupport.h"
+#include "support/SteppedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ TEST(BRCalendarUnitDrawingTest, TodayIsFilledTheTabShowsAndTheUnitGroundOnlyWhen
     PinnedEnvironment pinned;
     Host host;
     auto preferences = std::make_shared<BRCalendarPreferences>();
-    const auto unit = std::make_shared<BRCalendarUnitController>(
-        &host, BRCalendarFormatters::current(), preferences, nullptr, platform::Date::now(), BRCalendarDisplayModeWeek,
-        Rect(0, 0, 216, 135));
+    const auto unit = std::make_shared<BRCalendarUnitController>(&host, BRCalendarFormatters::current(), preferences,
+                                                                 nullptr, testsupport::WallClock::now(),
+                                                                 BRCalendarDisplayModeWeek, Rect(0, 0, 216, 135));
     unit->setTextMeasurer(&fixedMeasure);
     unit->updateContent();
     // Today as the unit took it (the clock is read once, by the unit: a second reading may be past

@@ -136,9 +136,10 @@ TEST_F(RunKeeperTest, FeedsArePagedByTheFirstPagesSize)
 // come despite a cut-off; a second run asks only for what is missing; a resync replaces both sets.
 TEST_F(RunKeeperTest, IndividualDownloadOfActivitiesThenWeights)
 {
-    const QByteArray recent = platform::DateFormatter::posix(QStringLiteral("EEE, d MMM yyyy HH:mm:ss"), platform::TimeZone::defaultZone())
-                                  .stringFromDate(platform::Date::now().dateByAddingTimeInterval(-86400))
-                                  .toLatin1();
+    const QByteArray recent =
+        platform::DateFormatter::posix(QStringLiteral("EEE, d MMM yyyy HH:mm:ss"), platform::TimeZone::defaultZone())
+            .stringFromDate(testsupport::WallClock::now().dateByAddingTimeInterval(-86400))
+            .toLatin1();
     std::vector<Entry> feed = {{"/fitnessActivities/1", recent},
                                {"/fitnessActivities/2", ""},                           // no start time
                                {"/fitnessActivities/3", "2011-03-01 07:00:00"},        // another pattern

@@ -33,7 +33,8 @@ protected:
     ValueDictionary facebookInfo(double secondsAhead) const
     {
         return {{QString::fromLatin1(BRFacebookAccessController::kAccessTokenKey), Value(QStringLiteral("FBTOKEN"))},
-                {QString::fromLatin1(BRFacebookAccessController::kAccessExpiryKey), Value(platform::Date::now().dateByAddingTimeInterval(secondsAhead))}};
+                {QString::fromLatin1(BRFacebookAccessController::kAccessExpiryKey),
+                 Value(testsupport::WallClock::now().dateByAddingTimeInterval(secondsAhead))}};
     }
     // Runs a blocking post on a worker while the fixture server answers on this thread.
     template <class Post> bool posted(Post post)
@@ -101,7 +102,9 @@ TEST_F(SocialTest, FacebookCallbacksWithTheTokenInTheFragment)
         if (outcome.outcome == QLatin1String("finished")) {
             const ValueDictionary info = *controller->authorizationInfo();
             EXPECT_EQ(info.value(QString::fromLatin1(BRFacebookAccessController::kAccessTokenKey)).toString(), "T0K");
-            EXPECT_NEAR(info.value(QString::fromLatin1(BRFacebookAccessController::kAccessExpiryKey)).toDate().timeIntervalSinceDate(platform::Date::now()),
+            EXPECT_NEAR(info.value(QString::fromLatin1(BRFacebookAccessController::kAccessExpiryKey))
+                            .toDate()
+                            .timeIntervalSinceDate(testsupport::WallClock::now()),
                         3600, 5);
         }
     }

@@ -70,7 +70,7 @@ TEST(BRCalendarViewTest, TodaysCellIsDrawnOrange)
     // (a second reading of the clock may be past midnight).
     {
         CalendarWindow w;
-        w.view->setReferenceDate(platform::Date::now());
+        w.view->setReferenceDate(testsupport::WallClock::now());
         QApplication::processEvents();
         const QImage picture = w.view->grab().toImage();
         BRCalendarController& calendar = w.view->controller();
