@@ -15,7 +15,8 @@ namespace benchfit {
 
 // One FIT file of an activity: `minutes` of 1 s records on a winding route from (latitude,
 // longitude) starting at `start`, with a lap each ten minutes; a ride or a run.
-inline QByteArray fitActivity(int minutes, double latitude, double longitude, double speed, int seed, double start, bool ride)
+inline QByteArray fitActivity(int minutes, double latitude, double longitude, double speed, int seed, double start,
+                              bool ride)
 {
     using namespace fitwriter;
     namespace F = KesaFitField;

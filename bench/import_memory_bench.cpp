@@ -44,8 +44,9 @@ QStringList writeRoundFiles(const QString& folder, int round)
     for (int i = 0; i < kFilesPerRound; ++i) {
         const int n = round * kFilesPerRound + i;
         const bool ride = n % 3 == 0;
-        const QByteArray bytes = benchfit::fitActivity(20 + (n * 37) % 81, 47.37 + 0.01 * (n % 7), 8.54 + 0.01 * (n % 5),
-                                             ride ? 7.0 : 3.2, n + 5000, 700000000.0 - (n + 1) * 43200.0, ride);
+        const QByteArray bytes =
+            benchfit::fitActivity(20 + (n * 37) % 81, 47.37 + 0.01 * (n % 7), 8.54 + 0.01 * (n % 5), ride ? 7.0 : 3.2,
+                                  n + 5000, 700000000.0 - (n + 1) * 43200.0, ride);
         const QString path = QStringLiteral("%1/import-%2.fit").arg(folder).arg(n);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};

@@ -654,8 +654,8 @@ QStringList writeImportFiles(const QString& folder, int round)
         // Twice a day before the document's first activity, so the newest activity stays the newest.
         const double start = benchwindow::kFirstStart - (n + 1) * 43200.0;
         const bool ride = n % 3 == 0;
-        const QByteArray bytes = benchfit::fitActivity(20 + (n * 37) % 81, 47.37 + 0.01 * (n % 7), 8.54 + 0.01 * (n % 5),
-                                             ride ? 7.0 : 3.2, n + 5000, start, ride);
+        const QByteArray bytes = benchfit::fitActivity(20 + (n * 37) % 81, 47.37 + 0.01 * (n % 7),
+                                                       8.54 + 0.01 * (n % 5), ride ? 7.0 : 3.2, n + 5000, start, ride);
         const QString path = QStringLiteral("%1/import-%2.fit").arg(folder).arg(n);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};

@@ -159,7 +159,7 @@ private:
 
     KesaWindowContext& m_context;
     KesaObservedKeys m_observed;
-    KesaObservedKeys m_listObserved; // the activity list, while bound
+    KesaObservedKeys m_listObserved;    // the activity list, while bound
     std::vector<uint64_t> m_undoTokens; // the document's undo and redo, while started
     platform::ArrayController m_activityController;
     platform::PredicatePtr m_searchPredicate;
