@@ -25,7 +25,10 @@ TEST(WindowBackgroundDrag, TheWindowSystemIsAskedOnlyOnceThePointerHasMovedTheDr
         {"a click", {}, true, 0, {}},
         {"a move short of the drag distance", {QPointF(distance - 1, 0)}, true, 0, {}},
         {"a drag the window system takes", {QPointF(distance, 0), QPointF(40, 20)}, true, 1, {}},
-        {"a drag the window system declines", {QPointF(3, 0), QPointF(distance + 5, 0), QPointF(40, 20)}, false, 1,
+        {"a drag the window system declines",
+         {QPointF(3, 0), QPointF(distance + 5, 0), QPointF(40, 20)},
+         false,
+         1,
          QPoint(40, 20)},
     };
     for (const Case& c : cases) {
