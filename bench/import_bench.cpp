@@ -10,6 +10,7 @@
 // (every thread): "parse_us" the bare parse, "import_us" the import, and "after_parse_over_parse"
 // what the import costs beyond a parse over the parse.
 #include "bench/BenchGPX.h"
+#include "bench/BenchImportDelegate.h"
 #include "bench/BenchMain.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
@@ -33,15 +34,7 @@ namespace {
 
 constexpr int kFiles = 200;
 
-struct Delegate : KesaImportControllerDelegate {
-    KesaData* document = nullptr;
-    QEventLoop* loop = nullptr;
-    KesaData* kesaDataForKesaImportController(KesaImportController&) override { return document; }
-    void kesaImportControllerDidFinishImportingData(KesaImportController&, KesaDataImport&) override
-    {
-        platform::MainQueue::post([loop = loop] { loop->quit(); });
-    }
-};
+using benchimport::Delegate;
 
 const QString& folderOfFiles()
 {

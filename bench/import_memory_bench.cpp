@@ -11,6 +11,7 @@
 // "closed_rss_mb" after the document was closed.
 //   build/bench/import_memory_bench                  (both rows: 1 and 3 rounds)
 #include "bench/BenchFitActivity.h"
+#include "bench/BenchImportDelegate.h"
 #include "bench/BenchMain.h"
 
 #include "BRFramework/BRSharedOperationQueue.h"
@@ -55,15 +56,7 @@ QStringList writeRoundFiles(const QString& folder, int round)
     return paths;
 }
 
-struct Delegate : KesaImportControllerDelegate {
-    KesaData* document = nullptr;
-    QEventLoop* loop = nullptr;
-    KesaData* kesaDataForKesaImportController(KesaImportController&) override { return document; }
-    void kesaImportControllerDidFinishImportingData(KesaImportController&, KesaDataImport&) override
-    {
-        platform::MainQueue::post([loop = loop] { loop->quit(); });
-    }
-};
+using benchimport::Delegate;
 
 // A line of /proc/self/status in megabytes ("VmHWM", "VmRSS").
 double statusMegabytes(const char* key)

@@ -72,16 +72,7 @@ void ActivityCollectionViewController::loadView()
     grid.setDrawsBackground(false);
     grid.bind(QStringLiteral("content"), m_arrayController, QStringLiteral("arrangedObjects"));
     grid.bind(QStringLiteral("selectionIndexes"), m_arrayController, QStringLiteral("selectionIndexes"));
-    m_menuFilter = std::make_unique<ContextMenuRequests>(
-        [this](QPoint at) {
-            const platform::PopupMenuPtr menu = activityMenu();
-            m_collectionView->controller().host().popUpMenu(
-                *menu, ContextMenuRequests::hostPoint(*m_collectionView, at), std::nullopt);
-        },
-        [this](QPoint at) {
-            m_collectionView->controller().selectItemAtPoint(ContextMenuRequests::hostPoint(*m_collectionView, at));
-        });
-    m_collectionView->installEventFilter(m_menuFilter.get());
+    m_menuFilter = ContextMenuRequests::installOn(*m_collectionView, [this] { return activityMenu(); });
     setView(m_collectionView);
     BRVisualEffectViewController::loadView();
 }

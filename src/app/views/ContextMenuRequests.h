@@ -1,12 +1,15 @@
 #pragma once
 
+#include "BRFramework/widgets/BRCollectionView.h"
 #include "platform/foundation/values/Geometry.h"
+#include "platform/input/PopupMenu.h"
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 // Hands a widget's context-menu requests (right click, the menu key) to a function with the
 // request's position in the widget; the event goes no further. Install it on the widget that gets
@@ -39,6 +42,22 @@ public:
         QItemSelectionModel* selection = view.selectionModel();
         if (!index.isValid() || !selection || selection->isRowSelected(index.row(), index.parent())) return;
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    // Installed on a collection view: a request pops up menu() at its position through the view's
+    // host, a mouse request first selecting the item under the pointer (BRCollectionViewController::
+    // selectItemAtPoint). The caller keeps it and removes it from the view before the view goes.
+    static std::unique_ptr<ContextMenuRequests> installOn(BRCollectionView& view,
+                                                          std::function<platform::PopupMenuPtr()> menu)
+    {
+        auto requests = std::make_unique<ContextMenuRequests>(
+            [&view, menu = std::move(menu)](QPoint at) {
+                const platform::PopupMenuPtr shown = menu();
+                view.controller().host().popUpMenu(*shown, hostPoint(view, at), std::nullopt);
+            },
+            [&view](QPoint at) { view.controller().selectItemAtPoint(hostPoint(view, at)); });
+        view.installEventFilter(requests.get());
+        return requests;
     }
 
     // A position in a layer host widget as a point of its root layer (y up).
