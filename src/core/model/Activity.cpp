@@ -697,8 +697,11 @@ QByteArray Activity::compressedTrackData(bool legacy) const
 
 QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool legacy)
 {
-    const platform::LargeByteString compressed = compressedTrackBuffer(track, legacy);
-    return QByteArray(compressed.data(), qsizetype(compressed.size()));
+    // Straight from the compressor's buffer: a long track's stream is megabytes.
+    QByteArray compressed;
+    withCompressedTrack(track, legacy,
+                        [&compressed](const char* bytes, size_t size) { compressed = QByteArray(bytes, qsizetype(size)); });
+    return compressed;
 }
 
 bool Activity::withCompressedTrack(std::span<const TrackPoint> track, bool legacy,

@@ -236,7 +236,8 @@ void KesaGPXReader::addGPXPoints(std::span<const BRXMLElement> points, const Fil
 bool KesaGPXReader::addGPXChunkPoints(const FileData& file, bool namespaced, std::string_view pointName,
                                       bool firstPointIsStop, size_t& index)
 {
-    // Each chunk's points are read by the thread that parsed it, and added in order here.
+    // Each chunk's points are read by the thread that parsed it, and added in order here; the
+    // chunk's tree is then given back (nothing keeps a handle into it).
     std::vector<std::vector<std::optional<TrackPointValues>>> values(m_chunks->chunkCount());
     return m_chunks->readChunks(
         [&](size_t chunk, BRXMLElement first, size_t bytes) {
@@ -253,6 +254,7 @@ bool KesaGPXReader::addGPXChunkPoints(const FileData& file, bool namespaced, std
                 ++index;
             }
             values[chunk] = {};
+            m_chunks->releaseChunk(chunk);
         });
 }
 

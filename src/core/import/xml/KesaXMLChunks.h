@@ -85,6 +85,10 @@ public:
         m_consumed = !refused;
         return m_consumed;
     }
+    // Gives back the tree of a chunk whose consume has taken all it needs (inside or after that
+    // call): the next chunks parsed reuse its memory instead of faulting in fresh pages. Every
+    // element handle into the chunk is void afterwards (firstChunkElement() too, for the first).
+    void releaseChunk(std::size_t chunk) { m_chunks[chunk].document = BRXMLDocument(); }
     // readChunks ran and consumed every chunk.
     bool consumed() const { return m_consumed; }
     // The first top-level element of the first chunk (after readChunks), or null.
