@@ -2,6 +2,7 @@
 // advances the x axis, and the step's value of the chart type.
 #include "src/core/charts/KesaDataCruncher.h"
 
+#include "BRFramework/geo/BRGeodesicDistanceMemo.h"
 #include "BRFramework/geo/BRGeodesy.h"
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "src/core/model/Activity.h"
@@ -139,6 +140,21 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     if (last - first < kCruncherParallelSteps) return;
     if (m_stepDistances.empty()) m_stepDistances.assign(size_t(count), std::numeric_limits<double>::quiet_NaN());
     if (m_stepDistancesFrom <= first && m_stepDistancesTo >= last) return;  // measured by an earlier run
+    if (BRGeodesicDistanceMemo::current()) {
+        // This thread keeps the distances it measured (a recalculation measures every step of the
+        // track up front): looked up here one after the other, the same results, rather than
+        // measured again on the helpers, which do not see this thread's memo.
+        for (int64_t k = first; k <= last; ++k) {
+            double& step = m_stepDistances[size_t(k)];
+            if (!std::isnan(step)) continue;
+            const TrackPoint& a = m_activityTrack[size_t(k - 1)];
+            const TrackPoint& b = m_activityTrack[size_t(k)];
+            step = a.hasValidCoordinate() && b.hasValidCoordinate() ? cruncherVincenty(a, b) : 0.0;
+        }
+        m_stepDistancesFrom = first;
+        m_stepDistancesTo = last;
+        return;
+    }
 
     // Geodesic distances are the bulk of a long series' cost; the steps are independent, so
     // they are shared out in stretches, each filled by one thread.
