@@ -110,6 +110,8 @@ TEST(ImportedTrackSaveGolden, AnImportedGPXFileIsSavedAsBefore)
     const QByteArray compressedAhead = activity->compressedTrackCache();
     ASSERT_FALSE(compressedAhead.isEmpty());
     imported.mergeIntoDocument(*run.document, false);
+    // The merge leaves it for the save, which writes it without compressing the track again.
+    EXPECT_TRUE(activity->compressedTrackCache() == compressedAhead);
 
     const QString package = folder + QStringLiteral("/Log.kesa");
     platform::Error error;
