@@ -699,8 +699,9 @@ QByteArray Activity::compressedTrackData(const TrackPointVector& track, bool leg
 {
     // Straight from the compressor's buffer: a long track's stream is megabytes.
     QByteArray compressed;
-    withCompressedTrack(track, legacy,
-                        [&compressed](const char* bytes, size_t size) { compressed = QByteArray(bytes, qsizetype(size)); });
+    withCompressedTrack(track, legacy, [&compressed](const char* bytes, size_t size) {
+        compressed = QByteArray(bytes, qsizetype(size));
+    });
     return compressed;
 }
 

@@ -73,7 +73,10 @@ struct ImportIntoDocument : KesaImportControllerDelegate {
     ~ImportIntoDocument() { BRSharedOperationQueue().waitUntilAllOperationsAreFinished(); }
 
     KesaData* kesaDataForKesaImportController(KesaImportController&) override { return document.get(); }
-    void kesaImportControllerDidFinishImportingData(KesaImportController&, KesaDataImport&) override { finished = true; }
+    void kesaImportControllerDidFinishImportingData(KesaImportController&, KesaDataImport&) override
+    {
+        finished = true;
+    }
 
     KesaDataImport& importFile(const QString& path)
     {
@@ -124,7 +127,8 @@ TEST(ImportedTrackSaveGolden, AnImportedGPXFileIsSavedAsBefore)
     EXPECT_TRUE(track == KesaDataPackageSave::trackFileContents(compressedAhead));
     // An activity made fresh carries a random unique id, and each save's record of the track file
     // a random epoch: both are set to fixed values so that the bytes repeat.
-    const std::optional<KesaDataPackageSummaryFile::TrackRecord> record = KesaDataPackageSummaryFile::read(summary).record;
+    const std::optional<KesaDataPackageSummaryFile::TrackRecord> record =
+        KesaDataPackageSummaryFile::read(summary).record;
     ASSERT_TRUE(record);
     EXPECT_EQ(record->digest, KesaDataPackageSummaryFile::trackDigest(track));
     QByteArray epoch(sizeof(record->epoch), '\0');
