@@ -40,7 +40,7 @@
 //
 // Threads: made and used on the import thread; readChunks parses and reads the chunks on the
 // process's block helpers too. The skeleton, the chunks and every element handle into them live as
-// long as this object.
+// long as this object, a chunk given back by releaseChunk excepted.
 class KesaXMLChunks {
 public:
     // The chunks of data cut before start tags named cutName, about chunkBytes apart, and the
