@@ -489,6 +489,21 @@ char* writeFixedQuickly(char* out, double magnitude)
     static_assert(Precision >= 0 && Precision <= 9);
     uint64_t digits;
     if (!roundScaled(magnitude, Precision, digits)) return nullptr;
+    if constexpr (Precision > 0 && Precision < 8 && std::endian::native == std::endian::little) {
+        // Up to eight digits in all (the values of everyday channels) come from one word: its
+        // leading zeros dropped, the point put in before the decimals (the first byte stored is
+        // the word's lowest).
+        if (digits < 100000000) {
+            const int count = std::max(decimalDigitCount(digits), Precision + 1);
+            const uint64_t word = eightDigitsWord(digits) >> (8 * (8 - count));
+            const int wholeBits = 8 * (count - Precision);
+            const uint64_t wholeMask = (uint64_t(1) << wholeBits) - 1;
+            const uint64_t text = (word & wholeMask) | (uint64_t('.') << wholeBits) | ((word & ~wholeMask) << 8);
+            std::memcpy(out, &text, sizeof text);
+            out[8] = char(word >> 56); // the last digit of eight, pushed out of the word by the point
+            return out + count + 1;
+        }
+    }
     constexpr uint64_t scale = kPowersOfTen[Precision];
     char* p = writeWholeNumber(out, digits / scale);
     if constexpr (Precision > 0) {

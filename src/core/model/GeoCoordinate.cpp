@@ -137,22 +137,26 @@ std::optional<QString> GeoCoordinate::newHashableString() const
 
 bool GeoCoordinate::appendHashableText(std::string& out) const
 {
-    // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing and appended in
-    // one piece: an import hashes one of these for every point of a track.
-    char buffer[2 * platform::fixedCTextRoom(7) + platform::fixedCTextRoom(2) + 3];
-    char* p = buffer;
-    if (isValid()) {
-        *p++ = 'c';
-        p = platform::writeFixedC(p, m_latitude, 7);
-        *p++ = '/';
-        p = platform::writeFixedC(p, m_longitude, 7);
-    } else if (m_altitudeRaw == 0) {
-        return false;
+    char buffer[kHashableTextRoom];
+    const char* end = writeHashableText(buffer, isValid(), m_latitude, m_longitude, m_altitudeRaw);
+    out.append(buffer, size_t(end - buffer));
+    return end != buffer;
+}
+
+char* GeoCoordinate::writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw)
+{
+    // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing: an import
+    // hashes one of these for every point of a track.
+    if (valid) {
+        *out++ = 'c';
+        out = platform::writeFixedC(out, latitude, 7);
+        *out++ = '/';
+        out = platform::writeFixedC(out, longitude, 7);
+    } else if (altitudeRaw == 0) {
+        return out;
     }
-    *p++ = 'A';
-    p = platform::writeFixedC(p, m_altitudeRaw, 2);
-    out.append(buffer, size_t(p - buffer));
-    return true;
+    *out++ = 'A';
+    return platform::writeFixedC(out, altitudeRaw, 2);
 }
 
 QString GeoCoordinate::description() const

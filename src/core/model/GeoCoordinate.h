@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/text/FixedText.h"
 #include "platform/foundation/values/Object.h"
 
 #include <QString>
@@ -80,6 +81,11 @@ public:
     std::optional<QString> newHashableString() const;
     // The same text appended to out as ASCII bytes; false (and nothing appended) for no text.
     bool appendHashableText(std::string& out) const;
+    // The same text of a coordinate given by its parts (valid as isValid says), written at `out`,
+    // which must have kHashableTextRoom bytes of room; answers the text's end (`out` for none).
+    // For loops that write the texts of many points.
+    static char* writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw);
+    static constexpr size_t kHashableTextRoom = 2 * platform::fixedCTextRoom(7) + platform::fixedCTextRoom(2) + 3;
 
     QString description() const;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -14,26 +16,38 @@ namespace {
 constexpr size_t kBlockPoints = 512;
 constexpr size_t kParallelPoints = 4096;
 constexpr size_t kMostHelpers = 3;
-// Room for a block's text: a point's text is some 60 to 120 bytes.
+// Room made for a block's text at first: a point's text is some 60 to 120 bytes.
 constexpr size_t kBlockTextRoom = kBlockPoints * 128;
-
-// Appends the texts of the points; true when any had one.
-bool appendTexts(std::span<const TrackPoint> points, std::string& text)
-{
-    bool any = false;
-    for (const TrackPoint& point : points)
-        if (point.appendHashableText(text)) any = true;
-    return any;
-}
 
 } // namespace
 
+bool ImportHashDigest::BlockText::append(std::span<const TrackPoint> points)
+{
+    bool any = false;
+    for (const TrackPoint& point : points) {
+        if (m_capacity - m_size < TrackPoint::kHashableTextRoom) grow();
+        char* const at = m_bytes.get() + m_size;
+        char* const end = point.writeHashableText(at);
+        any |= end != at;
+        m_size = size_t(end - m_bytes.get());
+    }
+    return any;
+}
+
+void ImportHashDigest::BlockText::grow()
+{
+    const size_t capacity = std::max({kBlockTextRoom, 2 * m_capacity, m_size + TrackPoint::kHashableTextRoom});
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_size) std::memcpy(bytes.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(bytes);
+    m_capacity = capacity;
+}
+
 void ImportHashDigest::feed(std::span<const TrackPoint> points)
 {
-    if (m_text.capacity() < kBlockTextRoom) m_text.reserve(kBlockTextRoom);
     for (size_t first = 0; first < points.size(); first += kBlockPoints) {
         m_text.clear();
-        if (appendTexts(points.subspan(first, std::min(kBlockPoints, points.size() - first)), m_text)) m_any = true;
+        if (m_text.append(points.subspan(first, std::min(kBlockPoints, points.size() - first)))) m_any = true;
         m_sha.hashBytes(m_text.data(), m_text.size());
     }
 }
@@ -49,20 +63,18 @@ void ImportHashDigest::feedInParallel(std::span<const TrackPoint> points)
     // those before it are written: the calling thread digests while the helpers write the blocks
     // after.
     const size_t blocks = (count + kBlockPoints - 1) / kBlockPoints;
-    std::vector<std::string> texts(blocks);
+    std::vector<BlockText> texts(blocks);
     std::atomic<bool> any{false};
     platform::runBlocksOnHelpersInOrder(
         blocks, kMostHelpers,
         [&](size_t block) {
-            std::string& text = texts[block];
-            text.reserve(kBlockTextRoom);
             const size_t first = block * kBlockPoints;
-            if (appendTexts(points.subspan(first, std::min(kBlockPoints, count - first)), text))
+            if (texts[block].append(points.subspan(first, std::min(kBlockPoints, count - first))))
                 any.store(true, std::memory_order_relaxed);
         },
         [&](size_t block) {
             m_sha.hashBytes(texts[block].data(), texts[block].size());
-            std::string().swap(texts[block]); // its memory serves the blocks still to be written
+            texts[block].release(); // its memory serves the blocks still to be written
         });
     if (any.load()) m_any = true;
 }

@@ -352,15 +352,36 @@ std::optional<QString> TrackPoint::newHashableString() const
 
 bool TrackPoint::appendHashableText(std::string& out) const
 {
+    char buffer[kHashableTextRoom];
+    const char* end = writeHashableText(buffer);
+    out.append(buffer, size_t(end - buffer));
+    return end != buffer;
+}
+
+namespace {
+
+// The decimal text of v (as std::to_chars writes it) at `out`, which has 21 bytes of room; the
+// values of a point's channels (below 1000) without the general conversion.
+char* writeChannelNumber(char* out, int64_t v)
+{
+    if (uint64_t(v) >= 1000) return std::to_chars(out, out + 21, v).ptr;
+    const auto digit = [](int64_t d) { return char('0' + d); };
+    if (v >= 100) *out++ = digit(v / 100);
+    if (v >= 10) *out++ = digit(v / 10 % 10);
+    *out++ = digit(v % 10);
+    return out;
+}
+
+} // namespace
+
+char* TrackPoint::writeHashableText(char* out) const
+{
     // The parts "<coordinate>", "D%.2f", "S%.2f", "H%ld", "C%ld", "P%ld", "T%.1f" (C locale) of the
-    // values present, joined by ";". The values after the coordinate are written into a buffer and
-    // appended in one piece.
-    const size_t start = out.size();
-    coordinate().appendHashableText(out);
-    char buffer[3 * (platform::fixedCTextRoom(2) + 2) + 3 * 24];
-    char* p = buffer;
+    // values present, joined by ";".
+    char* const start = out;
+    char* p = GeoCoordinate::writeHashableText(out, hasValidCoordinate(), m_latitude, m_longitude, m_altitudeRaw);
     const auto tag = [&](char name) {
-        if (p != buffer || out.size() > start) *p++ = ';';
+        if (p != start) *p++ = ';';
         *p++ = name;
     };
     const auto fixed = [&](char name, double v, int precision) {
@@ -369,7 +390,7 @@ bool TrackPoint::appendHashableText(std::string& out) const
     };
     const auto integer = [&](char name, int64_t v) {
         tag(name);
-        p = std::to_chars(p, p + 21, v).ptr;
+        p = writeChannelNumber(p, v);
     };
     if (has(kDistance)) fixed('D', m_distance, 2);
     if (has(kSpeed)) fixed('S', m_speed, 2);
@@ -377,8 +398,7 @@ bool TrackPoint::appendHashableText(std::string& out) const
     if (has(kCadence)) integer('C', int64_t(m_cadence));
     if (has(kPower)) integer('P', int64_t(m_power));
     if (has(kTemperature)) fixed('T', m_temperature, 1);
-    out.append(buffer, size_t(p - buffer));
-    return out.size() > start;
+    return p;
 }
 
 QString TrackPoint::debugDescription() const

@@ -255,6 +255,11 @@ public:
     std::optional<QString> newHashableString() const;
     // The same text appended to out as ASCII bytes; false (and nothing appended) for no text.
     bool appendHashableText(std::string& out) const;
+    // The same text written at `out`, which must have kHashableTextRoom bytes of room; answers the
+    // text's end (`out` for no text). For loops that write the texts of many points.
+    char* writeHashableText(char* out) const;
+    static constexpr size_t kHashableTextRoom =
+        GeoCoordinate::kHashableTextRoom + 3 * (platform::fixedCTextRoom(2) + 2) + 3 * 24;
     QString debugDescription() const;
 
     // Key-value access for the track editor and undo: "timeStamp", "timeStampOffset",

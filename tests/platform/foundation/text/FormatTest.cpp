@@ -145,18 +145,22 @@ TEST(Format, TheGroupingFlagPartsThousandsInTheLocalizedFlavourOnly)
 
 TEST(Format, FixedBytesMatchTheFormattedText)
 {
-    const double values[] = {0.0, -0.0, 0.125, 2.5, -3.255, 1e-300, -1e-9, 47.37690000000001, 8.5417, 1e22, 123456789.987654321,
-                             std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
-                             std::numeric_limits<double>::denorm_min(), 0.5, 1.5, 99.995, 9.99999999995, 18446744073709551615.0,
-                             // near ties, where the text turns on the last bits of the double
-                             0.005, 0.015, 1.005, 2.675, 5e-7, 5e-10, std::nextafter(0.125, 0.0), std::nextafter(0.125, 1.0),
-                             std::nextafter(2.5, 0.0), std::nextafter(2.5, 3.0), 0.30000000000000004, 0x1p-60, 0x1p-1074 * 3,
-                             // at the edges of the magnitudes whose digits are worked out in one 64-bit word
-                             0x1p-11, std::nextafter(0x1p-11, 0.0), 0x1p52 - 0.5, 0x1p52 - 1, 0x1p52, 0x1p52 + 1, 0x1p51 - 0.5,
-                             std::nextafter(0x1p64 / 1e9, 0.0), 0x1p64 / 1e7, 0x1p53 / 1e9};
+    const double values[] = {
+        0.0, -0.0, 0.125, 2.5, -3.255, 1e-300, -1e-9, 47.37690000000001, 8.5417, 1e22, 123456789.987654321,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::denorm_min(), 0.5, 1.5, 99.995, 9.99999999995, 18446744073709551615.0,
+        // near ties, where the text turns on the last bits of the double
+        0.005, 0.015, 1.005, 2.675, 5e-7, 5e-10, std::nextafter(0.125, 0.0), std::nextafter(0.125, 1.0),
+        std::nextafter(2.5, 0.0), std::nextafter(2.5, 3.0), 0.30000000000000004, 0x1p-60, 0x1p-1074 * 3,
+        // at the edges of the magnitudes whose digits are worked out in one 64-bit word
+        0x1p-11, std::nextafter(0x1p-11, 0.0), 0x1p52 - 0.5, 0x1p52 - 1, 0x1p52, 0x1p52 + 1, 0x1p51 - 0.5,
+        std::nextafter(0x1p64 / 1e9, 0.0), 0x1p64 / 1e7, 0x1p53 / 1e9,
+        // around eight digits in all, the most that are written from one word
+        0.05, -0.04, 9.9999999, 9.99999995, 99999.995, 999999.99, 999999.995, 1000000.0, 9999999.9, 9999999.95,
+        10000000.0, 1234.5678, 0.0000001};
     for (const double v : values)
-        for (const int precision : {0, 1, 2, 7}) {
+        for (const int precision : {0, 1, 2, 3, 5, 7}) {
             std::string bytes = "x";
             platform::appendFixedC(bytes, v, precision);
             const QString text = platform::formatC(QStringLiteral("x%.") + QString::number(precision) + u'f', v);

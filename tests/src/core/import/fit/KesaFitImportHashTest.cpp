@@ -54,9 +54,11 @@ TEST(KesaFitImportHashTest, ImportHashAndStoredTrackOfAFitFileStayTheSame)
     ASSERT_EQ(collector.activities().size(), 1u);
     const Activity& activity = *collector.activities()[0];
     ASSERT_EQ(activity.trackPoints().size(), 9000u);
-    EXPECT_EQ(activity.importHash(), QStringLiteral("b29d869ce9cc786b5d6efae37d3b354997ce0f9b37291c0e346334824880af91"));
+    EXPECT_EQ(activity.importHash(),
+              QStringLiteral("b29d869ce9cc786b5d6efae37d3b354997ce0f9b37291c0e346334824880af91"));
     const QByteArray stored = activity.compressedTrackData(false);
-    EXPECT_EQ(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex(), QByteArray("f0ee0a068aa5cbcc226fc47ca25ea787b75d6ea9d93a4ffd229221ebf1987b18"));
+    EXPECT_EQ(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex(),
+              QByteArray("f0ee0a068aa5cbcc226fc47ca25ea787b75d6ea9d93a4ffd229221ebf1987b18"));
     // The hash of the points made afresh on one thread is the same.
     const ActivityPtr copy = Activity::activityWithTrack(activity.trackPoints());
     copy->makeImportHash();
