@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The protocol's CRC: two nibble steps a byte with this table.
@@ -293,7 +297,9 @@ uint16_t KesaFitCRC16(uint16_t crc, uint8_t byte)
     return crcByteByNibbles(crc, byte);
 }
 
-uint16_t KesaFitCRC16(uint16_t crc, const uint8_t* data, size_t length)
+namespace {
+
+uint16_t crcBySlices(uint16_t crc, const uint8_t* data, size_t length)
 {
     const auto& t = kCRCSliceTables;
     size_t i = 0;
@@ -307,6 +313,65 @@ uint16_t KesaFitCRC16(uint16_t crc, const uint8_t* data, size_t length)
     }
     for (; i < length; ++i) crc = uint16_t((crc >> 8) ^ kCRCByteTable[(crc ^ data[i]) & 0xFF]);
     return crc;
+}
+
+#if defined(__x86_64__)
+
+// Long runs are folded sixteen bytes a step with carry-less multiplications. The CRC of bytes M
+// (from 0) is M(x)·x^16 mod P, P = x^16 + x^15 + x^2 + 1, the bytes' bits taken lowest first as
+// the highest powers. A 16-byte register R then stands for R(x) = Σ r_i x^(127-i) (bit i of its
+// little-endian value): its first eight bytes L are the high half, L(x)·x^64 + H(x). Moving on by
+// sixteen bytes D makes R(x)·x^128 + D(x), which mod P is L(x)·(x^192 mod P) + H(x)·(x^128 mod P)
+// + D(x); a carry-less product of two 64-bit halves so read is x·a(x)·b(x), hence the constants
+// x^191 and x^127 mod P, written in the same reflected order. At the end the register's sixteen
+// bytes, taken as a message, give the CRC so far.
+constexpr uint64_t reflectedPowerModP(int exponent)
+{
+    uint32_t r = 1; // x^exponent mod P, bit d the coefficient of x^d
+    for (int i = 0; i < exponent; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x18005;
+    }
+    uint64_t reflected = 0;
+    for (int d = 0; d < 16; ++d)
+        if (r >> d & 1) reflected |= uint64_t(1) << (63 - d);
+    return reflected;
+}
+
+constexpr size_t kFoldedLength = 64; // below this the tables are as quick
+
+__attribute__((target("pclmul,sse2"))) uint16_t crcByFolding(uint16_t crc, const uint8_t* data, size_t length)
+{
+    const __m128i constants = _mm_set_epi64x(int64_t(reflectedPowerModP(127)), int64_t(reflectedPowerModP(191)));
+    // The CRC so far added into the first two bytes, as the byte steps do.
+    __m128i r = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), _mm_cvtsi32_si128(crc));
+    size_t i = 16;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i high = _mm_clmulepi64_si128(r, constants, 0x00); // L × (x^191 mod P)
+        const __m128i low = _mm_clmulepi64_si128(r, constants, 0x11);  // H × (x^127 mod P)
+        r = _mm_xor_si128(_mm_xor_si128(high, low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)));
+    }
+    alignas(16) uint8_t folded[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), r);
+    return crcBySlices(crcBySlices(0, folded, 16), data + i, length - i);
+}
+
+bool canFold()
+{
+    static const bool supported = __builtin_cpu_supports("pclmul");
+    return supported;
+}
+
+#endif
+
+} // namespace
+
+uint16_t KesaFitCRC16(uint16_t crc, const uint8_t* data, size_t length)
+{
+#if defined(__x86_64__)
+    if (length >= kFoldedLength && canFold()) return crcByFolding(crc, data, length);
+#endif
+    return crcBySlices(crc, data, length);
 }
 
 void KesaFitDecoderReset(KesaFitDecoderState& state, bool readHeader, KesaFitDecoderMode mode)

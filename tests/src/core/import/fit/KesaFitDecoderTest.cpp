@@ -3,6 +3,7 @@
 #include "support/FitFileWriter.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include <cstring>
 
@@ -91,13 +92,14 @@ TEST(KesaFitDecoderTest, CRCHasTheProtocolCheckValueAndZeroesAWholeFile)
     EXPECT_EQ(nibbleWise, 0xBB3D);
     EXPECT_EQ(KesaFitCRC16(0, reinterpret_cast<const uint8_t*>(check), 9), 0xBB3D);
 
-    // The bulk form (eight bytes a step, then the rest) agrees with the byte form from any start
-    // value, at any length and from any address.
-    std::vector<uint8_t> bytes(300);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+    // The bulk form (long runs folded sixteen bytes a step, then eight bytes a step, then the rest)
+    // agrees with the byte form from any start value, at any length and from any address.
+    std::vector<uint8_t> bytes(5000);
+    std::mt19937 generator(3);
+    for (uint8_t& byte : bytes) byte = uint8_t(generator());
     for (uint16_t start : {uint16_t(0), uint16_t(0x1234), uint16_t(0xFFFF)})
         for (size_t offset = 0; offset < 8; ++offset)
-            for (size_t length : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(17), size_t(292)}) {
+            for (size_t length : {0, 1, 7, 8, 9, 17, 63, 64, 65, 79, 80, 81, 95, 292, 1000, 4991}) {
                 uint16_t byByte = start;
                 for (size_t i = 0; i < length; ++i) byByte = KesaFitCRC16(byByte, bytes[offset + i]);
                 EXPECT_EQ(KesaFitCRC16(start, bytes.data() + offset, length), byByte) << offset << " " << length;
