@@ -373,7 +373,7 @@ char* writeDigitsBackwards(char* end, uint64_t value)
 
 // The count of decimal digits of value (0 for 0): the power of two's digit count, then one
 // comparison with the power of ten at that count.
-int decimalDigitCount(uint64_t value)
+[[gnu::always_inline]] inline int decimalDigitCount(uint64_t value)
 {
     static constexpr uint64_t kPowers[] = {1u,
                                            10u,
