@@ -9,8 +9,11 @@
 #include "src/core/units/Units.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using platform::Value;
@@ -360,16 +363,27 @@ bool TrackPoint::appendHashableText(std::string& out) const
 
 namespace {
 
+// The texts of 0 to 999, each as the bytes of one word (the first digit lowest) with its length
+// in the top byte.
+constexpr std::array<uint32_t, 1000> kSmallNumberTexts = [] {
+    std::array<uint32_t, 1000> texts{};
+    for (uint32_t v = 0; v < 1000; ++v) {
+        uint32_t text = 0, length = 0;
+        for (uint32_t rest = v, scale = v >= 100 ? 100 : v >= 10 ? 10 : 1; scale > 0; rest %= scale, scale /= 10)
+            text |= ('0' + rest / scale) << (8 * length++);
+        texts[v] = text | length << 24;
+    }
+    return texts;
+}();
+
 // The decimal text of v (as std::to_chars writes it) at `out`, which has 21 bytes of room; the
-// values of a point's channels (below 1000) without the general conversion.
+// values of a point's channels (below 1000) from the table.
 char* writeChannelNumber(char* out, int64_t v)
 {
-    if (uint64_t(v) >= 1000) return std::to_chars(out, out + 21, v).ptr;
-    const auto digit = [](int64_t d) { return char('0' + d); };
-    if (v >= 100) *out++ = digit(v / 100);
-    if (v >= 10) *out++ = digit(v / 10 % 10);
-    *out++ = digit(v % 10);
-    return out;
+    if (uint64_t(v) >= 1000 || std::endian::native != std::endian::little) return std::to_chars(out, out + 21, v).ptr;
+    const uint32_t text = kSmallNumberTexts[size_t(v)];
+    std::memcpy(out, &text, sizeof text); // the length byte lands after the digits, inside the room
+    return out + (text >> 24);
 }
 
 } // namespace
@@ -378,26 +392,18 @@ char* TrackPoint::writeHashableText(char* out) const
 {
     // The parts "<coordinate>", "D%.2f", "S%.2f", "H%ld", "C%ld", "P%ld", "T%.1f" (C locale) of the
     // values present, joined by ";".
-    char* const start = out;
     char* p = GeoCoordinate::writeHashableText(out, hasValidCoordinate(), m_latitude, m_longitude, m_altitudeRaw);
-    const auto tag = [&](char name) {
-        if (p != start) *p++ = ';';
-        *p++ = name;
+    const auto tag = [out](char* at, char name) {
+        if (at != out) *at++ = ';';
+        *at++ = name;
+        return at;
     };
-    const auto fixed = [&](char name, double v, int precision) {
-        tag(name);
-        p = platform::writeFixedC(p, v, precision);
-    };
-    const auto integer = [&](char name, int64_t v) {
-        tag(name);
-        p = writeChannelNumber(p, v);
-    };
-    if (has(kDistance)) fixed('D', m_distance, 2);
-    if (has(kSpeed)) fixed('S', m_speed, 2);
-    if (has(kHeartrate)) integer('H', int64_t(m_heartrate));
-    if (has(kCadence)) integer('C', int64_t(m_cadence));
-    if (has(kPower)) integer('P', int64_t(m_power));
-    if (has(kTemperature)) fixed('T', m_temperature, 1);
+    if (has(kDistance)) p = platform::writeFixedC(tag(p, 'D'), m_distance, 2);
+    if (has(kSpeed)) p = platform::writeFixedC(tag(p, 'S'), m_speed, 2);
+    if (has(kHeartrate)) p = writeChannelNumber(tag(p, 'H'), m_heartrate);
+    if (has(kCadence)) p = writeChannelNumber(tag(p, 'C'), m_cadence);
+    if (has(kPower)) p = writeChannelNumber(tag(p, 'P'), m_power);
+    if (has(kTemperature)) p = platform::writeFixedC(tag(p, 'T'), m_temperature, 1);
     return p;
 }
 
