@@ -23,14 +23,25 @@ constexpr size_t kBlockTextRoom = kBlockPoints * 128;
 
 bool ImportHashDigest::BlockText::append(std::span<const TrackPoint> points)
 {
+    // The loop keeps its place in locals: the texts of neighbouring blocks are written on
+    // different threads, and stores into this object for every point would bounce its cache
+    // line between them.
     bool any = false;
+    char* bytes = m_bytes.get();
+    size_t size = m_size, capacity = m_capacity;
     for (const TrackPoint& point : points) {
-        if (m_capacity - m_size < TrackPoint::kHashableTextRoom) grow();
-        char* const at = m_bytes.get() + m_size;
+        if (capacity - size < TrackPoint::kHashableTextRoom) {
+            m_size = size;
+            grow();
+            bytes = m_bytes.get();
+            capacity = m_capacity;
+        }
+        char* const at = bytes + size;
         char* const end = point.writeHashableText(at);
         any |= end != at;
-        m_size = size_t(end - m_bytes.get());
+        size = size_t(end - bytes);
     }
+    m_size = size;
     return any;
 }
 
