@@ -1,7 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -20,5 +23,40 @@ constexpr size_t fixedCTextRoom(int precision)
 // Writes v at `out`, which must have fixedCTextRoom(precision) bytes of room, and answers the end
 // of the text. No terminating zero.
 char* writeFixedC(char* out, double v, int precision);
+
+// writeFixedC for one field of records whose texts are written one after another into one
+// buffer: a value that comes again (bit for bit) has its text copied from where it was last
+// written instead of made anew, as the records of a track repeat many values (a temperature, an
+// altitude) from one to the next. The texts written through it must stay where they are while it
+// is used (forget() when they move); each write has writeFixedC's room at `out`.
+class RepeatedFixedText {
+public:
+    char* write(char* out, double v, int precision)
+    {
+        const auto bits = std::bit_cast<uint64_t>(v);
+        if (m_text && bits == m_bits && precision == m_precision) {
+            // The text lies before `out` (the bytes read after it lie in out's room), perhaps
+            // closer than the length copied.
+            std::memmove(out, m_text, kMostCopied);
+            m_text = out;
+            return out + m_length;
+        }
+        char* const end = writeFixedC(out, v, precision);
+        m_length = size_t(end - out);
+        m_text = m_length <= kMostCopied ? out : nullptr;
+        m_bits = bits;
+        m_precision = precision;
+        return end;
+    }
+    void forget() { m_text = nullptr; }
+
+private:
+    static constexpr size_t kMostCopied = 16;
+    static_assert(kMostCopied <= fixedCTextRoom(0));
+    const char* m_text = nullptr; // the last text written, when one to copy
+    size_t m_length = 0;
+    uint64_t m_bits = 0;
+    int m_precision = 0;
+};
 
 } // namespace platform

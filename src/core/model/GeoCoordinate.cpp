@@ -138,25 +138,27 @@ std::optional<QString> GeoCoordinate::newHashableString() const
 bool GeoCoordinate::appendHashableText(std::string& out) const
 {
     char buffer[kHashableTextRoom];
-    const char* end = writeHashableText(buffer, isValid(), m_latitude, m_longitude, m_altitudeRaw);
+    HashableTextMemo memo;
+    const char* end = writeHashableText(buffer, isValid(), m_latitude, m_longitude, m_altitudeRaw, memo);
     out.append(buffer, size_t(end - buffer));
     return end != buffer;
 }
 
-char* GeoCoordinate::writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw)
+char* GeoCoordinate::writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw,
+                                       HashableTextMemo& memo)
 {
     // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing: an import
     // hashes one of these for every point of a track.
     if (valid) {
         *out++ = 'c';
-        out = platform::writeFixedC(out, latitude, 7);
+        out = memo.latitude.write(out, latitude, 7);
         *out++ = '/';
-        out = platform::writeFixedC(out, longitude, 7);
+        out = memo.longitude.write(out, longitude, 7);
     } else if (altitudeRaw == 0) {
         return out;
     }
     *out++ = 'A';
-    return platform::writeFixedC(out, altitudeRaw, 2);
+    return memo.altitudeRaw.write(out, altitudeRaw, 2);
 }
 
 QString GeoCoordinate::description() const

@@ -83,8 +83,14 @@ public:
     bool appendHashableText(std::string& out) const;
     // The same text of a coordinate given by its parts (valid as isValid says), written at `out`,
     // which must have kHashableTextRoom bytes of room; answers the text's end (`out` for none).
-    // For loops that write the texts of many points.
-    static char* writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw);
+    // For loops that write the texts of many points one after another: values the memo saw last
+    // have their texts copied (see platform::RepeatedFixedText).
+    struct HashableTextMemo {
+        platform::RepeatedFixedText latitude, longitude, altitudeRaw;
+        void forget() { latitude.forget(), longitude.forget(), altitudeRaw.forget(); }
+    };
+    static char* writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw,
+                                   HashableTextMemo& memo);
     static constexpr size_t kHashableTextRoom = 2 * platform::fixedCTextRoom(7) + platform::fixedCTextRoom(2) + 3;
 
     QString description() const;

@@ -29,15 +29,17 @@ bool ImportHashDigest::BlockText::append(std::span<const TrackPoint> points)
     bool any = false;
     char* bytes = m_bytes.get();
     size_t size = m_size, capacity = m_capacity;
+    TrackPoint::HashableTextMemo memo;
     for (const TrackPoint& point : points) {
         if (capacity - size < TrackPoint::kHashableTextRoom) {
             m_size = size;
             grow();
             bytes = m_bytes.get();
             capacity = m_capacity;
+            memo.forget(); // the texts moved
         }
         char* const at = bytes + size;
-        char* const end = point.writeHashableText(at);
+        char* const end = point.writeHashableText(at, memo);
         any |= end != at;
         size = size_t(end - bytes);
     }

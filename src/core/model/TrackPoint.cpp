@@ -356,7 +356,8 @@ std::optional<QString> TrackPoint::newHashableString() const
 bool TrackPoint::appendHashableText(std::string& out) const
 {
     char buffer[kHashableTextRoom];
-    const char* end = writeHashableText(buffer);
+    HashableTextMemo memo;
+    const char* end = writeHashableText(buffer, memo);
     out.append(buffer, size_t(end - buffer));
     return end != buffer;
 }
@@ -388,22 +389,23 @@ char* writeChannelNumber(char* out, int64_t v)
 
 } // namespace
 
-char* TrackPoint::writeHashableText(char* out) const
+char* TrackPoint::writeHashableText(char* out, HashableTextMemo& memo) const
 {
     // The parts "<coordinate>", "D%.2f", "S%.2f", "H%ld", "C%ld", "P%ld", "T%.1f" (C locale) of the
     // values present, joined by ";".
-    char* p = GeoCoordinate::writeHashableText(out, hasValidCoordinate(), m_latitude, m_longitude, m_altitudeRaw);
+    char* p = GeoCoordinate::writeHashableText(out, hasValidCoordinate(), m_latitude, m_longitude, m_altitudeRaw,
+                                               memo.coordinate);
     const auto tag = [out](char* at, char name) {
         if (at != out) *at++ = ';';
         *at++ = name;
         return at;
     };
-    if (has(kDistance)) p = platform::writeFixedC(tag(p, 'D'), m_distance, 2);
-    if (has(kSpeed)) p = platform::writeFixedC(tag(p, 'S'), m_speed, 2);
+    if (has(kDistance)) p = memo.distance.write(tag(p, 'D'), m_distance, 2);
+    if (has(kSpeed)) p = memo.speed.write(tag(p, 'S'), m_speed, 2);
     if (has(kHeartrate)) p = writeChannelNumber(tag(p, 'H'), m_heartrate);
     if (has(kCadence)) p = writeChannelNumber(tag(p, 'C'), m_cadence);
     if (has(kPower)) p = writeChannelNumber(tag(p, 'P'), m_power);
-    if (has(kTemperature)) p = platform::writeFixedC(tag(p, 'T'), m_temperature, 1);
+    if (has(kTemperature)) p = memo.temperature.write(tag(p, 'T'), m_temperature, 1);
     return p;
 }
 

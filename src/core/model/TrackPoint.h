@@ -256,8 +256,15 @@ public:
     // The same text appended to out as ASCII bytes; false (and nothing appended) for no text.
     bool appendHashableText(std::string& out) const;
     // The same text written at `out`, which must have kHashableTextRoom bytes of room; answers the
-    // text's end (`out` for no text). For loops that write the texts of many points.
-    char* writeHashableText(char* out) const;
+    // text's end (`out` for no text). For loops that write the texts of many points one after
+    // another into one buffer: values the memo saw last have their texts copied (see
+    // platform::RepeatedFixedText; forget() when the texts move).
+    struct HashableTextMemo {
+        GeoCoordinate::HashableTextMemo coordinate;
+        platform::RepeatedFixedText distance, speed, temperature;
+        void forget() { coordinate.forget(), distance.forget(), speed.forget(), temperature.forget(); }
+    };
+    char* writeHashableText(char* out, HashableTextMemo& memo) const;
     static constexpr size_t kHashableTextRoom =
         GeoCoordinate::kHashableTextRoom + 3 * (platform::fixedCTextRoom(2) + 2) + 3 * 24;
     QString debugDescription() const;

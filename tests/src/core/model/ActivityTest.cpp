@@ -593,9 +593,11 @@ TEST(ActivityTest, ImportHashMatchesIndependentGolden)
     EXPECT_TRUE(nothing.importHash().isNull());
 }
 
-// Long tracks have their points' texts written in blocks on several threads: the hash is still
-// that of every point's text one after the other, around the block sizes and with points that
-// have no text, and a long track of such points alone still has none.
+// Long tracks have their points' texts written in blocks on several threads, the texts of values
+// repeated from one point to the next copied: the hash is still that of every point's text one
+// after the other, around the block sizes, with points that have no text, with runs of equal
+// values (and zeros of either sign), and with texts long enough to outgrow a block's first room;
+// a long track of points without text still has none.
 TEST(ActivityTest, ImportHashOfLongTracksIsThatOfThePointTextsInOrder)
 {
     for (const size_t count : {size_t(4095), size_t(4096), size_t(4097), size_t(5 * 512 + 1), size_t(40001)}) {
@@ -603,10 +605,14 @@ TEST(ActivityTest, ImportHashOfLongTracksIsThatOfThePointTextsInOrder)
         QByteArray joined;
         for (size_t i = 0; i < count; ++i) {
             if (i % 7 == 3) continue; // no value: no text
-            track[i].setCoordinate(
-                GeoCoordinate(47.0 + double(i) * 1e-6, 8.0 - double(i) * 3e-7, 400.0 + double(i % 97), 0));
+            const bool standing = i / 100 % 4 == 1; // the same position for a hundred points
+            const double at = double(standing ? i / 100 * 100 : i);
+            track[i].setCoordinate(GeoCoordinate(47.0 + at * 1e-6, 8.0 - at * 3e-7, 400.0 + double(i / 3 % 97), 0));
             if (i % 3 == 0) track[i].setHeartrate(int64_t(100 + i % 60));
             if (i % 5 == 0) track[i].setDistance(double(i) * 2.75);
+            if (i % 11 < 6) track[i].setSpeed(i % 11 < 3 ? 0.0 : -0.0);
+            if (i % 2) track[i].setTemperature(i % 600 < 300 ? 18.0 : 17.5);
+            if (i >= 1024 && i < 1400) track[i].setDistance(i % 3 ? 1e300 : -1e300); // texts of 300 digits
             joined += track[i].newHashableString().value_or(QString()).toLatin1();
         }
         Activity activity(std::move(track));
