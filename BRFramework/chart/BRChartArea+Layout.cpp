@@ -41,6 +41,7 @@ void BRChartArea::positionLayers(bool withoutAnimation, bool finalizeIfNecessary
     // width): a pass that changed it divides the areas again by what they need now.
     if (!m_areas.empty() && leafHeightsNeeded() != needed) widths = layoutSubareasOrComponents(&laidOutLeaf);
     if (finalizeIfNecessary && laidOutLeaf) finalizeLayoutComponentsUsingVerticalAxisWidth(widths);
+    prepareFittedContent();
     applyLayout(withoutAnimation);
     applyLayoutAnimations();
     if (BRChartAreaRoot* root = mainArea()) root->chartHost().areaTreeDidLayOut();
@@ -309,6 +310,12 @@ void BRChartArea::finalizeLayoutComponentsUsingVerticalAxisWidth(BRChartAxisWidt
     const double topBar = m_scopeFrameCurrentlyVisible ? std::trunc(m_scopeFrame.height()) : 0.0;
     for (const auto& controller : m_displayControllers)
         controller->fitInFrame(m_seriesDisplayFrame, controllerIsPie(*controller) ? widths.pie : widths.normal, topBar);
+}
+
+void BRChartArea::prepareFittedContent()
+{
+    for (const auto& area : m_areas) area->prepareFittedContent();
+    for (const auto& controller : m_displayControllers) controller->prepareFittedContent();
 }
 
 void BRChartArea::applyLayout(bool withoutAnimation)

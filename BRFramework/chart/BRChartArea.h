@@ -215,6 +215,8 @@ public:
     BRChartDisplayControllerPtr effectiveHorizontalAxisProviderForSeries(const BRChartSeries& series) const;
     void normalizeVerticalAxisZeroOffsets();
     void finalizeLayoutComponentsUsingVerticalAxisWidth(BRChartAxisWidths widths);
+    // The content of every series fitted in the subtree, prepared for its last fit.
+    void prepareFittedContent();
     void applyLayout(bool withoutAnimation);
     void applySubareaOrComponentLayout();
     void applySeriesControllerComponentsFrames();

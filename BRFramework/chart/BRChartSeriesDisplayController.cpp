@@ -365,6 +365,13 @@ void BRChartSeriesDisplayController::fitInFrame(const Rect& frame, double vertic
         m_contentRect.size.width -= kFrameInset;
     }
     m_topBarHeight = topBarHeight;
+    m_fittedContentPending = true;
+}
+
+void BRChartSeriesDisplayController::prepareFittedContent()
+{
+    if (!m_fittedContentPending) return;
+    m_fittedContentPending = false;
     updateChartContent(preferences()->lineEpsilon(), 1.0, true);
 }
 

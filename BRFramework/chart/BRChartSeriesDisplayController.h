@@ -135,10 +135,15 @@ public:
     void resetHorizontalAxisHeight(double height);
     // The vertical axis' place above the bottom strip, and its labels for that room.
     void prepareVerticalAxisInFrame(const platform::Rect& frame);
-    // The final rectangles for the leaf's vertical axis width, then the content is prepared for
-    // drawing (reduced with the preferences' lineEpsilon). topBarHeight is the scope bar's height in
-    // points (0 without a bar), of any size.
+    // The final rectangles for the leaf's vertical axis width. topBarHeight is the scope bar's
+    // height in points (0 without a bar), of any size. The content is left to
+    // prepareFittedContent(), which the area's layout pass calls once its frames are final: a pass
+    // that measures again fits every leaf twice, and the content (reduction, drawing coordinates
+    // of every point) is prepared once, for the last fit.
     void fitInFrame(const platform::Rect& frame, double verticalAxisWidth, double topBarHeight);
+    // Prepares the content for drawing (reduced with the preferences' lineEpsilon) when a fit since
+    // the last preparation asked for it; nothing otherwise.
+    void prepareFittedContent();
     // Makes missing layers, places and shows them (see setLayerVisibility), then re-applies the
     // scroll offset within the new limits.
     void applyLayerFrames(bool inFront, const BRChartSeriesDisplayController* foregroundController);
@@ -467,6 +472,7 @@ private:
     platform::Rect m_verticalAxisPositionRect;
     platform::Rect m_horizontalAxisPositionRect;
     double m_topBarHeight = 0.0;
+    bool m_fittedContentPending = false; // fitted since the content was last prepared
     std::array<platform::LayerPtr, kLayerRoleCount> m_layers;
     std::array<Strips, 2> m_strips; // content, selection
 

@@ -36,6 +36,7 @@ inline void layoutLeaf(const std::vector<ControllerPtr>& controllers, const plat
         axisWidth = std::max(axisWidth, c->verticalAxis().width());
     }
     for (const auto& c : controllers) c->fitInFrame(frame, axisWidth, topBarHeight);
+    for (const auto& c : controllers) c->prepareFittedContent();
     for (const auto& c : controllers) c->applyLayerFrames(c.get() == front, front);
 }
 

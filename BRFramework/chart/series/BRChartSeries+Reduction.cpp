@@ -223,7 +223,7 @@ struct BRChartReductionMemory {
     // reductions and the series' own changes of visibility, so that a reduction finds the points
     // whose visibility changes without reading every point.
     BRChartReduction::IndexBits visible;
-    // The points whose values are all NaN, in order, once setNanPointsVisible() asked.
+    // The points whose values are all NaN, in order (found as the points are read).
     std::optional<std::vector<int64_t>> nanPoints;
     std::vector<std::optional<BRChartShapeTree>> trees;
 };
@@ -241,7 +241,11 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
     memory.required.reset(n);
     memory.visible.reset(n);
     std::vector<char> anchor(n);
-    memory.nanPoints.reset();
+    // The first value's line and the points without a value are read on the same walk (the
+    // display hides those after every reduction): a long series is read once, not once for each.
+    std::vector<double> firstValues(n);
+    int64_t firstValued = -1, lastValued = -1;
+    std::vector<int64_t> nanPoints;
     double running = 0.0;
     bool rises = true;
     for (size_t i = 0; i < n; ++i) {
@@ -250,22 +254,35 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
         running += point.units();
         rises = rises && std::isfinite(running) && running >= before;
         memory.running[i] = running;
-        anchor[i] = !std::isnan(point.valueAtIndex(0));
+        const double value = point.valueAtIndex(0);
+        firstValues[i] = value;
+        anchor[i] = !std::isnan(value);
+        if (anchor[i]) {
+            if (firstValued == -1) firstValued = int64_t(i);
+            lastValued = int64_t(i);
+        }
         if (point.needsToBeDisplayed()) memory.required.insert(int64_t(i));
         if (point.visible()) memory.visible.insert(int64_t(i));
+        if (point.isNanPoint()) nanPoints.push_back(int64_t(i));
     }
+    memory.nanPoints = std::move(nanPoints);
     memory.runningRises = rises;
     memory.trees.clear();
     for (int64_t k = 0; k < valueCount; ++k) {
         BRChartPixelLine line;
-        line.y.resize(n);
-        int64_t first = -1, last = -1;
-        for (size_t i = 0; i < n; ++i) {
-            const double value = points[i].valueAtIndex(k);
-            line.y[i] = value;
-            if (std::isnan(value)) continue;
-            if (first == -1) first = int64_t(i);
-            last = int64_t(i);
+        int64_t first = firstValued, last = lastValued;
+        if (k == 0) {
+            line.y = std::move(firstValues);
+        } else {
+            line.y.resize(n);
+            first = last = -1;
+            for (size_t i = 0; i < n; ++i) {
+                const double value = points[i].valueAtIndex(k);
+                line.y[i] = value;
+                if (std::isnan(value)) continue;
+                if (first == -1) first = int64_t(i);
+                last = int64_t(i);
+            }
         }
         if (first == -1) {
             memory.trees.emplace_back();

@@ -3,6 +3,7 @@
 // from before the first smoothing are kept in each value's backup.
 #include "BRFramework/chart/series/BRChartSeries.h"
 
+#include <algorithm>
 #include <cmath>
 
 void BRChartSeries::prepareForApplyingRollingInterpolation() { resetMinMaxAverage(); }
@@ -18,23 +19,30 @@ void BRChartSeries::applyRollingInterpolationUsingWidth(double width, bool using
 
 void BRChartSeries::subApplyRollingInterpolationUsingWidth(double width, bool usingOriginalValues)
 {
-    if (usingOriginalValues)
-        for (auto& point : m_points) point.restoreValuesFromBackup();
-    for (auto& point : m_points) point.backupValues();
-    if (width > 0.0) {
+    // Each step that goes over every point takes each point in turn once: a long series does not
+    // stay in cache from one walk to the next.
+    for (auto& point : m_points) {
+        if (usingOriginalValues) point.restoreValuesFromBackup();
+        point.backupValues();
+    }
+    const bool smoothing = width > 0.0;
+    if (smoothing) {
         const int64_t valueCount = maximumNumberOfValuesInPoints();
         for (int64_t k = 0; k < valueCount; ++k) {
             runInterpolation(width, k);
             cleanLeadingAndTrailingNaNValuesForIndex(k);
         }
-        for (auto& point : m_points) point.copyTemporaryValues();
     }
-    // The statistics were reset by prepareForApplyingRollingInterpolation(): note every point again.
-    for (const auto& point : m_points) {
+    // The statistics were reset by prepareForApplyingRollingInterpolation(): note every point again,
+    // and the most values a point holds (smoothing changes values, not how many).
+    int64_t most = 0;
+    for (auto& point : m_points) {
+        if (smoothing) point.copyTemporaryValues();
         takeNoteOfPointForMinMaxAverage(point);
         m_totalUnits += point.units();
+        most = std::max(most, point.valueCount());
     }
-    m_maximumValueCount = 0;
+    m_maximumValueCount = m_subSeries.empty() ? most : 0;
     pointsDidChange();
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 namespace {
 constexpr double kLargest = std::numeric_limits<double>::max();
@@ -42,6 +44,36 @@ std::shared_ptr<BRChartSeries> BRChartSeries::seriesWithIdentifier(const QString
     return series;
 }
 
+namespace {
+
+// What a series notes of one point, in one walk over its values: minValue(), maxValue(),
+// negativePointValuesSum(), positivePointValuesSum() and pointValuesSum() of the point, each
+// summed in the same order as those give it. A long series notes every point as it is added, and
+// up its parents, where five walks (and five calls) a point were much of the adding.
+struct PointTotals {
+    double min, max, negativeSum, positiveSum, sum;
+};
+
+PointTotals totalsOfPoint(const BRChartPoint& point)
+{
+    const std::span<const BRChartDataPointValue> values = point.pointValues();
+    if (values.empty()) return {0.0, 0.0, 0.0, 0.0, 0.0};
+    PointTotals totals{std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 0.0, 0.0, 0.0};
+    for (const BRChartDataPointValue& one : values) {
+        const double v = one.value;
+        if (!std::isnan(v)) {
+            if (v < totals.min) totals.min = v;
+            if (v > totals.max) totals.max = v;
+            totals.sum += v;
+        }
+        if (v > 0.0) totals.positiveSum += v;
+        if (v < 0.0) totals.negativeSum += v;
+    }
+    return totals;
+}
+
+} // namespace
+
 // ---- Points ----
 
 void BRChartSeries::addPoint(BRChartPoint point)
@@ -62,12 +94,17 @@ void BRChartSeries::noteAddedPoint(const BRChartPoint& point)
 void BRChartSeries::addPoints(std::vector<BRChartPoint> points)
 {
     if (m_points.empty()) {
-        // Taken over whole: a long series is neither copied nor written to fresh memory twice.
+        // Taken over whole: a long series is neither copied nor written to fresh memory twice. The
+        // most values a point holds is noted on the way, while each point is at hand: counted
+        // later, it would be another pass over every point.
         m_points = std::move(points);
+        int64_t most = 0;
         for (size_t i = 0; i < m_points.size(); ++i) {
             m_points[i].setPointIndex(int64_t(i));
             noteAddedPoint(m_points[i]);
+            most = std::max(most, m_points[i].valueCount());
         }
+        if (m_subSeries.empty()) m_maximumValueCount = most;
         return;
     }
     m_points.reserve(m_points.size() + points.size());
@@ -101,6 +138,7 @@ void BRChartSeries::removeAllPoints()
 {
     m_points.clear();
     resetMinMaxAverage();
+    m_maximumValueCount = 0;
     pointsDidChange();
     for (const auto& sub : m_subSeries) sub->removeAllPoints();
 }
@@ -109,6 +147,7 @@ std::vector<BRChartPoint> BRChartSeries::takePoints()
 {
     std::vector<BRChartPoint> points = std::exchange(m_points, {});
     resetOwnStatistics();
+    m_maximumValueCount = 0;
     pointsDidChange();
     return points;
 }
@@ -118,6 +157,7 @@ void BRChartSeries::clear()
     m_axisPoints.reset();
     m_points.clear();
     resetOwnStatistics();
+    m_maximumValueCount = 0;
     pointsDidChange();
     m_chartColors.clear();
     m_valueNames.clear();
@@ -162,6 +202,7 @@ void BRChartSeries::addSubSeries(const std::shared_ptr<BRChartSeries>& series)
 {
     if (!BR_ASSERT(series && series.get() != this && !series->m_superSeries)) return;
     m_subSeries.push_back(series);
+    m_maximumValueCount = 0; // now counted over the sub-series
     series->m_superSeries = this;
     series->m_drawData = m_drawData;
 }
@@ -179,14 +220,17 @@ void BRChartSeries::removeSubSeries()
 
 void BRChartSeries::takeNoteOfPointForMinMaxAverage(const BRChartPoint& point)
 {
-    m_minPointValue = std::min(m_minPointValue, point.minValue());
-    m_maxPointValue = std::max(m_maxPointValue, point.maxValue());
-    m_negativePointValuesSum = std::min(m_negativePointValuesSum, point.negativePointValuesSum());
-    m_positivePointValuesSum = std::max(m_positivePointValuesSum, point.positivePointValuesSum());
-    m_averageUnitsSum += point.units();
-    m_averageValueUnitsSum += point.pointValuesSum() * point.units();
-    m_averageValue = m_averageUnitsSum != 0.0 ? m_averageValueUnitsSum / m_averageUnitsSum : 0.0;
-    if (m_superSeries) m_superSeries->takeNoteOfPointForMinMaxAverage(point);
+    const PointTotals totals = totalsOfPoint(point);
+    for (BRChartSeries* series = this; series; series = series->m_superSeries) {
+        series->m_minPointValue = std::min(series->m_minPointValue, totals.min);
+        series->m_maxPointValue = std::max(series->m_maxPointValue, totals.max);
+        series->m_negativePointValuesSum = std::min(series->m_negativePointValuesSum, totals.negativeSum);
+        series->m_positivePointValuesSum = std::max(series->m_positivePointValuesSum, totals.positiveSum);
+        series->m_averageUnitsSum += point.units();
+        series->m_averageValueUnitsSum += totals.sum * point.units();
+        series->m_averageValue =
+            series->m_averageUnitsSum != 0.0 ? series->m_averageValueUnitsSum / series->m_averageUnitsSum : 0.0;
+    }
 }
 
 void BRChartSeries::resetOwnStatistics()
@@ -199,7 +243,9 @@ void BRChartSeries::resetOwnStatistics()
     m_averageValueUnitsSum = 0.0;
     m_averageValue = 0.0;
     m_totalUnits = 0.0;
-    m_maximumValueCount = 0;
+    // A leaf's count follows its own points, and every change of them resets it; a parent's
+    // follows its sub-series, which change without telling it.
+    if (!m_subSeries.empty()) m_maximumValueCount = 0;
 }
 
 void BRChartSeries::resetMinMaxAverage()
