@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void BRChartSeries::prepareForApplyingRollingInterpolation() { resetMinMaxAverage(); }
 
@@ -60,10 +61,15 @@ void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
 {
     const int64_t n = count();
     const bool pointSum = m_usePointSumForRollingInterpolation;
-    auto valueOf = [&](int64_t i) {
+    // The window's two edges and its middle walk the points apart: each point's units and value
+    // are read once into arrays the edges walk, so that a long series is read once, not three
+    // times over.
+    std::vector<double> units(static_cast<size_t>(n)), values(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
         const BRChartPoint& p = m_points[size_t(i)];
-        return pointSum ? p.pointValuesSum() : p.valueAtIndex(valueIndex);
-    };
+        units[size_t(i)] = p.units();
+        values[size_t(i)] = pointSum ? p.pointValuesSum() : p.valueAtIndex(valueIndex);
+    }
 
     double sum = 0.0;
     int64_t left = 0, right = 0;
@@ -72,8 +78,8 @@ void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
     double leftCarry = 0.0, rightCarry = 0.0;
     for (int64_t i = 0; i < n; ++i) {
         while (leftUnits > width && left < i - 1) {
-            const double weight = m_points[size_t(left)].units() + leftCarry;
-            const double v = valueOf(left);
+            const double weight = units[size_t(left)] + leftCarry;
+            const double v = values[size_t(left)];
             if (std::isnan(v)) {
                 leftCarry = weight;
             } else {
@@ -85,8 +91,8 @@ void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
         }
         do {
             if (right >= n) break;
-            const double weight = m_points[size_t(right)].units() + rightCarry;
-            const double v = valueOf(right);
+            const double weight = units[size_t(right)] + rightCarry;
+            const double v = values[size_t(right)];
             if (std::isnan(v)) {
                 rightCarry = weight;
             } else {
@@ -100,8 +106,8 @@ void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
         const double total = leftUnits + rightUnits;
         if (total > 0.0)
             if (auto* value = smoothedValue(m_points[size_t(i)], valueIndex)) value->tempValue = sum / total;
-        leftUnits += m_points[size_t(i)].units();
-        rightUnits -= m_points[size_t(i)].units();
+        leftUnits += units[size_t(i)];
+        rightUnits -= units[size_t(i)];
     }
 }
 
