@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace charttest;
 
@@ -165,6 +167,47 @@ TEST(BRChartSeries, SecondaryPointsRefreshTheValueCount)
     EXPECT_EQ(s->pointsData()[1].valueAtIndex(2), 21);
     EXPECT_TRUE(std::isnan(s->pointsData()[2].valueAtIndex(1))); // beyond the list: one NaN
     EXPECT_EQ(s->maxPointValue(), 21);
+}
+
+// The count is noted as points are taken over or smoothed, and must follow every later change.
+TEST(BRChartSeries, ValueCountFollowsEveryChangeOfThePoints)
+{
+    BRChartSeries s;
+    const auto twoValued = [] {
+        std::vector<BRChartPoint> points;
+        for (int i = 0; i < 5; ++i) points.push_back(point({double(i), kNaN}, 1.0 + i));
+        return points;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int64_t count;
+    };
+    const std::vector<Step> steps = {
+        {"taken over", [&] { s.addPoints(twoValued()); }, 2},
+        {"smoothed",
+         [&] {
+             s.prepareForApplyingRollingInterpolation();
+             s.applyRollingInterpolationUsingWidth(2.0, true);
+         },
+         2},
+        {"taken away", [&] { (void)s.takePoints(); }, 0},
+        {"one value each", [&] { s.addPoints({point({1}), point({2})}); }, 1},
+        {"cleared", [&] { s.clear(); }, 0},
+        {"two again", [&] { s.addPoints(twoValued()); }, 2},
+        {"emptied", [&] { s.removeAllPoints(); }, 0},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(s.maximumNumberOfValuesInPoints(), step.count) << step.what;
+    }
+    // A series that becomes a parent counts its sub-series' values, not its own.
+    s.addPoints({point({1})});
+    EXPECT_EQ(s.maximumNumberOfValuesInPoints(), 1);
+    auto sub = std::make_shared<BRChartSeries>();
+    sub->addPoints(twoValued());
+    s.addSubSeries(sub);
+    EXPECT_EQ(s.maximumNumberOfValuesInPoints(), 2);
 }
 
 TEST(BRChartSeries, LinksToParentAndDelegateCannotDangle)
