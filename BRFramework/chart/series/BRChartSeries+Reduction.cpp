@@ -263,7 +263,9 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
         }
         if (point.needsToBeDisplayed()) memory.required.insert(int64_t(i));
         if (point.visible()) memory.visible.insert(int64_t(i));
-        if (point.isNanPoint()) nanPoints.push_back(int64_t(i));
+        // isNanPoint(), answered from the value at hand for the usual point of one value.
+        const int64_t values = point.valueCount();
+        if (values <= 1 ? values == 0 || !anchor[i] : point.isNanPoint()) nanPoints.push_back(int64_t(i));
     }
     memory.nanPoints = std::move(nanPoints);
     memory.runningRises = rises;
