@@ -192,7 +192,11 @@ TEST(BRChartSeries, ValueCountFollowsEveryChangeOfThePoints)
          },
          2},
         {"taken away", [&] { (void)s.takePoints(); }, 0},
-        {"one value each", [&] { s.addPoints({point({1}), point({2})}); }, 1},
+        {"one value each",
+         [&] {
+             s.addPoints({point({1}), point({2})});
+         },
+         1},
         {"cleared", [&] { s.clear(); }, 0},
         {"two again", [&] { s.addPoints(twoValued()); }, 2},
         {"emptied", [&] { s.removeAllPoints(); }, 0},
