@@ -110,8 +110,9 @@ void BRMarker::setNeedsUpdateConditionally() { setNeedsUpdate(); }
 
 Size BRMarker::contentSize()
 {
-    if (!m_needsUpdate && !isZeroSize(m_contentSize)) return m_contentSize;
+    if ((!m_needsUpdate || m_measuredWhileHeld) && !isZeroSize(m_contentSize)) return m_contentSize;
     m_contentSize = sizeOfContent();
+    m_measuredWhileHeld = m_contentSizeHeld;
     return m_contentSize;
 }
 

@@ -115,11 +115,23 @@ public:
 
     // --- update cycle ---
     bool needsUpdate() const { return m_needsUpdate; }
-    void setNeedsUpdate() { m_needsUpdate = true; }
+    void setNeedsUpdate()
+    {
+        m_needsUpdate = true;
+        m_measuredWhileHeld = false;
+    }
     // Base: setNeedsUpdate. A subclass may first check whether its content really changed.
     virtual void setNeedsUpdateConditionally();
-    // The cached size of the content, measured again while needsUpdate is set or the cache is zero.
+    // The cached size of the content, measured again while needsUpdate is set or the cache is zero;
+    // while held, once at most (until setNeedsUpdate): a host's placement pass moves its markers
+    // several times over without changing what they show, and measuring a bubble's lines of text
+    // is most of a move.
     platform::Size contentSize();
+    void setContentSizeHeld(bool held)
+    {
+        m_contentSizeHeld = held;
+        m_measuredWhileHeld = false;
+    }
     void moveIntoPlaceWithAnimation(bool animated, Completion completion = {});
     // The frame only (for hosts that look at every marker's frame before applying them).
     void moveIntoPlaceNotCommittingLocation();
@@ -293,6 +305,8 @@ private:
     platform::Point m_layerAnchorPoint;
     platform::Size m_contentSize;
     bool m_needsUpdate = true;
+    bool m_contentSizeHeld = false;
+    bool m_measuredWhileHeld = false; // m_contentSize was measured while held
     platform::Point m_anchorOrigin;
     platform::Size m_anchorDimensions;
     double m_anchorRadius = 0.0;

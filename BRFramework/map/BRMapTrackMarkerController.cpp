@@ -181,9 +181,12 @@ void BRMapTrackMarkerController::didUpdateCoordinateMapping(bool zoomChanged, bo
 void BRMapTrackMarkerController::updateMarkerPlacementWithAnimation(bool animated)
 {
     // All frames first, then all layers: markers that look at each other's frames see the new ones.
+    // A bubble moved apart from others is placed again, with the content it was measured with.
+    for (const BRMarkerPtr& marker : m_markers) marker->setContentSizeHeld(true);
     for (const BRMarkerPtr& marker : m_markers) marker->moveIntoPlaceNotCommittingLocation();
     separateMetricBubbles();
     for (const BRMarkerPtr& marker : m_markers) marker->commitLocationWithAnimation(animated);
+    for (const BRMarkerPtr& marker : m_markers) marker->setContentSizeHeld(false);
 }
 
 namespace {

@@ -125,6 +125,34 @@ TEST_F(MarkerBaseTest, MovesMeasureOnceAndRedrawOnlyAfterAnUpdate)
     EXPECT_EQ(paint(), 2u);
 }
 
+// A host's placement pass moves a marker with a pending update several times over: held, it is
+// measured once; a change of content inside the hold, and any move after it, measure again.
+TEST_F(MarkerBaseTest, HeldPlacementMeasuresAPendingUpdateOnce)
+{
+    auto marker = make<BoxMarker>();
+    marker->setContentSizeHeld(true);
+    for (double x : {10.0, 20.0, 30.0}) {
+        marker->setAnchorOrigin({x, 20});
+        marker->moveIntoPlaceNotCommittingLocation();
+    }
+    EXPECT_EQ(marker->measures, 1);
+    EXPECT_EQ(marker->layerFrame(), Rect(30, 20, 60, 40));
+
+    marker->content = {70, 40};
+    marker->setNeedsUpdate();
+    marker->moveIntoPlaceNotCommittingLocation();
+    marker->moveIntoPlaceNotCommittingLocation();
+    EXPECT_EQ(marker->measures, 2);
+    EXPECT_EQ(marker->layerFrame(), Rect(30, 20, 70, 40));
+
+    // Released with the update still pending: measured on each move, as without a hold.
+    marker->setContentSizeHeld(false);
+    marker->moveIntoPlaceNotCommittingLocation();
+    EXPECT_EQ(marker->measures, 3);
+    marker->commitLocationWithAnimation(false);
+    EXPECT_EQ(paint(), 1u);
+}
+
 TEST_F(MarkerBaseTest, NothingMovesWithoutContentOrFrame)
 {
     // A zero content size: no frame, the layer untouched, the completion not run, nothing drawn.
