@@ -4,6 +4,7 @@
 // reworked; BR_WRITE_GOLDEN set writes them again instead (then review and commit them).
 
 #include "src/core/model/Activity.h"
+#include "src/core/model/KesaDataTrackCoordinator.h"
 #include "src/core/model/TrackPoint.h"
 #include "src/core/store/KesaDataPackageSave.h"
 #include "support/TestSupport.h"
@@ -83,6 +84,29 @@ TEST(TrackFileGolden, StoredTrackFilesKeepTheirBytes)
                    "store/track-700-legacy.golden.trackfile");
     expectAsGolden(KesaDataPackageSave::trackFileContents(Activity::compressedTrackData(TrackPointVector(), false)),
                    "store/track-empty.golden.trackfile");
+}
+
+// A golden track file read as a document loads it, point by point against the track it was made of:
+// every field of every point (operator== compares them all, the backup with them).
+void expectGoldenReadsAs(const char* golden, const TrackPointVector& expected)
+{
+    KesaDataTrackCoordinator::LoadInfo info;
+    info.wrapper = platform::FileWrapper::regularFileWithContents(testsupport::readFixture(QString::fromLatin1(golden)));
+    info.storedPointCount = int64_t(expected.size());
+    const std::optional<TrackPointVector> read = KesaDataTrackCoordinator::loadTrackDataUndelayedWithInfo(info);
+    ASSERT_TRUE(read) << golden;
+    ASSERT_EQ(read->size(), expected.size()) << golden;
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE((*read)[i] == expected[i]) << golden << " point " << i << ":\n"
+                                               << (*read)[i].debugDescription().toStdString() << "\nwhere\n"
+                                               << expected[i].debugDescription().toStdString();
+}
+
+TEST(TrackFileGolden, StoredTrackFilesReadBackEveryField)
+{
+    const TrackPointVector track = variedTrack(6000);
+    expectGoldenReadsAs("store/track-6000.golden.trackfile", track);
+    expectGoldenReadsAs("store/track-700-legacy.golden.trackfile", TrackPointVector(track.begin(), track.begin() + 700));
 }
 
 } // namespace
