@@ -246,6 +246,20 @@ bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
 {
     if (!m_valid || hasFailed()) return false;
     Frame& f = m_frames.back();
+    if (!f.layoutSought) {
+        f.layout = layoutOf(f.dict);
+        f.layoutSought = true;
+    }
+    if (f.layout) {
+        const int32_t wanted = keyId(key);
+        const int32_t index = size_t(wanted) < f.layout->indexOf.size() ? f.layout->indexOf[size_t(wanted)] : -1;
+        if (index < 0) return false;
+        if (!m_reader.valueRef(f.dict, uint64_t(index), valueRef, &m_readError)) {
+            failWithReadError();
+            return false;
+        }
+        return true;
+    }
     // Keys are usually read in the order they were written: the stored key after the last one
     // found is tried first, then (an absent key being told by the marks at once) all of them.
     uint64_t index = f.hint;
@@ -267,6 +281,52 @@ bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
     }
     f.hint = index + 1 >= f.dict.count ? 0 : index + 1;
     return true;
+}
+
+const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::layoutOf(const PObject& dict)
+{
+    // Beyond this many keys an object is no record of a few fields, and its keys are searched.
+    constexpr uint64_t kMostLayoutKeys = 64;
+    if (m_storedKeyIds.empty() || dict.count == 0 || dict.count > kMostLayoutKeys) return nullptr;
+    const size_t bytes = size_t(dict.count) * size_t(m_reader.refSize());
+    // The hash of the count and of the first and last eight bytes of the references (they overlap
+    // or repeat for a short dictionary): the sets of one array differ in a key or two, at the end
+    // or in the count, and an unlike set found in a slot is only a slot made again.
+    uint64_t head = 0, tail = 0;
+    std::memcpy(&head, dict.data, std::min<size_t>(bytes, 8));
+    std::memcpy(&tail, dict.data + bytes - std::min<size_t>(bytes, 8), std::min<size_t>(bytes, 8));
+    const uint64_t hash = (head * 0x9E3779B97F4A7C15ull ^ tail) * 0xC2B2AE3D27D4EB4Full ^ dict.count;
+    const KeyLayout*& slot = m_layoutTable[size_t(hash >> (64 - kLayoutBits))];
+    if (slot && slot->keyRefs.size() == bytes && std::memcmp(slot->keyRefs.data(), dict.data, bytes) == 0) return slot;
+    if (const KeyLayout* made = makeLayout(dict, bytes)) slot = made;
+    else return nullptr;
+    return slot;
+}
+
+const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::makeLayout(const PObject& dict, size_t bytes)
+{
+    // A file whose every object stores other keys would otherwise make a table per object.
+    constexpr size_t kMostLayouts = 1024;
+    if (m_layouts.size() >= kMostLayouts) return nullptr;
+    auto layout = std::make_unique<KeyLayout>();
+    layout->keyRefs.assign(dict.data, dict.data + bytes);
+    for (uint64_t i = 0; i < dict.count; ++i) {
+        uint64_t kr = 0;
+        if (!m_reader.keyRef(dict, i, &kr, nullptr)) return nullptr;
+        int32_t& id = m_storedKeyIds[size_t(kr)];
+        if (id == kUnseenKey) {
+            PObject ko;
+            if (!m_reader.object(kr, &ko, nullptr)) return nullptr;
+            id = ko.kind == Kind::AsciiString || ko.kind == Kind::Utf16String ? internKey(BinaryPlistReader::stringValue(ko)) : kNotAKey;
+        }
+        if (id < 0) continue; // no text: matches no key
+        if (size_t(id) >= layout->indexOf.size()) layout->indexOf.resize(size_t(id) + 1, -1);
+        // A key stored twice is found where the search from the last key read finds it.
+        if (layout->indexOf[size_t(id)] >= 0) return nullptr;
+        layout->indexOf[size_t(id)] = int32_t(i);
+    }
+    m_layouts.push_back(std::move(layout));
+    return m_layouts.back().get();
 }
 
 void KeyedUnarchiver::markKeys(Frame& frame)

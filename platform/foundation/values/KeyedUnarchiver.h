@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -105,12 +106,22 @@ public:
     ArchiveClassList acceptedClasses() const { return *m_accepted; }
 
 private:
+    // Where each key of one set of stored keys is, by key number (numbered archives only). The
+    // objects of a long array (a track's points) store the same keys again and again, as the same
+    // references in the same order: their table is made once and found again by those references,
+    // and a key is then found, or known absent, without comparing it with any stored key.
+    struct KeyLayout {
+        std::vector<uint8_t> keyRefs; // the dictionary's key references as stored
+        std::vector<int32_t> indexOf; // by key number: the key's index in the dictionary, or -1
+    };
     struct Frame {
         BinaryPlistReader::Object dict;
         uint64_t hint = 0;
         bool holdsMembers = false; // a collection or preserved object: its members are held strongly
         // Marked once a key was looked for in vain: then another absent key is told at once.
         bool keysMarked = false;
+        bool layoutSought = false; // layout was looked for (nullptr: the keys are searched instead)
+        const KeyLayout* layout = nullptr;
         ArchiveKeyMarks keyMarks;
     };
     struct Slot {
@@ -135,6 +146,11 @@ private:
     bool findKey(QAnyStringView key, uint64_t* valueRef);
     // Marks every key of the frame's dictionary (see Frame::keyMarks).
     void markKeys(Frame& frame);
+    // The layout of the dictionary's keys: one made before for the same stored keys, else a new one;
+    // nullptr when the keys are not all readable texts met once each (they are then searched, and
+    // the search reports what is wrong), or when the coder holds as many layouts as it keeps.
+    const KeyLayout* layoutOf(const BinaryPlistReader::Object& dict);
+    const KeyLayout* makeLayout(const BinaryPlistReader::Object& dict, size_t bytes);
     Value decodeUid(uint64_t uid, const ArchiveClassList& accepted, bool preserveUnknown);
     Value decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserveUnknown);
     Value plainEntry(const BinaryPlistReader::Object& o, const ArchiveClassList& accepted);
@@ -186,6 +202,9 @@ private:
     std::vector<int32_t> m_storedKeyIds; // by object reference: kUnseenKey, kNotAKey or the key's number
     QHash<QString, int32_t> m_keyIds;    // key texts met so far, numbered
     ArchiveKeyCache<int32_t> m_keyCache;
+    std::vector<std::unique_ptr<KeyLayout>> m_layouts; // live as long as the coder: frames point at them
+    static constexpr int kLayoutBits = 6;
+    std::array<const KeyLayout*, size_t(1) << kLayoutBits> m_layoutTable{}; // by the stored keys' hash
     static constexpr size_t kKeptAcceptedNames = 4; // longer lists are checked each time
     struct Acceptance {
         const ArchiveClass* cls = nullptr;
