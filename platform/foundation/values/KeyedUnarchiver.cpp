@@ -475,6 +475,46 @@ std::optional<bool> KeyedUnarchiver::decodeArrayOfUnsharedObjects(ArchiveClassLi
     return ok && !hasFailed();
 }
 
+std::optional<bool> KeyedUnarchiver::decodeUnsharedObject(const char* className, QAnyStringView key,
+                                                          const std::function<bool(KeyedUnarchiver&)>& decode)
+{
+    uint64_t ref = 0, uid = 0, dictRef = 0;
+    if (!findKey(key, &ref) || !m_reader.uid(ref, &uid)) return std::nullopt;
+    PObject dict;
+    if (uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
+        !m_reader.memberRef(m_objectsArray, uid, &dictRef, nullptr) || !m_reader.object(dictRef, &dict, nullptr) ||
+        dict.kind != Kind::Dictionary || int(m_frames.size()) > m_limits.maxDepth)
+        return std::nullopt;
+    if (className != m_unsharedName) {
+        m_unsharedClass = ArchiveClassRegistry::find(className);
+        m_unsharedName = className;
+    }
+    QByteArray unknownName;
+    std::vector<QByteArray> unknownChain;
+    uint64_t classIndex = 0;
+    const ArchiveClass* cls = classOf(dict, true, &unknownName, &unknownChain, &classIndex);
+    if (hasFailed()) return false;
+    if (!cls || cls != m_unsharedClass) return std::nullopt;
+
+    // The frame is opened as decodeUid would open it for an object of the class.
+    Frame& frame = m_frames.emplace_back();
+    frame.dict = dict;
+    frame.hint = classIndex + 1 < dict.count ? classIndex + 1 : 0;
+    const char* const names[] = {className};
+    const ArchiveClassList accepted(names, 1);
+    const ArchiveClassList* savedAccepted = std::exchange(m_accepted, &accepted);
+    const bool savedPreserve = std::exchange(m_preserveUnknown, false);
+    m_slotIndex[size_t(uid)] = kInPlaceSlot;
+    const bool ok = decode(*this);
+    m_slotIndex[size_t(uid)] = 0;
+    m_frames.pop_back();
+    m_accepted = savedAccepted;
+    m_preserveUnknown = savedPreserve;
+    if (!ok && !hasFailed())
+        fail(QStringLiteral("Could not decode an object of class \"%1\"").arg(QString::fromUtf8(cls->name)));
+    return !hasFailed();
+}
+
 bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const ArchiveClass* cls,
                                       const std::function<void(size_t count)>& begin,
                                       const std::function<bool(KeyedUnarchiver&)>& member,

@@ -95,6 +95,16 @@ public:
                                                      const std::function<bool(KeyedUnarchiver&)>& member,
                                                      const std::function<bool(const Value&)>& other);
 
+    // The object under key, of className itself, that nothing else refers to (as
+    // KeyedArchiver::encodeUnsharedObject writes it), decoded by decode(coder) from its keys straight
+    // into the caller's storage instead of into an object of its own. It is not kept for references
+    // to it: a later one decodes it again. nullopt, with nothing decoded, when the value under key is
+    // not such an object (absent, null, of another class, or decoded before): the caller then decodes
+    // it as usual. false when the decode failed (error() says why). className lives for the run, as
+    // the names of an ArchiveClassList do.
+    std::optional<bool> decodeUnsharedObject(const char* className, QAnyStringView key,
+                                             const std::function<bool(KeyedUnarchiver&)>& decode);
+
     // False when the bytes are not a keyed archive (error() says why).
     bool isValid() const { return m_valid; }
     bool hasFailed() const { return m_error.isSet(); }
@@ -221,6 +231,9 @@ private:
     const ArchiveClass* m_numberClass = nullptr;
     const ArchiveClass* m_dataClass = nullptr;
     const ArchiveClass* m_dateClass = nullptr;
+    // The class decodeUnsharedObject was last asked for, by the address of its name.
+    const char* m_unsharedName = nullptr;
+    const ArchiveClass* m_unsharedClass = nullptr;
 };
 
 } // namespace platform

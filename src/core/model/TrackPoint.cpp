@@ -562,7 +562,16 @@ void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
 bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     *this = TrackPoint();
-    if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", kPointCoordinateKey)) setCoordinate(*c);
+    // The point's own coordinate, as this program writes it, is decoded without an object of its own.
+    GeoCoordinate own;
+    const std::optional<bool> inPlace = coder.decodeUnsharedObject(
+        "GeoCoordinate", kPointCoordinateKey, [&own](platform::KeyedUnarchiver& c) { return own.initWithCoder(c); });
+    if (inPlace) {
+        if (!*inPlace) return false;
+        setCoordinate(own);
+    } else if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", kPointCoordinateKey)) {
+        setCoordinate(*c);
+    }
     const Value ts = coder.decodeObjectOfClass("NSDate", kPointTimeStampKey);
     if (ts.isDate()) setTimeStamp(ts.toDate());
     m_timeStampOffset = coder.decodeDoubleForKey(kPointTimeStampOffsetKey);
