@@ -11,6 +11,7 @@
 #include <climits>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -92,6 +93,9 @@ public:
     WholeBufferInflater& operator=(const WholeBufferInflater&) = delete;
 
     libdeflate_decompressor* decompressor() const { return m_decompressor.get(); }
+    // Set while the buffer's contents are lent to a caller (zlibInflateThen): an inflate meanwhile on
+    // the same thread uses an inflater of its own.
+    bool lent = false;
     size_t size() const { return m_size; }
     // Room for at least `bytes`; earlier contents are not kept.
     char* room(size_t bytes)
@@ -129,9 +133,14 @@ enum class WholeBuffer { Inflated, TooLarge, NotInflated };
 // inflate. The output size is not stored in the stream: a guess that proves too small is quadrupled
 // and the stream inflated again, up to `cap` bytes. Anything but a complete stream that fits (corrupt,
 // truncated, trailing bytes) is NotInflated, so that the streaming path tells exactly what is wrong.
-WholeBuffer inflateWholeZlib(const QByteArray& data, qsizetype cap, QByteArray* out)
+// The inflated bytes go to deliver(bytes, size) in the thread's buffer, valid during the call.
+WholeBuffer inflateWholeZlibThen(const QByteArray& data, qsizetype cap,
+                                 const std::function<void(const char* bytes, qsizetype size)>& deliver)
 {
-    thread_local WholeBufferInflater inflater;
+    thread_local WholeBufferInflater threadInflater;
+    std::optional<WholeBufferInflater> spare;
+    if (threadInflater.lent) spare.emplace();
+    WholeBufferInflater& inflater = spare ? *spare : threadInflater;
     if (!inflater.decompressor() || data.isEmpty() || cap <= 0) return WholeBuffer::NotInflated;
     const qsizetype total = data.size();
     qsizetype room = std::min(cap, std::max({total * 8, qsizetype(inflater.size()), qsizetype(4096)}));
@@ -142,7 +151,9 @@ WholeBuffer inflateWholeZlib(const QByteArray& data, qsizetype cap, QByteArray* 
         const libdeflate_result r = libdeflate_zlib_decompress_ex(inflater.decompressor(), data.constData(),
                                                                   size_t(total), buffer, size_t(room), &read, &written);
         if (r == LIBDEFLATE_SUCCESS && read == size_t(total)) {
-            *out = QByteArray(buffer, qsizetype(written));
+            inflater.lent = true;
+            deliver(buffer, qsizetype(written));
+            inflater.lent = false;
             outcome = WholeBuffer::Inflated;
             break;
         }
@@ -155,6 +166,11 @@ WholeBuffer inflateWholeZlib(const QByteArray& data, qsizetype cap, QByteArray* 
     }
     inflater.trim();
     return outcome;
+}
+
+WholeBuffer inflateWholeZlib(const QByteArray& data, qsizetype cap, QByteArray* out)
+{
+    return inflateWholeZlibThen(data, cap, [out](const char* bytes, qsizetype size) { *out = QByteArray(bytes, size); });
 }
 
 std::optional<QByteArray> streamInflate(const QByteArray& data, qsizetype maxSize, Container container,
@@ -411,6 +427,30 @@ std::optional<LargeByteString> zlibDeflateInPieces(const char* data, size_t size
 std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize, Error* error)
 {
     return compression_detail::inflateData(data, maxSize, compression_detail::Container::Zlib, error);
+}
+
+bool zlibInflateThen(const QByteArray& data, qsizetype maxSize, const std::function<void(const QByteArray& inflated)>& use,
+                     Error* error)
+{
+    using namespace compression_detail;
+    if (maxSize < 0) maxSize = 0;
+    bool used = false;
+    const auto lend = [&](const char* bytes, qsizetype size) {
+        if (size > maxSize) return;
+        use(QByteArray::fromRawData(bytes, size));
+        used = true;
+    };
+    switch (inflateWholeZlibThen(data, inflateCap(maxSize), lend)) {
+    case WholeBuffer::Inflated:
+        if (used) return true;
+        [[fallthrough]];
+    case WholeBuffer::TooLarge: return fail(error, kCompressionTooLarge, tooLargeText(maxSize));
+    case WholeBuffer::NotInflated: break;
+    }
+    const std::optional<QByteArray> inflated = streamInflate(data, maxSize, Container::Zlib, error);
+    if (!inflated) return false;
+    use(*inflated);
+    return true;
 }
 
 uint32_t crc32(const QByteArray& data)

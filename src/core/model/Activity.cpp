@@ -775,9 +775,29 @@ std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArr
     };
     if (data.isEmpty()) return refuse(QStringLiteral("The track is empty"));
     const qsizetype bound = storedPointCount ? maxInflatedTrackBytesForPoints(*storedPointCount) : kMaxInflatedTrackBytes;
+    // The archive is decoded in the inflater's own buffer: it is read once, and copying its
+    // megabytes into fresh memory would cost about as much as reading them.
+    std::optional<TrackPointVector> track;
+    std::optional<QString> refusal;
+    const auto decode = [&track, &refusal](const QByteArray& archive) {
+        platform::KeyedUnarchiver coder(archive);
+        if (!coder.isValid()) {
+            refusal = coder.error().text;
+            return;
+        }
+        if (!coder.containsValueForKey(u"track")) return;
+        track = TrackPoint::decodeTrack(coder, u"track");
+        if (coder.hasFailed()) {
+            refusal = coder.error().text;
+            track.reset();
+            return;
+        }
+        // A null "track" is no track: an empty one would wipe the activity's point count once installed.
+        if (track && track->empty() && coder.decodeObjectOfClasses({"NSArray", "NSMutableArray"}, u"track").isNull())
+            track.reset();
+    };
     platform::Error inflateError;
-    const auto archive = platform::zlibInflate(data, bound, &inflateError);
-    if (!archive) {
+    if (!platform::zlibInflateThen(data, bound, decode, &inflateError)) {
         if (storedPointCount && inflateError.code == platform::kCompressionTooLarge)
             inflateError.text = QStringLiteral("The track inflates to more than %1 points could take (%2 bytes)")
                                     .arg(*storedPointCount)
@@ -785,14 +805,7 @@ std::optional<TrackPointVector> Activity::trackFromCompressedData(const QByteArr
         if (error) *error = inflateError;
         return std::nullopt;
     }
-    platform::KeyedUnarchiver coder(*archive);
-    if (!coder.isValid()) return refuse(coder.error().text);
-    if (!coder.containsValueForKey(u"track")) return refuse(QStringLiteral("The track archive holds no track"));
-    auto track = TrackPoint::decodeTrack(coder, u"track");
-    if (coder.hasFailed()) return refuse(coder.error().text);
-    // A null "track" is no track: an empty one would wipe the activity's point count once installed.
-    if (track && track->empty() && coder.decodeObjectOfClasses({"NSArray", "NSMutableArray"}, u"track").isNull())
-        return refuse(QStringLiteral("The track archive holds no track"));
+    if (refusal) return refuse(*refusal);
     if (!track) return refuse(QStringLiteral("The track archive holds no track"));
     return track;
 }
