@@ -59,6 +59,7 @@ const ArchiveClassList& noClasses()
     return none;
 }
 
+constexpr QStringView kClassKey = u"$class";
 const char* const kAnyClass[] = {"NSObject"};
 const char* const kKeyClasses[] = {"NSString", "NSNumber"};
 const char* const kStringClass[] = {"NSString"};
@@ -149,7 +150,10 @@ inline bool KeyedUnarchiver::lookup(const PObject& dict, QAnyStringView key, uin
                                     uint64_t* valueRef)
 {
     if (m_storedKeyIds.empty()) return scanKeys(dict, key, kNotAKey, start, index, valueRef);
-    const int32_t wanted = keyId(key);
+    // Every object names its class: that key's number is kept rather than looked up each time.
+    const bool isClassKey = key.data() == kClassKey.data();
+    if (isClassKey && m_classKeyId < 0) m_classKeyId = keyId(key);
+    const int32_t wanted = isClassKey ? m_classKeyId : keyId(key);
     if (keyAt(dict, start, wanted, valueRef)) {
         *index = start;
         return true;
@@ -738,7 +742,7 @@ const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
 {
     Error err;
     uint64_t index = 0, ref = 0;
-    if (!lookup(dict, u"$class", 0, classIndex, &ref)) {
+    if (!lookup(dict, kClassKey, 0, classIndex, &ref)) {
         fail(QStringLiteral("Archived object without a class"));
         return nullptr;
     }
