@@ -170,7 +170,8 @@ WholeBuffer inflateWholeZlibThen(const QByteArray& data, qsizetype cap,
 
 WholeBuffer inflateWholeZlib(const QByteArray& data, qsizetype cap, QByteArray* out)
 {
-    return inflateWholeZlibThen(data, cap, [out](const char* bytes, qsizetype size) { *out = QByteArray(bytes, size); });
+    return inflateWholeZlibThen(data, cap,
+                                [out](const char* bytes, qsizetype size) { *out = QByteArray(bytes, size); });
 }
 
 std::optional<QByteArray> streamInflate(const QByteArray& data, qsizetype maxSize, Container container,
@@ -429,8 +430,8 @@ std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize,
     return compression_detail::inflateData(data, maxSize, compression_detail::Container::Zlib, error);
 }
 
-bool zlibInflateThen(const QByteArray& data, qsizetype maxSize, const std::function<void(const QByteArray& inflated)>& use,
-                     Error* error)
+bool zlibInflateThen(const QByteArray& data, qsizetype maxSize,
+                     const std::function<void(const QByteArray& inflated)>& use, Error* error)
 {
     using namespace compression_detail;
     if (maxSize < 0) maxSize = 0;

@@ -65,8 +65,8 @@ std::optional<QByteArray> zlibInflate(const QByteArray& data, qsizetype maxSize 
 // (nearly every one) is lent in this thread's inflating buffer, for a caller that reads it once (an
 // archive decoded and dropped) and so needs no copy of its megabytes. `inflated` is valid during the
 // call only; what must outlive it is copied. false (use not called) when inflating fails.
-bool zlibInflateThen(const QByteArray& data, qsizetype maxSize, const std::function<void(const QByteArray& inflated)>& use,
-                     Error* error = nullptr);
+bool zlibInflateThen(const QByteArray& data, qsizetype maxSize,
+                     const std::function<void(const QByteArray& inflated)>& use, Error* error = nullptr);
 
 // gzip with a minimal header (no file name, time stamp 0, OS "Unix" as zlib writes it). Inflating accepts any valid
 // header (extra field, name, comment, header CRC) and several members one after another.

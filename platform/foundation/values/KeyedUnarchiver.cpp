@@ -302,8 +302,10 @@ const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::layoutOf(const PObject& dict)
     const uint64_t hash = (head * 0x9E3779B97F4A7C15ull ^ tail) * 0xC2B2AE3D27D4EB4Full ^ dict.count;
     const KeyLayout*& slot = m_layoutTable[size_t(hash >> (64 - kLayoutBits))];
     if (slot && slot->keyRefs.size() == bytes && std::memcmp(slot->keyRefs.data(), dict.data, bytes) == 0) return slot;
-    if (const KeyLayout* made = makeLayout(dict, bytes)) slot = made;
-    else return nullptr;
+    if (const KeyLayout* made = makeLayout(dict, bytes))
+        slot = made;
+    else
+        return nullptr;
     return slot;
 }
 
@@ -321,7 +323,9 @@ const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::makeLayout(const PObject& dic
         if (id == kUnseenKey) {
             PObject ko;
             if (!m_reader.object(kr, &ko, nullptr)) return nullptr;
-            id = ko.kind == Kind::AsciiString || ko.kind == Kind::Utf16String ? internKey(BinaryPlistReader::stringValue(ko)) : kNotAKey;
+            id = ko.kind == Kind::AsciiString || ko.kind == Kind::Utf16String
+                     ? internKey(BinaryPlistReader::stringValue(ko))
+                     : kNotAKey;
         }
         if (id < 0) continue; // no text: matches no key
         if (size_t(id) >= layout->indexOf.size()) layout->indexOf.resize(size_t(id) + 1, -1);

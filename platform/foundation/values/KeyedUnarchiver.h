@@ -212,7 +212,7 @@ private:
     std::vector<int32_t> m_storedKeyIds; // by object reference: kUnseenKey, kNotAKey or the key's number
     QHash<QString, int32_t> m_keyIds;    // key texts met so far, numbered
     ArchiveKeyCache<int32_t> m_keyCache;
-    int32_t m_classKeyId = -1; // the number of "$class" once looked up
+    int32_t m_classKeyId = -1;                         // the number of "$class" once looked up
     std::vector<std::unique_ptr<KeyLayout>> m_layouts; // live as long as the coder: frames point at them
     static constexpr int kLayoutBits = 6;
     std::array<const KeyLayout*, size_t(1) << kLayoutBits> m_layoutTable{}; // by the stored keys' hash

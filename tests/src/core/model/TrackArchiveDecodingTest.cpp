@@ -22,9 +22,9 @@ using WritePoint = std::function<void(KeyedArchiver&)>;
 
 TrackPoint ordinaryTrackPoint(int i)
 {
-    TrackPoint p = TrackPoint::initWithTimeStamp(Date(600000000.0 + i), 0, 46.0 + i * 1e-5, 7.0 + i * 1e-5, 500.0 + i % 7,
-                                                 500.0 + i % 7, i * 3.0, 3.0 + i % 3, 15.0, 120 + i % 30, 80 + i % 5,
-                                                 i % 4 == 0 ? std::optional<int64_t>() : std::optional<int64_t>(200 + i % 9));
+    TrackPoint p = TrackPoint::initWithTimeStamp(
+        Date(600000000.0 + i), 0, 46.0 + i * 1e-5, 7.0 + i * 1e-5, 500.0 + i % 7, 500.0 + i % 7, i * 3.0, 3.0 + i % 3,
+        15.0, 120 + i % 30, 80 + i % 5, i % 4 == 0 ? std::optional<int64_t>() : std::optional<int64_t>(200 + i % 9));
     return p;
 }
 
@@ -176,8 +176,8 @@ TEST(TrackArchiveDecoding, OlderAndForeignFormsDecodeFieldByField)
         ASSERT_EQ(track->size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_TRUE((*track)[i] == expected[i]) << "point " << i << ":\n"
-                                                   << (*track)[i].debugDescription().toStdString() << "\nwhere\n"
-                                                   << expected[i].debugDescription().toStdString();
+                                                    << (*track)[i].debugDescription().toStdString() << "\nwhere\n"
+                                                    << expected[i].debugDescription().toStdString();
     }
 }
 
@@ -195,8 +195,7 @@ TEST(TrackArchiveDecoding, ValuesOfTheWrongKindRefuseTheTrack)
          [](KeyedArchiver& a) {
              a.encodeObject(Value(platform::ObjectPtr(std::make_shared<GeoCoordinate>(1.0, 2.0, 0, 0))), u"backup");
          }},
-        {"a text for the time",
-         [](KeyedArchiver& a) { a.encodeObject(Value(QStringLiteral("noon")), u"timeStamp"); }},
+        {"a text for the time", [](KeyedArchiver& a) { a.encodeObject(Value(QStringLiteral("noon")), u"timeStamp"); }},
         {"a track point for the coordinate",
          [](KeyedArchiver& a) { a.encodeObject(ordinaryTrackPoint(3).toValue(), u"coordinate"); }},
     };

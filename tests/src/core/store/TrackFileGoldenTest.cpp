@@ -91,7 +91,8 @@ TEST(TrackFileGolden, StoredTrackFilesKeepTheirBytes)
 void expectGoldenReadsAs(const char* golden, const TrackPointVector& expected)
 {
     KesaDataTrackCoordinator::LoadInfo info;
-    info.wrapper = platform::FileWrapper::regularFileWithContents(testsupport::readFixture(QString::fromLatin1(golden)));
+    info.wrapper =
+        platform::FileWrapper::regularFileWithContents(testsupport::readFixture(QString::fromLatin1(golden)));
     info.storedPointCount = int64_t(expected.size());
     const std::optional<TrackPointVector> read = KesaDataTrackCoordinator::loadTrackDataUndelayedWithInfo(info);
     ASSERT_TRUE(read) << golden;
@@ -106,7 +107,8 @@ TEST(TrackFileGolden, StoredTrackFilesReadBackEveryField)
 {
     const TrackPointVector track = variedTrack(6000);
     expectGoldenReadsAs("store/track-6000.golden.trackfile", track);
-    expectGoldenReadsAs("store/track-700-legacy.golden.trackfile", TrackPointVector(track.begin(), track.begin() + 700));
+    expectGoldenReadsAs("store/track-700-legacy.golden.trackfile",
+                        TrackPointVector(track.begin(), track.begin() + 700));
 }
 
 } // namespace
