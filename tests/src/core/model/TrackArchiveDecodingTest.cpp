@@ -8,6 +8,7 @@
 
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/values/KeyedArchiver.h"
+#include "platform/foundation/values/KeyedUnarchiver.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,31 @@ TEST(TrackArchiveDecoding, ValuesOfTheWrongKindRefuseTheTrack)
         platform::Error error;
         EXPECT_FALSE(decoded(trackArchive({c.write}), &error));
         EXPECT_FALSE(error.text.isEmpty());
+    }
+}
+
+// Damage anywhere in a track's archive (its points' keys, their references, the tables) either still
+// reads as a track or refuses it, saying why: never a crash, never a refusal without a reason.
+TEST(TrackArchiveDecoding, DamagedArchivesAreReadOrRefusedCleanly)
+{
+    const QByteArray archive = trackArchive({});
+    const auto expectReadOrRefused = [](const QByteArray& bytes, qsizetype at) {
+        platform::KeyedUnarchiver coder(bytes);
+        if (!TrackPoint::decodeTrack(coder, u"track")) {
+            EXPECT_FALSE(coder.error().text.isEmpty()) << "byte " << at;
+        }
+    };
+    for (qsizetype at = 8; at < archive.size(); at += 1499) {
+        for (const char value : {'\x00', '\xFF', '\x55'}) {
+            QByteArray damaged = archive;
+            damaged[at] = value;
+            expectReadOrRefused(damaged, at);
+        }
+    }
+    for (const qsizetype kept : {archive.size() / 3, archive.size() - 40}) {
+        platform::Error error;
+        EXPECT_FALSE(decoded(archive.left(kept), &error)) << kept;
+        EXPECT_FALSE(error.text.isEmpty()) << kept;
     }
 }
 
