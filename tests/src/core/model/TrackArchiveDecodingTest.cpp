@@ -215,9 +215,7 @@ TEST(TrackArchiveDecoding, DamagedArchivesAreReadOrRefusedCleanly)
     const QByteArray archive = trackArchive({});
     const auto expectReadOrRefused = [](const QByteArray& bytes, qsizetype at) {
         platform::KeyedUnarchiver coder(bytes);
-        if (!TrackPoint::decodeTrack(coder, u"track")) {
-            EXPECT_FALSE(coder.error().text.isEmpty()) << "byte " << at;
-        }
+        if (!TrackPoint::decodeTrack(coder, u"track")) { EXPECT_FALSE(coder.error().text.isEmpty()) << "byte " << at; }
     };
     for (qsizetype at = 8; at < archive.size(); at += 1499) {
         for (const char value : {'\x00', '\xFF', '\x55'}) {
