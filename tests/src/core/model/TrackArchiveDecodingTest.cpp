@@ -9,7 +9,9 @@
 #include "platform/foundation/values/Compression.h"
 #include "platform/foundation/values/KeyedArchiver.h"
 #include "platform/foundation/values/KeyedUnarchiver.h"
+#include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -229,6 +231,62 @@ TEST(TrackArchiveDecoding, DamagedArchivesAreReadOrRefusedCleanly)
         EXPECT_FALSE(decoded(archive.left(kept), &error)) << kept;
         EXPECT_FALSE(error.text.isEmpty()) << kept;
     }
+}
+
+// Every field of a point (those operator== compares), absent ones told apart from zero.
+void addFields(QCryptographicHash& digest, const TrackPoint& p)
+{
+    const auto add = [&digest](auto value) { digest.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value)); };
+    const auto addOptional = [&add](const auto& value) {
+        add(bool(value));
+        if (value) add(*value);
+    };
+    add(p.hasTimeStamp());
+    if (p.hasTimeStamp()) add(p.timeStamp()->timeIntervalSinceReferenceDate);
+    for (const double d : {p.timeStampOffset(), p.latitude(), p.longitude(), p.altitudeRaw(), p.altitude()}) add(d);
+    for (const std::optional<double>& d :
+         {p.distance(), p.speed(), p.temperature(), p.verticalOscillation(), p.stanceTime(), p.leftRightBalance()})
+        addOptional(d);
+    for (const std::optional<int64_t>& i : {p.heartrate(), p.cadence(), p.power()}) addOptional(i);
+    add(p.gearInfo());
+    add(p.pointFlags());
+    add(p.isCoordinateIgnored());
+    add(p.backupAvailable());
+    if (p.backupAvailable()) addFields(digest, *p.sharedBackup());
+}
+
+// What the decoder makes of damage, pinned: for bytes damaged all over a track's archive, whether the
+// track is refused or, when it still reads, what it reads as (the digest of the decoded points written
+// again). Written by the decoder as it stood before its lookups were made faster; a faster decoder
+// must refuse the same archives and read the others to the same points. BR_WRITE_GOLDEN set writes
+// the file again instead (then review and commit it).
+TEST(TrackArchiveDecoding, DamageIsRefusedOrReadAsBefore)
+{
+    const QByteArray archive = trackArchive({});
+    const auto outcome = [](const QByteArray& bytes) {
+        platform::KeyedUnarchiver coder(bytes);
+        const std::optional<TrackPointVector> track = TrackPoint::decodeTrack(coder, u"track");
+        if (!track) return QByteArray("refused");
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        for (const TrackPoint& p : *track) addFields(digest, p);
+        return QByteArray::number(qulonglong(track->size())) + ' ' + digest.result().toHex().left(16);
+    };
+    QByteArray outcomes;
+    for (qsizetype at = 8; at < archive.size(); at += 401) {
+        const char original = archive[at];
+        for (const char value : {'\x00', '\xFF', char(original ^ 0x01)}) {
+            QByteArray damaged = archive;
+            damaged[at] = value;
+            outcomes += QByteArray::number(qlonglong(at)) + ' ' + QByteArray::number(uchar(value), 16) + ": " +
+                        outcome(damaged) + '\n';
+        }
+    }
+    const QString golden = QStringLiteral("model/track-damage-outcomes.golden.txt");
+    if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", golden, outcomes)) return;
+    const QList<QByteArray> expected = testsupport::readFixture(golden).split('\n');
+    const QList<QByteArray> found = outcomes.split('\n');
+    ASSERT_EQ(found.size(), expected.size());
+    for (qsizetype i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].toStdString(), expected[i].toStdString());
 }
 
 } // namespace
