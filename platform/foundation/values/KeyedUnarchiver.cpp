@@ -123,6 +123,18 @@ inline int32_t KeyedUnarchiver::keyId(QAnyStringView key)
     return m_keyCache.valueFor(key, [this](QAnyStringView k) { return internKey(k.toString()); });
 }
 
+int32_t KeyedUnarchiver::keyId(DecodeKey key)
+{
+    const ArchiveReadKey* read = key.readKey();
+    if (!read) return keyId(key.text());
+    // Numbered once per coder by its text, then found by its own number.
+    const size_t n = read->number();
+    if (n >= m_readKeyIds.size()) m_readKeyIds.resize(n + 1, kUnseenKey);
+    int32_t& id = m_readKeyIds[n];
+    if (id == kUnseenKey) id = keyId(key.text());
+    return id;
+}
+
 bool KeyedUnarchiver::storedKeyId(uint64_t keyRef, int32_t* id)
 {
     int32_t& known = m_storedKeyIds[size_t(keyRef)];
@@ -246,7 +258,7 @@ void KeyedUnarchiver::open(const QByteArray& data)
     m_valid = true;
 }
 
-bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
+bool KeyedUnarchiver::findKey(DecodeKey key, uint64_t* valueRef)
 {
     if (!m_valid || hasFailed()) return false;
     Frame& f = m_frames.back();
@@ -276,10 +288,10 @@ bool KeyedUnarchiver::findKey(QAnyStringView key, uint64_t* valueRef)
         }
     }
     if (f.keysMarked) {
-        const std::optional<uint64_t> mark = ArchiveKeyMarks::markOf(key);
+        const std::optional<uint64_t> mark = ArchiveKeyMarks::markOf(key.text());
         if (mark && !f.keyMarks.mayHold(*mark)) return false;
     }
-    if (!scanKeys(f.dict, key, wanted, f.hint, &index, valueRef)) {
+    if (!scanKeys(f.dict, key.text(), wanted, f.hint, &index, valueRef)) {
         if (!f.keysMarked && !hasFailed()) markKeys(f);
         return false;
     }
@@ -371,7 +383,7 @@ std::optional<Value> KeyedUnarchiver::unarchivedObjectOfClasses(ArchiveClassList
     return v;
 }
 
-Value KeyedUnarchiver::decodeObjectOfClasses(ArchiveClassList classes, QAnyStringView key)
+Value KeyedUnarchiver::decodeObjectOfClasses(ArchiveClassList classes, DecodeKey key)
 {
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return Value();
@@ -483,7 +495,7 @@ std::optional<bool> KeyedUnarchiver::decodeArrayOfUnsharedObjects(ArchiveClassLi
     return ok && !hasFailed();
 }
 
-std::optional<bool> KeyedUnarchiver::decodeUnsharedObject(const char* className, QAnyStringView key,
+std::optional<bool> KeyedUnarchiver::decodeUnsharedObject(const char* className, DecodeKey key,
                                                           const std::function<bool(KeyedUnarchiver&)>& decode)
 {
     uint64_t ref = 0, uid = 0, dictRef = 0;
@@ -868,7 +880,8 @@ Value KeyedUnarchiver::decodeDateObject(const PObject& dict, uint64_t hint)
     Frame& frame = m_frames.emplace_back();
     frame.dict = dict;
     frame.hint = hint;
-    const double time = decodeDoubleForKey(u"NS.time");
+    static const ArchiveReadKey timeKey(u"NS.time"); // a track's every point has a date
+    const double time = decodeDoubleForKey(timeKey);
     m_frames.pop_back();
     return hasFailed() ? Value() : Value(Date(time));
 }
@@ -929,7 +942,7 @@ bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
 
 // ---- Scalars -----------------------------------------------------------------------------------
 
-bool KeyedUnarchiver::number(QAnyStringView key, PObject* out)
+bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
 {
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return false;
@@ -963,7 +976,7 @@ double KeyedUnarchiver::numberValue(const PObject& o)
     }
 }
 
-bool KeyedUnarchiver::decodeBoolForKey(QAnyStringView key)
+bool KeyedUnarchiver::decodeBoolForKey(DecodeKey key)
 {
     PObject o;
     if (!number(key, &o)) return false;
@@ -971,7 +984,7 @@ bool KeyedUnarchiver::decodeBoolForKey(QAnyStringView key)
     return numberValue(o) != 0.0;
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(QAnyStringView key)
+int64_t KeyedUnarchiver::decodeInt64ForKey(DecodeKey key)
 {
     PObject o;
     if (!number(key, &o)) return 0;
@@ -983,13 +996,13 @@ int64_t KeyedUnarchiver::decodeInt64ForKey(QAnyStringView key)
     return clampToInt64(numberValue(o));
 }
 
-int32_t KeyedUnarchiver::decodeInt32ForKey(QAnyStringView key)
+int32_t KeyedUnarchiver::decodeInt32ForKey(DecodeKey key)
 {
     const int64_t v = decodeInt64ForKey(key);
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(QAnyStringView key)
+double KeyedUnarchiver::decodeDoubleForKey(DecodeKey key)
 {
     PObject o;
     if (!number(key, &o)) return 0.0;
@@ -997,12 +1010,12 @@ double KeyedUnarchiver::decodeDoubleForKey(QAnyStringView key)
     return numberValue(o);
 }
 
-float KeyedUnarchiver::decodeFloatForKey(QAnyStringView key)
+float KeyedUnarchiver::decodeFloatForKey(DecodeKey key)
 {
     return float(decodeDoubleForKey(key));
 }
 
-QByteArray KeyedUnarchiver::decodeBytesForKey(QAnyStringView key)
+QByteArray KeyedUnarchiver::decodeBytesForKey(DecodeKey key)
 {
     Error err;
     uint64_t ref = 0;
@@ -1032,7 +1045,7 @@ QByteArray KeyedUnarchiver::decodeBytesForKey(QAnyStringView key)
     return o.kind == Kind::Data ? BinaryPlistReader::dataValue(o) : QByteArray();
 }
 
-bool KeyedUnarchiver::containsValueForKey(QAnyStringView key)
+bool KeyedUnarchiver::containsValueForKey(DecodeKey key)
 {
     uint64_t ref = 0;
     return findKey(key, &ref);

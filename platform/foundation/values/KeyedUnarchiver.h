@@ -3,6 +3,7 @@
 #include "platform/foundation/values/ArchiveClassRegistry.h"
 #include "platform/foundation/values/ArchiveKeyCache.h"
 #include "platform/foundation/values/ArchiveKeyMarks.h"
+#include "platform/foundation/values/ArchiveReadKey.h"
 #include "platform/foundation/values/BinaryPlist.h"
 #include "platform/foundation/values/Error.h"
 #include "platform/foundation/values/Coder.h"
@@ -48,12 +49,12 @@ public:
 
     // Objects. Plain values come back as platform::Value (strings, numbers, dates, data, arrays,
     // dictionaries, sets); registered classes as Value holding the object.
-    Value decodeObjectOfClasses(ArchiveClassList classes, QAnyStringView key);
-    Value decodeObjectOfClass(const char* className, QAnyStringView key)
+    Value decodeObjectOfClasses(ArchiveClassList classes, DecodeKey key);
+    Value decodeObjectOfClass(const char* className, DecodeKey key)
     {
         return decodeObjectOfClasses({className}, key);
     }
-    template <class T> std::shared_ptr<T> decodeObjectOfClass(const char* className, QAnyStringView key)
+    template <class T> std::shared_ptr<T> decodeObjectOfClass(const char* className, DecodeKey key)
     {
         return decodeObjectOfClasses({className}, key).toObject<T>();
     }
@@ -67,14 +68,14 @@ public:
     Value decodeAnyObject(QAnyStringView key);
 
     // Scalars. Any stored number converts; an absent key gives 0 / false / empty.
-    bool decodeBoolForKey(QAnyStringView key);
-    int32_t decodeInt32ForKey(QAnyStringView key);
-    int64_t decodeInt64ForKey(QAnyStringView key);
-    int64_t decodeIntegerForKey(QAnyStringView key) { return decodeInt64ForKey(key); }
-    double decodeDoubleForKey(QAnyStringView key);
-    float decodeFloatForKey(QAnyStringView key);
-    QByteArray decodeBytesForKey(QAnyStringView key);
-    bool containsValueForKey(QAnyStringView key);
+    bool decodeBoolForKey(DecodeKey key);
+    int32_t decodeInt32ForKey(DecodeKey key);
+    int64_t decodeInt64ForKey(DecodeKey key);
+    int64_t decodeIntegerForKey(DecodeKey key) { return decodeInt64ForKey(key); }
+    double decodeDoubleForKey(DecodeKey key);
+    float decodeFloatForKey(DecodeKey key);
+    QByteArray decodeBytesForKey(DecodeKey key);
+    bool containsValueForKey(DecodeKey key);
     // The keys of the object being decoded, in stored order ("$class" left out).
     QStringList allKeys();
     // An inline array of object references (what NSArray stores under "NS.objects"); the members
@@ -102,7 +103,7 @@ public:
     // not such an object (absent, null, of another class, or decoded before): the caller then decodes
     // it as usual. false when the decode failed (error() says why). className lives for the run, as
     // the names of an ArchiveClassList do.
-    std::optional<bool> decodeUnsharedObject(const char* className, QAnyStringView key,
+    std::optional<bool> decodeUnsharedObject(const char* className, DecodeKey key,
                                              const std::function<bool(KeyedUnarchiver&)>& decode);
 
     // False when the bytes are not a keyed archive (error() says why).
@@ -144,6 +145,7 @@ private:
     // Key texts are numbered once per archive: the caller's key by the address of its text
     // (confirmed by content), a stored key by its object reference. A lookup compares numbers.
     int32_t keyId(QAnyStringView key);
+    int32_t keyId(DecodeKey key);
     bool storedKeyId(uint64_t keyRef, int32_t* id);
     int32_t internKey(const QString& text);
     // Finds key in dict, looking first at index start, then at every key from there on.
@@ -153,7 +155,7 @@ private:
     // Every key from index start on, compared by number (wanted) in numbered archives, else by text.
     bool scanKeys(const BinaryPlistReader::Object& dict, QAnyStringView key, int32_t wanted, uint64_t start,
                   uint64_t* index, uint64_t* valueRef);
-    bool findKey(QAnyStringView key, uint64_t* valueRef);
+    bool findKey(DecodeKey key, uint64_t* valueRef);
     // Marks every key of the frame's dictionary (see Frame::keyMarks).
     void markKeys(Frame& frame);
     // The layout of the dictionary's keys: one made before for the same stored keys, else a new one;
@@ -188,7 +190,7 @@ private:
     bool fail(const QString& text);
     // Stops the decode with m_readError and clears it for the next read.
     void failWithReadError();
-    bool number(QAnyStringView key, BinaryPlistReader::Object* out);
+    bool number(DecodeKey key, BinaryPlistReader::Object* out);
     static double numberValue(const BinaryPlistReader::Object& o);
 
     QByteArray m_data;
@@ -211,6 +213,7 @@ private:
     std::vector<ResolvedClass> m_classes;
     std::vector<int32_t> m_storedKeyIds; // by object reference: kUnseenKey, kNotAKey or the key's number
     QHash<QString, int32_t> m_keyIds;    // key texts met so far, numbered
+    std::vector<int32_t> m_readKeyIds;   // by ArchiveReadKey::number(): kUnseenKey or the key's number
     ArchiveKeyCache<int32_t> m_keyCache;
     int32_t m_classKeyId = -1;                         // the number of "$class" once looked up
     std::vector<std::unique_ptr<KeyLayout>> m_layouts; // live as long as the coder: frames point at them

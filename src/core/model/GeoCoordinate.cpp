@@ -35,7 +35,7 @@ QByteArray littleEndianBlock(double value)
 }
 
 // The number in a legacy block; 0 when the key is absent or the block is not 8 bytes long.
-double numberFromBlock(platform::KeyedUnarchiver& coder, const char* key)
+double numberFromBlock(platform::KeyedUnarchiver& coder, const platform::ArchiveReadKey& key)
 {
     if (!coder.containsValueForKey(key)) return 0;
     const QByteArray block = coder.decodeBytesForKey(key);
@@ -62,12 +62,15 @@ void GeoCoordinate::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool GeoCoordinate::initWithCoder(platform::KeyedUnarchiver& coder)
 {
+    // Read from every point of a track: numbered once, not looked up by their texts each time.
+    using Key = platform::ArchiveReadKey;
+    static const Key doublesKey(kGeoDoublesKey), isIgnoredKey(kIsIgnoredKey);
+    static const Key keys[] = {Key(kLatitudeKey), Key(kLongitudeKey), Key(kAltitudeRawKey), Key(kAltitudeKey)};
     double* const fields[] = {&m_latitude, &m_longitude, &m_altitudeRaw, &m_altitude};
-    const char* const keys[] = {kLatitudeKey, kLongitudeKey, kAltitudeRawKey, kAltitudeKey};
-    const bool doubles = coder.decodeBoolForKey(kGeoDoublesKey);
+    const bool doubles = coder.decodeBoolForKey(doublesKey);
     for (int i = 0; i < 4; ++i)
         *fields[i] = doubles ? coder.decodeDoubleForKey(keys[i]) : numberFromBlock(coder, keys[i]);
-    m_isIgnored = coder.decodeBoolForKey(kIsIgnoredKey);
+    m_isIgnored = coder.decodeBoolForKey(isIgnoredKey);
     return !coder.hasFailed();
 }
 

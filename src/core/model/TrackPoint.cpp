@@ -561,55 +561,65 @@ void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
 {
+    // Read from every point of a track: numbered once, not looked up by their texts each time.
+    using Key = platform::ArchiveReadKey;
+    static const Key coordinate(kPointCoordinateKey), timeStamp(kPointTimeStampKey),
+        timeStampOffset(kPointTimeStampOffsetKey), distance(kPointDistanceKey), speed(kPointSpeedKey),
+        temperature(kPointTemperatureKey), nheartrate(kPointNHeartrateKey), ncadence(kPointNCadenceKey),
+        npower(kPointNPowerKey), pointFlags(kPointPointFlagsKey), isStop(kPointIsStopKey),
+        isForcedStop(kPointIsForcedStopKey), isSplitPoint(kPointIsSplitPointKey), backup(kPointBackupKey),
+        verticalOscillation(kPointVerticalOscillationKey), stanceTime(kPointStanceTimeKey),
+        balanceLeftBased(kPointBalanceLeftBasedKey), gearInfo(kPointGearInfoKey), heartrate(kPointLegacyHeartrateKey),
+        cadence(kPointLegacyCadenceKey), power(kPointLegacyPowerKey), balance(kPointLegacyBalanceKey);
     *this = TrackPoint();
     // The point's own coordinate, as this program writes it, is decoded without an object of its own.
     GeoCoordinate own;
     const std::optional<bool> inPlace = coder.decodeUnsharedObject(
-        "GeoCoordinate", kPointCoordinateKey, [&own](platform::KeyedUnarchiver& c) { return own.initWithCoder(c); });
+        "GeoCoordinate", coordinate, [&own](platform::KeyedUnarchiver& c) { return own.initWithCoder(c); });
     if (inPlace) {
         if (!*inPlace) return false;
         setCoordinate(own);
-    } else if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", kPointCoordinateKey)) {
+    } else if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", coordinate)) {
         setCoordinate(*c);
     }
-    const Value ts = coder.decodeObjectOfClass("NSDate", kPointTimeStampKey);
+    const Value ts = coder.decodeObjectOfClass("NSDate", timeStamp);
     if (ts.isDate()) setTimeStamp(ts.toDate());
-    m_timeStampOffset = coder.decodeDoubleForKey(kPointTimeStampOffsetKey);
-    const auto number = [&coder](const QString& key) { return coder.decodeObjectOfClass("NSNumber", key); };
-    setDistance(trackPointDouble(number(kPointDistanceKey)));
-    setSpeed(trackPointDouble(number(kPointSpeedKey)));
-    setTemperature(trackPointDouble(number(kPointTemperatureKey)));
-    if (coder.containsValueForKey(kPointLegacyHeartrateKey)) {
+    m_timeStampOffset = coder.decodeDoubleForKey(timeStampOffset);
+    const auto number = [&coder](const Key& key) { return coder.decodeObjectOfClass("NSNumber", key); };
+    setDistance(trackPointDouble(number(distance)));
+    setSpeed(trackPointDouble(number(speed)));
+    setTemperature(trackPointDouble(number(temperature)));
+    if (coder.containsValueForKey(heartrate)) {
         // The oldest form: plain integers, out-of-range values meaning "none".
-        const int64_t hr = coder.decodeIntegerForKey(kPointLegacyHeartrateKey);
-        const int64_t cad = coder.decodeIntegerForKey(kPointLegacyCadenceKey);
-        const int64_t pow = coder.decodeIntegerForKey(kPointLegacyPowerKey);
+        const int64_t hr = coder.decodeIntegerForKey(heartrate);
+        const int64_t cad = coder.decodeIntegerForKey(cadence);
+        const int64_t pow = coder.decodeIntegerForKey(power);
         if (hr >= 20) setHeartrate(hr);
         if (cad >= 0) setCadence(cad);
         if (pow >= 0) setPower(pow);
     } else {
-        setHeartrate(trackPointInteger(number(kPointNHeartrateKey)));
-        setCadence(trackPointInteger(number(kPointNCadenceKey)));
-        setPower(trackPointInteger(number(kPointNPowerKey)));
+        setHeartrate(trackPointInteger(number(nheartrate)));
+        setCadence(trackPointInteger(number(ncadence)));
+        setPower(trackPointInteger(number(npower)));
     }
-    if (coder.containsValueForKey(kPointPointFlagsKey)) {
-        setPointFlags(coder.decodeIntegerForKey(kPointPointFlagsKey));
+    if (coder.containsValueForKey(pointFlags)) {
+        setPointFlags(coder.decodeIntegerForKey(pointFlags));
     } else {
-        setIsStop(coder.decodeBoolForKey(kPointIsStopKey));
-        setIsForcedStop(coder.decodeBoolForKey(kPointIsForcedStopKey));
-        setIsSplitPoint(coder.decodeBoolForKey(kPointIsSplitPointKey));
+        setIsStop(coder.decodeBoolForKey(isStop));
+        setIsForcedStop(coder.decodeBoolForKey(isForcedStop));
+        setIsSplitPoint(coder.decodeBoolForKey(isSplitPoint));
     }
-    if (auto box = coder.decodeObjectOfClass<TrackPointBox>("TrackPoint", kPointBackupKey))
+    if (auto box = coder.decodeObjectOfClass<TrackPointBox>("TrackPoint", backup))
         m_backup = std::make_shared<const TrackPoint>(box->point());
-    setVerticalOscillation(trackPointDouble(number(kPointVerticalOscillationKey)));
-    setStanceTime(trackPointDouble(number(kPointStanceTimeKey)));
-    if (coder.containsValueForKey(kPointLegacyBalanceKey)) {
+    setVerticalOscillation(trackPointDouble(number(verticalOscillation)));
+    setStanceTime(trackPointDouble(number(stanceTime)));
+    if (coder.containsValueForKey(balance)) {
         // Stored right-based.
-        setLeftRightBalance(double(100 - coder.decodeIntegerForKey(kPointLegacyBalanceKey)));
+        setLeftRightBalance(double(100 - coder.decodeIntegerForKey(balance)));
     } else {
-        setLeftRightBalance(trackPointDouble(number(kPointBalanceLeftBasedKey)));
+        setLeftRightBalance(trackPointDouble(number(balanceLeftBased)));
     }
-    m_gearInfo = coder.decodeInt64ForKey(kPointGearInfoKey);
+    m_gearInfo = coder.decodeInt64ForKey(gearInfo);
     return !coder.hasFailed();
 }
 
