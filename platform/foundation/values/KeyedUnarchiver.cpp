@@ -961,6 +961,53 @@ bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
     return out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool;
 }
 
+bool KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, Value* value)
+{
+    static const char* const numberClass[] = {"NSNumber"};
+    const ArchiveClassList accepted(numberClass, 1);
+    uint64_t ref = 0, uid = 0, numberRef = 0;
+    if (!findKey(key, &ref)) return false;
+    // A reference to a stored number that was not decoded before, as the archiver writes every
+    // number: read in place. Anything else goes the usual way (decodeUid), which tells what it is.
+    if (m_reader.uid(ref, &uid) && uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
+        m_reader.memberRef(m_objectsArray, uid, &numberRef, nullptr) && m_reader.object(numberRef, out, nullptr) &&
+        (out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool) && !hasFailed() &&
+        accepts(m_numberClass, accepted))
+        return true;
+    *value = decodeRef(ref, accepted, false);
+    return false;
+}
+
+std::optional<double> KeyedUnarchiver::decodeNumberObjectAsDouble(DecodeKey key)
+{
+    PObject o;
+    Value v;
+    if (numberObject(key, &o, &v)) return numberValue(o); // as Value::toDouble converts the stored number
+    if (v.isNull()) return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<int64_t> KeyedUnarchiver::decodeNumberObjectAsInteger(DecodeKey key)
+{
+    PObject o;
+    Value v;
+    if (!numberObject(key, &o, &v)) {
+        if (v.isNull()) return std::nullopt;
+        return v.toInt();
+    }
+    // As Value::toInt converts the stored number: one beyond 64 bits is held as a double.
+    switch (o.kind) {
+    case Kind::Bool: return o.boolValue ? 1 : 0;
+    case Kind::Int: {
+        bool beyond = false;
+        double d = 0;
+        const int64_t i = BinaryPlistReader::intValue(o, &beyond, &d);
+        return beyond ? clampToInt64(d) : i;
+    }
+    default: return clampToInt64(BinaryPlistReader::realValue(o));
+    }
+}
+
 double KeyedUnarchiver::numberValue(const PObject& o)
 {
     switch (o.kind) {

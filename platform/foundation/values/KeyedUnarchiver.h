@@ -67,6 +67,12 @@ public:
     // are written back unchanged. Only for content that is carried, never interpreted.
     Value decodeAnyObject(QAnyStringView key);
 
+    // The number object under key, as decodeObjectOfClass("NSNumber", key) decodes it and
+    // Value::toDouble / Value::toInt convert it, without making a value (a track point reads a dozen
+    // of them): nullopt where that decode gives null.
+    std::optional<double> decodeNumberObjectAsDouble(DecodeKey key);
+    std::optional<int64_t> decodeNumberObjectAsInteger(DecodeKey key);
+
     // Scalars. Any stored number converts; an absent key gives 0 / false / empty.
     bool decodeBoolForKey(DecodeKey key);
     int32_t decodeInt32ForKey(DecodeKey key);
@@ -191,6 +197,9 @@ private:
     // Stops the decode with m_readError and clears it for the next read.
     void failWithReadError();
     bool number(DecodeKey key, BinaryPlistReader::Object* out);
+    // The number object under key (see decodeNumberObjectAsDouble): true with *out its stored number,
+    // or false with *value what the usual decode gave (null, or null and a fault).
+    bool numberObject(DecodeKey key, BinaryPlistReader::Object* out, Value* value);
     static double numberValue(const BinaryPlistReader::Object& o);
 
     QByteArray m_data;

@@ -585,10 +585,9 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
     const Value ts = coder.decodeObjectOfClass("NSDate", timeStamp);
     if (ts.isDate()) setTimeStamp(ts.toDate());
     m_timeStampOffset = coder.decodeDoubleForKey(timeStampOffset);
-    const auto number = [&coder](const Key& key) { return coder.decodeObjectOfClass("NSNumber", key); };
-    setDistance(trackPointDouble(number(distance)));
-    setSpeed(trackPointDouble(number(speed)));
-    setTemperature(trackPointDouble(number(temperature)));
+    setDistance(coder.decodeNumberObjectAsDouble(distance));
+    setSpeed(coder.decodeNumberObjectAsDouble(speed));
+    setTemperature(coder.decodeNumberObjectAsDouble(temperature));
     if (coder.containsValueForKey(heartrate)) {
         // The oldest form: plain integers, out-of-range values meaning "none".
         const int64_t hr = coder.decodeIntegerForKey(heartrate);
@@ -598,9 +597,9 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
         if (cad >= 0) setCadence(cad);
         if (pow >= 0) setPower(pow);
     } else {
-        setHeartrate(trackPointInteger(number(nheartrate)));
-        setCadence(trackPointInteger(number(ncadence)));
-        setPower(trackPointInteger(number(npower)));
+        setHeartrate(coder.decodeNumberObjectAsInteger(nheartrate));
+        setCadence(coder.decodeNumberObjectAsInteger(ncadence));
+        setPower(coder.decodeNumberObjectAsInteger(npower));
     }
     if (coder.containsValueForKey(pointFlags)) {
         setPointFlags(coder.decodeIntegerForKey(pointFlags));
@@ -611,13 +610,13 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
     }
     if (auto box = coder.decodeObjectOfClass<TrackPointBox>("TrackPoint", backup))
         m_backup = std::make_shared<const TrackPoint>(box->point());
-    setVerticalOscillation(trackPointDouble(number(verticalOscillation)));
-    setStanceTime(trackPointDouble(number(stanceTime)));
+    setVerticalOscillation(coder.decodeNumberObjectAsDouble(verticalOscillation));
+    setStanceTime(coder.decodeNumberObjectAsDouble(stanceTime));
     if (coder.containsValueForKey(balance)) {
         // Stored right-based.
         setLeftRightBalance(double(100 - coder.decodeIntegerForKey(balance)));
     } else {
-        setLeftRightBalance(trackPointDouble(number(balanceLeftBased)));
+        setLeftRightBalance(coder.decodeNumberObjectAsDouble(balanceLeftBased));
     }
     m_gearInfo = coder.decodeInt64ForKey(gearInfo);
     return !coder.hasFailed();
