@@ -123,16 +123,22 @@ inline int32_t KeyedUnarchiver::keyId(QAnyStringView key)
     return m_keyCache.valueFor(key, [this](QAnyStringView k) { return internKey(k.toString()); });
 }
 
-int32_t KeyedUnarchiver::keyId(DecodeKey key)
+inline int32_t KeyedUnarchiver::keyId(DecodeKey key)
 {
     const ArchiveReadKey* read = key.readKey();
     if (!read) return keyId(key.text());
     // Numbered once per coder by its text, then found by its own number.
     const size_t n = read->number();
+    if (n < m_readKeyIds.size() && m_readKeyIds[n] != kUnseenKey) return m_readKeyIds[n];
+    return readKeyId(*read);
+}
+
+int32_t KeyedUnarchiver::readKeyId(const ArchiveReadKey& key)
+{
+    const size_t n = key.number();
     if (n >= m_readKeyIds.size()) m_readKeyIds.resize(n + 1, kUnseenKey);
-    int32_t& id = m_readKeyIds[n];
-    if (id == kUnseenKey) id = keyId(key.text());
-    return id;
+    m_readKeyIds[n] = keyId(key.text());
+    return m_readKeyIds[n];
 }
 
 bool KeyedUnarchiver::storedKeyId(uint64_t keyRef, int32_t* id)
@@ -971,9 +977,10 @@ bool KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, Value* value)
     // number: read in place. Anything else goes the usual way (decodeUid), which tells what it is.
     if (m_reader.uid(ref, &uid) && uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
         m_reader.memberRef(m_objectsArray, uid, &numberRef, nullptr) && m_reader.object(numberRef, out, nullptr) &&
-        (out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool) && !hasFailed() &&
-        accepts(m_numberClass, accepted))
-        return true;
+        (out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool) && !hasFailed()) {
+        if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, accepted) ? 1 : 0;
+        if (m_numberAccepted) return true;
+    }
     *value = decodeRef(ref, accepted, false);
     return false;
 }

@@ -152,6 +152,7 @@ private:
     // (confirmed by content), a stored key by its object reference. A lookup compares numbers.
     int32_t keyId(QAnyStringView key);
     int32_t keyId(DecodeKey key);
+    int32_t readKeyId(const ArchiveReadKey& key);
     bool storedKeyId(uint64_t keyRef, int32_t* id);
     int32_t internKey(const QString& text);
     // Finds key in dict, looking first at index start, then at every key from there on.
@@ -244,6 +245,7 @@ private:
     const ArchiveClass* m_numberClass = nullptr;
     const ArchiveClass* m_dataClass = nullptr;
     const ArchiveClass* m_dateClass = nullptr;
+    int8_t m_numberAccepted = -1; // whether a number is accepted where only numbers are, once asked
     // The class decodeUnsharedObject was last asked for, by the address of its name.
     const char* m_unsharedName = nullptr;
     const ArchiveClass* m_unsharedClass = nullptr;
