@@ -35,10 +35,7 @@ private:
 class DecodeKey {
 public:
     template <class Text>
-        requires std::convertible_to<const Text&, QAnyStringView>
-    DecodeKey(const Text& text) : m_text(text)
-    {
-    }
+    requires std::convertible_to<const Text&, QAnyStringView> DecodeKey(const Text& text) : m_text(text) {}
     DecodeKey(const ArchiveReadKey& key) : m_text(key.text()), m_read(&key) {}
 
     QAnyStringView text() const { return m_text; }

@@ -50,11 +50,9 @@ public:
     // Objects. Plain values come back as platform::Value (strings, numbers, dates, data, arrays,
     // dictionaries, sets); registered classes as Value holding the object.
     Value decodeObjectOfClasses(ArchiveClassList classes, DecodeKey key);
-    Value decodeObjectOfClass(const char* className, DecodeKey key)
-    {
-        return decodeObjectOfClasses({className}, key);
-    }
-    template <class T> std::shared_ptr<T> decodeObjectOfClass(const char* className, DecodeKey key)
+    Value decodeObjectOfClass(const char* className, DecodeKey key) { return decodeObjectOfClasses({className}, key); }
+    template <class T>
+    std::shared_ptr<T> decodeObjectOfClass(const char* className, DecodeKey key)
     {
         return decodeObjectOfClasses({className}, key).toObject<T>();
     }

@@ -236,7 +236,9 @@ TEST(TrackArchiveDecoding, DamagedArchivesAreReadOrRefusedCleanly)
 // Every field of a point (those operator== compares), absent ones told apart from zero.
 void addFields(QCryptographicHash& digest, const TrackPoint& p)
 {
-    const auto add = [&digest](auto value) { digest.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value)); };
+    const auto add = [&digest](auto value) {
+        digest.addData(QByteArrayView(reinterpret_cast<const char*>(&value), sizeof value));
+    };
     const auto addOptional = [&add](const auto& value) {
         add(bool(value));
         if (value) add(*value);
