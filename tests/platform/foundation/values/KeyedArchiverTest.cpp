@@ -431,6 +431,44 @@ TEST_P(KeysAfterAnAbsentOne, AreFoundOrAbsentAsWritten)
 }
 INSTANTIATE_TEST_SUITE_P(KeyedArchiver, KeysAfterAnAbsentOne, ::testing::Values(0, 5000));
 
+// A key read by its number finds what its text finds, and a number object read straight into a double
+// or an integer is what the general decode and its conversion give, whatever is stored under the key:
+// in a small archive (keys compared by text) and in a large one (keys numbered).
+TEST(KeyedArchiver, ReadKeysAndNumberObjectsReadAsTheirTextsAndValuesDo)
+{
+    static const ArchiveReadKey real(u"real"), integer(u"integer"), truth(u"truth"), huge(u"huge"), scalar(u"scalar"),
+        null(u"null"), absent(u"absent"), text(u"text");
+    const ArchiveReadKey* const keys[] = {&real, &integer, &truth, &huge, &scalar, &null, &absent, &text};
+    for (const int padding : {0, 5000}) {
+        SCOPED_TRACE(padding);
+        KeyedArchiver archiver;
+        archiver.encodeObject(Value(-3.75), u"real");
+        archiver.encodeObject(Value(int64_t(-7)), u"integer");
+        archiver.encodeObject(Value(true), u"truth");
+        archiver.encodeObject(Value(1e300), u"huge");
+        archiver.encodeDouble(2.5, u"scalar"); // stored inline, not as an object
+        archiver.encodeObject(Value(), u"null");
+        archiver.encodeObject(Value(QStringLiteral("far")), u"text");
+        ValueArray filler;
+        for (int i = 0; i < padding; ++i) filler.push_back(Value(double(i) + 0.5));
+        archiver.encodeObject(Value(filler), u"filler");
+        const QByteArray bytes = archiver.encodedData();
+        for (const ArchiveReadKey* key : keys) {
+            SCOPED_TRACE(key->text().toString().toStdString());
+            KeyedUnarchiver byText(bytes), byNumber(bytes), general(bytes), asDouble(bytes), asInteger(bytes);
+            EXPECT_EQ(byNumber.containsValueForKey(*key), byText.containsValueForKey(key->text()));
+            EXPECT_EQ(byNumber.decodeDoubleForKey(*key), byText.decodeDoubleForKey(key->text()));
+            const Value value = general.decodeObjectOfClass("NSNumber", key->text());
+            const std::optional<double> d = asDouble.decodeNumberObjectAsDouble(*key);
+            const std::optional<int64_t> i = asInteger.decodeNumberObjectAsInteger(*key);
+            EXPECT_EQ(d, value.isNull() ? std::nullopt : std::optional<double>(value.toDouble()));
+            EXPECT_EQ(i, value.isNull() ? std::nullopt : std::optional<int64_t>(value.toInt()));
+            EXPECT_EQ(asDouble.hasFailed(), general.hasFailed());
+            EXPECT_EQ(asInteger.error().text, general.error().text);
+        }
+    }
+}
+
 TEST(KeyedArchiver, StandardClassesRoundTrip)
 {
     auto base = std::make_shared<URL>(QStringLiteral("https://example.org/a/"));
