@@ -227,7 +227,8 @@ private:
     std::vector<std::unique_ptr<KeyLayout>> m_layouts; // live as long as the coder: frames point at them
     static constexpr int kLayoutBits = 6;
     std::array<const KeyLayout*, size_t(1) << kLayoutBits> m_layoutTable{}; // by the stored keys' hash
-    static constexpr size_t kKeptAcceptedNames = 4; // longer lists are checked each time
+    // Longer lists of accepted class names are checked each time.
+    static constexpr size_t kKeptAcceptedNames = 4;
     struct Acceptance {
         const ArchiveClass* cls = nullptr;
         std::array<const char*, kKeptAcceptedNames> names{};
