@@ -2,6 +2,7 @@
 
 // FIT files of made-up activities for the benchmarks that import many of them.
 
+#include "bench/BenchRoute.h"
 #include "platform/foundation/values/Date.h"
 #include "src/core/import/fit/KesaFitProfile.h"
 #include "tests/support/FitFileWriter.h"
@@ -38,23 +39,19 @@ inline QByteArray fitActivity(int minutes, double latitude, double longitude, do
     const int points = minutes * 60;
     records.reserve(size_t(points) * 26);
     double distance = 0;
-    for (int i = 0; i < points; ++i) {
-        const double heading = std::sin((i + seed * 97) / 300.0) * 3.0 + i / 5000.0 + seed;
-        const double pace = 1.0 + 0.15 * std::sin((i + seed) / 700.0);
-        latitude += std::cos(heading) * speed * pace / 111195.0;
-        longitude += std::sin(heading) * speed * pace / 75800.0;
-        distance += speed * pace;
+    for (const testsupport::Sample& sample : benchroute::windingRoute(points, latitude, longitude, speed, seed)) {
+        distance = *sample.distance;
         records.push_back(char(kRecord));
-        put(uint64_t(first + i), 4);
-        put(uint64_t(uint32_t(int32_t(latitude * 2147483648.0 / 180.0))), 4);
-        put(uint64_t(uint32_t(int32_t(longitude * 2147483648.0 / 180.0))), 4);
-        put(uint64_t((400 + 50 * std::sin((i + seed) / 900.0) + 500) * 5), 2);
-        put(uint64_t(120 + (i / 60 + seed) % 45), 1);
-        put(uint64_t(80 + (i + seed) % 9), 1);
+        put(uint64_t(first + int64_t(sample.t)), 4);
+        put(uint64_t(uint32_t(int32_t(sample.latitude * 2147483648.0 / 180.0))), 4);
+        put(uint64_t(uint32_t(int32_t(sample.longitude * 2147483648.0 / 180.0))), 4);
+        put(uint64_t((sample.altitude + 500) * 5), 2);
+        put(uint64_t(*sample.heartrate), 1);
+        put(uint64_t(*sample.cadence), 1);
         put(uint64_t(distance * 100), 4);
-        put(uint64_t(speed * pace * 1000), 2);
-        put(uint64_t(150 + (i * 7 + seed) % 120), 2);
-        put(18, 1);
+        put(uint64_t(*sample.speed * 1000), 2);
+        put(uint64_t(*sample.power), 2);
+        put(uint64_t(*sample.temperature), 1);
     }
     w.raw(records);
     for (int lap = 0; lap * 600 < points; ++lap) {

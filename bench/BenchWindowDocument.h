@@ -17,6 +17,7 @@
 
 #include "bench/BenchGoal.h"
 #include "bench/BenchLargeDocument.h"
+#include "bench/BenchRoute.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/foundation/files/UserDefaults.h"
 #include "src/app/document/KesaDocument.h"
@@ -57,28 +58,7 @@ constexpr double kFirstStart = 700000000.0;
 // with altitude, heart rate, cadence and power; `seed` varies its turns.
 inline TrackPointVector route(int points, double latitude, double longitude, double speed, int seed, double start)
 {
-    std::vector<testsupport::Sample> samples;
-    samples.reserve(size_t(points));
-    double distance = 0;
-    for (int i = 0; i < points; ++i) {
-        const double heading = std::sin((i + seed * 97) / 300.0) * 3.0 + i / 5000.0 + seed;
-        const double pace = 1.0 + 0.15 * std::sin((i + seed) / 700.0);
-        latitude += std::cos(heading) * speed * pace / 111195.0;
-        longitude += std::sin(heading) * speed * pace / 75800.0;
-        distance += speed * pace;
-        samples.push_back({.t = double(i),
-                           .latitude = latitude,
-                           .longitude = longitude,
-                           .altitude = 400 + 50 * std::sin((i + seed) / 900.0),
-                           .distance = distance,
-                           .speed = speed * pace,
-                           .temperature = 18.0,
-                           .heartrate = 120 + (i / 60 + seed) % 45,
-                           .cadence = 80 + (i + seed) % 9,
-                           .power = 150 + (i * 7 + seed) % 120,
-                           .split = i > 0 && i % 600 == 0}); // a lap each ten minutes
-    }
-    return testsupport::trackOfSamples(samples, start);
+    return testsupport::trackOfSamples(benchroute::windingRoute(points, latitude, longitude, speed, seed), start);
 }
 
 inline ActivityPtr activityWithRoute(TrackPointVector track, double start)

@@ -1002,17 +1002,15 @@ std::optional<int64_t> KeyedUnarchiver::decodeNumberObjectAsInteger(DecodeKey ke
         if (v.isNull()) return std::nullopt;
         return v.toInt();
     }
-    // As Value::toInt converts the stored number: one beyond 64 bits is held as a double.
-    switch (o.kind) {
-    case Kind::Bool: return o.boolValue ? 1 : 0;
-    case Kind::Int: {
+    // As Value::toInt converts the stored number: an integer within 64 bits exactly, anything else
+    // (a real, a boolean, an integer beyond 64 bits, held as a double) through its double.
+    if (o.kind == Kind::Int) {
         bool beyond = false;
         double d = 0;
         const int64_t i = BinaryPlistReader::intValue(o, &beyond, &d);
-        return beyond ? clampToInt64(d) : i;
+        if (!beyond) return i;
     }
-    default: return clampToInt64(BinaryPlistReader::realValue(o));
-    }
+    return clampToInt64(numberValue(o));
 }
 
 double KeyedUnarchiver::numberValue(const PObject& o)

@@ -65,9 +65,9 @@ public:
     // are written back unchanged. Only for content that is carried, never interpreted.
     Value decodeAnyObject(QAnyStringView key);
 
-    // The number object under key, as decodeObjectOfClass("NSNumber", key) decodes it and
-    // Value::toDouble / Value::toInt convert it, without making a value (a track point reads a dozen
-    // of them): nullopt where that decode gives null.
+    // The stored number object under key, as decodeObjectOfClass with the archived number class
+    // decodes it and Value::toDouble / Value::toInt convert it, without making a Value (a track
+    // point reads a dozen of them): nullopt where that decode gives a null Value.
     std::optional<double> decodeNumberObjectAsDouble(DecodeKey key);
     std::optional<int64_t> decodeNumberObjectAsInteger(DecodeKey key);
 
