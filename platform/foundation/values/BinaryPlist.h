@@ -53,6 +53,12 @@ public:
     }
 
     size_t size() const { return m_size; }
+    // Starts loading the slot where the search for key begins, for a caller that knows its next
+    // keys ahead: the probe that follows then finds the slot in the cache. Changes nothing (a
+    // prefetch never faults, so an empty table needs no test). Inlined always, as is every caller
+    // down from the one that has other work: a function whose only work is a prefetch counts as one
+    // without effects to the compiler, which then drops the calls to it.
+    Q_ALWAYS_INLINE void prefetch(uint64_t key) const { __builtin_prefetch(m_slots.data() + index(key)); }
     // Room for `entries` entries in all without growing: the table is made at its final size once
     // instead of doubling its way there (each doubling fills a new table of fresh pages).
     void reserve(size_t entries)
@@ -245,6 +251,8 @@ public:
     Ref addValue(const Value& value);
 
     uint64_t objectCount() const { return m_entries.size(); }
+    // Starts loading the place where addReal(d) will look for an equal real (U64Map::prefetch).
+    Q_ALWAYS_INLINE void prefetchReal(double d) const { m_reals.prefetch(std::bit_cast<uint64_t>(d)); }
 
     // How much of its working tables the writer has used. A caller that knows how the rest of the
     // file goes on (many more objects like the ones so far) reserves the tables for the whole file

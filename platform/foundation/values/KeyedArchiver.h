@@ -8,6 +8,7 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -89,6 +90,18 @@ public:
             members.push_back(m_writer.addUid(unsharedObjectUid(className, encodeMember)));
         }
         endArrayObject(array, members, key);
+    }
+
+    // Hints for a long run of like objects whose values are known one object ahead: each starts
+    // loading the places in the working tables where writing that value will look for an equal
+    // one written before (a cache miss each, in tables of megabytes), so that the lookups find them
+    // loaded. They write nothing, and are inlined always (U64Map::prefetch).
+    Q_ALWAYS_INLINE void prefetchDouble(double value) const { m_writer.prefetchReal(value); }
+    Q_ALWAYS_INLINE void prefetchDate(const Date& value) const
+    {
+        const auto bits = std::bit_cast<uint64_t>(value.timeIntervalSinceReferenceDate);
+        m_dateUids.prefetch(bits);
+        m_writer.prefetchReal(value.timeIntervalSinceReferenceDate);
     }
 
     // Lets go of the objects and containers written so far, which the archiver otherwise keeps until

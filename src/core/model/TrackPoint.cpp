@@ -622,13 +622,35 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
     return !coder.hasFailed();
 }
 
+namespace {
+
+// Starts loading the archiver's places for the numbers encodeWithCoder writes of point (the
+// fields that most often hold a new number). Inlined always (U64Map::prefetch).
+Q_ALWAYS_INLINE void prefetchEncoding(const TrackPoint& point, const platform::KeyedArchiver& coder)
+{
+    coder.prefetchDouble(point.latitude());
+    coder.prefetchDouble(point.longitude());
+    coder.prefetchDouble(point.altitudeRaw());
+    coder.prefetchDouble(point.altitude());
+    if (const auto timeStamp = point.timeStamp()) coder.prefetchDate(*timeStamp);
+    if (const auto distance = point.distance()) coder.prefetchDouble(*distance);
+    if (const auto speed = point.speed()) coder.prefetchDouble(*speed);
+}
+
+} // namespace
+
 void TrackPoint::encodeTrack(platform::KeyedArchiver& coder, std::span<const TrackPoint> track, QAnyStringView key,
                              platform::KeyedArchiver::Mutability mutability)
 {
     // Each point is a box of its own that nothing else refers to: written straight from the point,
     // without making the box.
+    // Most of a point's numbers are new to the archive, and each new one is looked for in tables of
+    // megabytes: the next point's places are loaded while this one is written.
     coder.encodeArrayOfUnsharedObjects(track.size(), "TrackPoint", key, mutability,
-                                       [track](size_t i, platform::KeyedArchiver& c) { track[i].encodeWithCoder(c); });
+                                       [track](size_t i, platform::KeyedArchiver& c) {
+                                           if (i + 1 < track.size()) prefetchEncoding(track[i + 1], c);
+                                           track[i].encodeWithCoder(c);
+                                       });
 }
 
 std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUnarchiver& coder, QAnyStringView key)
