@@ -655,3 +655,64 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesAreThoseOfOneRunPerRange)
         }
     }
 }
+
+namespace {
+
+// A short ride with what a decoration meets: heart rate missing at the start and in a pause of two
+// stop samples, laps, a sample without a position and one without an altitude.
+std::vector<Sample> rideWithPausesAndLaps()
+{
+    std::vector<Sample> samples;
+    for (int k = 0; k < 12; ++k) {
+        Sample s{.t = k * 5.0, .east = k * 8.0 + (k % 2) * 1.5, .altitude = 300.0 + (k % 4) * 2.5};
+        if (k >= 2 && k != 6) s.heartrate = 110 + (k * 7) % 13;
+        s.split = k == 4 || k == 8;
+        s.stop = k == 5 || k == 6;
+        if (k == 10) s.east.reset();
+        if (k == 7) s.altitude = 0;
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+} // namespace
+
+// The values between neighbouring indexes as they are, to the bit: over the ride above for a type
+// carried, one measured by steps and one read from altitudes, along the drawn points and along a
+// list with a missing index and one that goes back; a track of one point has none.
+TEST_F(CruncherSplitsTest, ValuesBetweenIndexesStayAsTheyWere)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<int64_t> along = {0, 1, 2, 3, 4, 5, 7, 8, 9, 11};
+    const std::vector<int64_t> jumping = {-1, 3, 9, 2, 11};
+    const struct {
+        KLChartType type;
+        const std::vector<int64_t>& indexes;
+        std::vector<double> values;
+    } cases[] = {
+        {KLHeartRateChartType, along, {nan, nan, 111, 118, 112, 119, nan, 114, 121, 122}},
+        {KLHeartRateChartType, jumping, {nan, 115, 117, nan, 118}},
+        {KLSpeedChartType, along, {nan, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 4.6799999999999997, 6.8399999999999999, 5.7599999999999998}},
+        {KLSpeedChartType, jumping, {nan, 6.1200000000000001, 5.7599999999999998, nan, 5.9142857142857146}},
+        {KLElevationChartType, along, {nan, 302.5, 305, 307.5, 300, 302.5, 305, 300, 302.5, 307.5}},
+        {KLElevationChartType, jumping, {nan, 305, 301.25, nan, 303.33333333333331}},
+        {KLGradientChartType, along, {nan, 0.26315789473684209, 0.38461538461538464, 0.26315789473684209, -1.1538461538461537, 0.26315789473684209, 0.38461538461538464, nan, 0.26315789473684209, 0.15625}},
+        {KLGradientChartType, jumping, {nan, 0.19607843137254902, -0.098039215686274481, nan, 0.049019607843137275}},
+    };
+    auto cruncher = makeCruncher(makeActivity(rideWithPausesAndLaps()), false);
+    for (const auto& c : cases) {
+        const std::vector<double> values =
+            cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, c.type, KesaChartValueTypeAverage, c.indexes);
+        EXPECT_EQ(values.size(), c.values.size()) << "type " << c.type;
+        for (size_t k = 0; k < values.size() && k < c.values.size(); ++k)
+            EXPECT_TRUE(std::isnan(c.values[k]) ? std::isnan(values[k])
+                                                : std::bit_cast<uint64_t>(values[k]) == std::bit_cast<uint64_t>(c.values[k]))
+                << "type " << c.type << ", value " << k << ": " << values[k];
+    }
+    auto single = makeCruncher(makeActivity({{.t = 0, .east = 0.0, .heartrate = 120}}), false);
+    const std::vector<int64_t> both = {0, 0};
+    const auto none = single->splitValuesBetweenIndexes(KesaChartBasisDistance, KLHeartRateChartType,
+                                                        KesaChartValueTypeAverage, both);
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_TRUE(std::isnan(none[0]) && std::isnan(none[1]));
+}
