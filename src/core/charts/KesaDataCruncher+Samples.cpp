@@ -413,11 +413,15 @@ bool KesaDataCruncher::rememberLastPointValueForPoint(Pass& pass, const TrackPoi
     }
 }
 
-void KesaDataCruncher::presetLastPointValueToIndex(Pass& pass, int64_t index, KLChartType type)
+bool KesaDataCruncher::presetsLastPointValue(KLChartType type) const
 {
     const uint64_t needed = KLChartTypeTraitsOf(type).neededTrackFlag;
-    if (needed == 0) return;
-    if (!activityHasTrackFlag(needed) || m_activityTrack.empty()) return;
+    return needed != 0 && activityHasTrackFlag(needed) && !m_activityTrack.empty();
+}
+
+void KesaDataCruncher::presetLastPointValueToIndex(Pass& pass, int64_t index, KLChartType type)
+{
+    if (!presetsLastPointValue(type)) return;
     int64_t k = std::min<int64_t>(index, int64_t(m_activityTrack.size()) - 1);
     for (; k >= 0; --k)
         if (rememberLastPointValueForPoint(pass, m_activityTrack[size_t(k)], type)) return;

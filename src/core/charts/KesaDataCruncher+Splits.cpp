@@ -117,25 +117,98 @@ std::vector<double> KesaDataCruncher::splitValuesBetweenIndexes(KesaChartBasis b
                                                                 std::span<const int64_t> indexes)
 {
     std::vector<double> values(indexes.size(), std::numeric_limits<double>::quiet_NaN());
+    if (m_activityTrack.size() < 2) return values;
+    platform::clearUpperVectorState();
+    // The run of splitValueForBasis over each range, its one split taken as a step. A track's
+    // decoration asks for one range per step of a long track, so what that run does once per run
+    // is done once here: one pass serves every range (a run sets what it reads of it, but for the
+    // values carried in from before the range, cleared here as a fresh pass has them), the samples
+    // are read the same way for every range, and the carried values are found by reading on from
+    // where the last range's were found rather than back from each range's start.
     std::vector<KesaSeriesStep> steps;
-    // The run of splitValueForBasis over each range, its one split taken as a step. One pass serves
-    // every run: a run begins by setting what it reads of it (beginSplitRun), but for the values
-    // carried in from before the range, cleared here as a fresh pass has them (a pass made anew
-    // for each of tens of thousands of runs was a fifth of a long track's decoration).
     Pass pass;
     pass.globalSplitDistance = -1;
     pass.onlyOneSplitValue = true;
     pass.steps = &steps;
+    loadAthleteValues();
+    prepareDataFlagsForChartType(pass, type);
+    const bool presets = presetsLastPointValue(type);
+    // The carried values at readUpTo: those the last point up to it that carries one leaves in a
+    // cleared pass (presetLastPointValueToIndex's walk back stops at that point).
+    int64_t readUpTo = -1;
+    double carriedValue = 0.0;
+    int64_t carriedFront = 0, carriedRear = 0;
     for (size_t k = 1; k < indexes.size(); ++k) {
+        const int64_t from = indexes[k - 1];
         steps.clear();
         pass.lastPointValue = 0.0;
         pass.lastFrontGearToothCount = 0;
         pass.lastRearGearToothCount = 0;
-        presetLastPointValueToIndex(pass, indexes[k - 1], type);
-        generateSplitsForType(pass, basis, type, valueType, indexes[k - 1], indexes[k], pass.lastPointValue);
-        if (!steps.empty()) values[k] = steps.front().value;
+        const int64_t upTo = std::min<int64_t>(from, int64_t(m_activityTrack.size()) - 1);
+        if (presets && upTo < readUpTo) {
+            presetLastPointValueToIndex(pass, from, type); // a range back along the track
+        } else if (presets) {
+            for (int64_t j = readUpTo + 1; j <= upTo; ++j) {
+                if (!rememberLastPointValueForPoint(pass, m_activityTrack[size_t(j)], type)) continue;
+                carriedValue = pass.lastPointValue;
+                carriedFront = pass.lastFrontGearToothCount;
+                carriedRear = pass.lastRearGearToothCount;
+                pass.lastPointValue = 0.0;
+                pass.lastFrontGearToothCount = 0;
+                pass.lastRearGearToothCount = 0;
+            }
+            readUpTo = std::max(readUpTo, upTo);
+            pass.lastPointValue = carriedValue;
+            pass.lastFrontGearToothCount = carriedFront;
+            pass.lastRearGearToothCount = carriedRear;
+        }
+        if (runOneSplitOverRange(pass, basis, type, valueType, from, indexes[k], pass.lastPointValue) && !steps.empty())
+            values[k] = steps.front().value;
     }
+    m_chartSections.clear();
     return values;
+}
+
+bool KesaDataCruncher::runOneSplitOverRange(Pass& pass, KesaChartBasis basis, KLChartType type,
+                                            KesaChartValueType valueType, int64_t first, int64_t last, double preset)
+{
+    // generateSplitsForType's run where no split closes before the range ends: no split is cut, no
+    // section counted and no point made but the last.
+    const auto& track = m_activityTrack;
+    const int64_t count = int64_t(track.size());
+    measureStepsAhead(pass, basis, type, first, last);
+    const int64_t f = restartSplitRun(pass, basis, type, first, preset);
+    if (f >= count) return false;
+    const bool tracksExtremes = (valueType == KesaChartValueTypeMinimum || valueType == KesaChartValueTypeMaximum) &&
+                                KLChartTypeSupportsValueTypes(type);
+    const TrackPoint* reference = &track[size_t(f)];
+    int64_t i = f + 1;
+    while (i < count && i <= last) {
+        const TrackPoint& s = track[size_t(i)];
+        noteGearOfSample(pass, s);
+        if (shouldIgnorePoint(pass, s, reference, basis, type, &pass.skippedSplit, &pass.skippedSplitForSections)) {
+            ++i;
+            continue;
+        }
+        const double progress = splitProgressForType(pass, basis, *reference, s);
+        pass.runningDistance += progress;
+        addStepToSplit(pass, i, *reference, s, progress, basis, type, tracksExtremes);
+        pass.skippedSplit = false;
+        pass.skippedSplitForSections = false;
+        if (s.isStop()) {
+            i = skipStopSamples(pass, i, *reference, basis, type);
+            if (i >= count) break;
+        }
+        reference = &track[size_t(i)];
+        ++i;
+    }
+    pass.runningTwoPointAverageLastValue.reset();
+    if (!(pass.runningDistance > 0)) return false;
+    addSplitDistance(pass.runningDistance);
+    KesaChartSeries unused; // the point goes to pass.steps
+    addSplitToPoints(pass, unused, pass.runningDistance, basis, type, valueType, pass.lastStartIndex,
+                     std::min(last, count - 1));
+    return true;
 }
 
 KesaChartSeries KesaDataCruncher::generateNormalizedSpeedSplitsForType(Pass& pass, KesaChartBasis basis,
@@ -297,19 +370,29 @@ int64_t KesaDataCruncher::beginSplitRun(Pass& pass, KesaChartSeries& result, Kes
             else result.reserve(size_t(steps));
         }
     }
+    prepareDataFlagsForChartType(pass, type);
+    measureStepsAhead(pass, basis, type, first, last);
+    return restartSplitRun(pass, basis, type, first, preset);
+}
+
+void KesaDataCruncher::measureStepsAhead(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t first,
+                                         int64_t last)
+{
+    if (pass.usePrecalculatedDistance) return;
+    const bool distanceBasis = basis == KesaChartBasisDistance && !pass.usePrecalculatedSpeed;
+    const bool measuresSteps = type == KLSpeedChartType || type == KLPaceChartType || type == KLDistanceChartType ||
+                               type == KLGradientChartType || type == KLNormalizedSpeedChartType;
+    if (distanceBasis || measuresSteps) prepareStepDistances(first, last);
+}
+
+int64_t KesaDataCruncher::restartSplitRun(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t first,
+                                          double preset)
+{
+    const int64_t count = int64_t(m_activityTrack.size());
     pass.lastStartIndex = 0;
     resetRunningValues(pass);
     pass.runningTwoPointAverageLastValue.reset();
     pass.lastSplitValue = 0;
-
-    prepareDataFlagsForChartType(pass, type);
-    if (!pass.usePrecalculatedDistance) {
-        const bool distanceBasis = basis == KesaChartBasisDistance && !pass.usePrecalculatedSpeed;
-        const bool measuresSteps = type == KLSpeedChartType || type == KLPaceChartType ||
-                                   type == KLDistanceChartType || type == KLGradientChartType ||
-                                   type == KLNormalizedSpeedChartType;
-        if (distanceBasis || measuresSteps) prepareStepDistances(first, last);
-    }
     pass.currentSplitDistanceIndex = 0;
     pass.splitLength = nextSplitDistance(pass);
 

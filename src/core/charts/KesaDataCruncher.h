@@ -499,7 +499,10 @@ private:
     bool shouldIgnorePoint(Pass& pass, const TrackPoint& point, const TrackPoint* lastPoint, KesaChartBasis basis,
                            KLChartType type, bool* ignoredPointIsSplit, bool* ignoredPointIsSplitForSections);
     bool rememberLastPointValueForPoint(Pass& pass, const TrackPoint& point, KLChartType type);
+    // Sets the values carried in from before index (the last reading at or before it) for a run
+    // from there, where the type carries any (presetsLastPointValue).
     void presetLastPointValueToIndex(Pass& pass, int64_t index, KLChartType type);
+    bool presetsLastPointValue(KLChartType type) const;
     int64_t firstValidPointIndexWithBasis(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t index);
     bool activityHasTrackFlag(uint64_t mask) const;
     void loadAthleteValues();
@@ -513,6 +516,15 @@ private:
     // there is none).
     int64_t beginSplitRun(Pass& pass, KesaChartSeries& result, KesaChartBasis basis, KLChartType type,
                           int64_t first, int64_t last, double preset);
+    // Measures the range's step distances ahead when the run reads them (part of beginSplitRun).
+    void measureStepsAhead(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t first, int64_t last);
+    // beginSplitRun for a pass whose samples are read as prepareDataFlagsForChartType set them up
+    // already: resets the split's sums and answers the run's first sample.
+    int64_t restartSplitRun(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t first, double preset);
+    // The run of a one-value pass (onlyOneSplitValue, no split length) from first to last, its
+    // samples read as set up already: true when it gave its value (to pass.steps).
+    bool runOneSplitOverRange(Pass& pass, KesaChartBasis basis, KLChartType type, KesaChartValueType valueType,
+                              int64_t first, int64_t last, double preset);
     // Gear changes: counted in gear distributions, else annotated when asked.
     void noteGearOfSample(Pass& pass, const TrackPoint& sample);
     // Adds the value of one accepted step (sample against reference) to the split's sums.
