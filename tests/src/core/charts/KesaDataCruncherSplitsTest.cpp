@@ -692,11 +692,17 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesStayAsTheyWere)
     } cases[] = {
         {KLHeartRateChartType, along, {nan, nan, 111, 118, 112, 119, nan, 114, 121, 122}},
         {KLHeartRateChartType, jumping, {nan, 115, 117, nan, 118}},
-        {KLSpeedChartType, along, {nan, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 4.6799999999999997, 6.8399999999999999, 5.7599999999999998}},
+        {KLSpeedChartType,
+         along,
+         {nan, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999,
+          4.6799999999999997, 4.6799999999999997, 6.8399999999999999, 5.7599999999999998}},
         {KLSpeedChartType, jumping, {nan, 6.1200000000000001, 5.7599999999999998, nan, 5.9142857142857146}},
         {KLElevationChartType, along, {nan, 302.5, 305, 307.5, 300, 302.5, 305, 300, 302.5, 307.5}},
         {KLElevationChartType, jumping, {nan, 305, 301.25, nan, 303.33333333333331}},
-        {KLGradientChartType, along, {nan, 0.26315789473684209, 0.38461538461538464, 0.26315789473684209, -1.1538461538461537, 0.26315789473684209, 0.38461538461538464, nan, 0.26315789473684209, 0.15625}},
+        {KLGradientChartType,
+         along,
+         {nan, 0.26315789473684209, 0.38461538461538464, 0.26315789473684209, -1.1538461538461537, 0.26315789473684209,
+          0.38461538461538464, nan, 0.26315789473684209, 0.15625}},
         {KLGradientChartType, jumping, {nan, 0.19607843137254902, -0.098039215686274481, nan, 0.049019607843137275}},
     };
     auto cruncher = makeCruncher(makeActivity(rideWithPausesAndLaps()), false);
@@ -705,8 +711,9 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesStayAsTheyWere)
             cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, c.type, KesaChartValueTypeAverage, c.indexes);
         EXPECT_EQ(values.size(), c.values.size()) << "type " << c.type;
         for (size_t k = 0; k < values.size() && k < c.values.size(); ++k)
-            EXPECT_TRUE(std::isnan(c.values[k]) ? std::isnan(values[k])
-                                                : std::bit_cast<uint64_t>(values[k]) == std::bit_cast<uint64_t>(c.values[k]))
+            EXPECT_TRUE(std::isnan(c.values[k])
+                            ? std::isnan(values[k])
+                            : std::bit_cast<uint64_t>(values[k]) == std::bit_cast<uint64_t>(c.values[k]))
                 << "type " << c.type << ", value " << k << ": " << values[k];
     }
     auto single = makeCruncher(makeActivity({{.t = 0, .east = 0.0, .heartrate = 120}}), false);
@@ -715,4 +722,61 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesStayAsTheyWere)
                                                         KesaChartValueTypeAverage, both);
     ASSERT_EQ(none.size(), 2u);
     EXPECT_TRUE(std::isnan(none[0]) && std::isnan(none[1]));
+}
+
+// A point per step as it is, to the bit, with the steps read from the lengths kept for the loaded
+// track (as the chart reads them): over the ride above, in both bases, for a type measured by
+// steps, its inverse, a carried one and two read from altitudes.
+TEST_F(CruncherSplitsTest, SequencesOverTheSharedStepLengthsStayAsTheyWere)
+{
+    const struct {
+        KesaChartBasis basis;
+        KLChartType type;
+        std::vector<double> values, units;
+    } cases[] = {
+        {KesaChartBasisDistance,
+         KLSpeedChartType,
+         {6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999,
+          4.6799999999999997, 6.8399999999999999, 5.7599999999999998},
+         {9.5, 6.5, 9.5, 6.5, 9.5, 6.5, 9.5, 16}},
+        {KesaChartBasisDistance,
+         KLPaceChartType,
+         {526.31578947368416, 769.23076923076917, 526.31578947368416, 769.23076923076917, 526.31578947368416,
+          769.23076923076917, 526.31578947368416, 625},
+         {9.5, 6.5, 9.5, 6.5, 9.5, 6.5, 9.5, 16}},
+        {KesaChartBasisDistance,
+         KLHeartRateChartType,
+         {0, 111, 118, 112, 119, 114, 121, 122},
+         {9.5, 6.5, 9.5, 6.5, 9.5, 6.5, 9.5, 16}},
+        {KesaChartBasisDistance,
+         KLGradientChartType,
+         {0.26315789473684209, 0.38461538461538464, 0.26315789473684209, -1.1538461538461537, 0.26315789473684209,
+          0.26315789473684209, 0.15625},
+         {9.5, 6.5, 9.5, 6.5, 9.5, 9.5, 16}},
+        {KesaChartBasisTime,
+         KLSpeedChartType,
+         {6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999,
+          4.6799999999999997, 6.8399999999999999, 5.7599999999999998},
+         {5, 5, 5, 5, 5, 5, 5, 10}},
+        {KesaChartBasisTime,
+         KLElevationChartType,
+         {302.5, 305, 307.5, 300, 302.5, 300, 302.5, 305, 307.5},
+         {5, 5, 5, 5, 5, 5, 5, 5, 5}},
+    };
+    const ActivityPtr ride = makeActivity(rideWithPausesAndLaps());
+    ASSERT_TRUE(ride->isTrackLoaded());
+    for (const auto& c : cases) {
+        auto cruncher = makeCruncher(ride, false);
+        cruncher->shareTrackStepLengths();
+        const KesaChartSeries series = cruncher->generateSequenceForBasis(c.basis, c.type, KesaChartValueTypeAverage);
+        EXPECT_EQ(series.size(), c.values.size()) << "type " << c.type;
+        for (size_t k = 0; k < series.size() && k < c.values.size() && k < c.units.size(); ++k) {
+            const double v = series[k].valueAtIndex(0);
+            EXPECT_TRUE(std::isnan(c.values[k]) ? std::isnan(v)
+                                                : std::bit_cast<uint64_t>(v) == std::bit_cast<uint64_t>(c.values[k]))
+                << "type " << c.type << ", point " << k << ": " << v;
+            EXPECT_EQ(std::bit_cast<uint64_t>(series[k].units()), std::bit_cast<uint64_t>(c.units[k]))
+                << "type " << c.type << ", point " << k << ": " << series[k].units();
+        }
+    }
 }
