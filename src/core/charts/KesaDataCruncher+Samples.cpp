@@ -76,7 +76,7 @@ double KesaDataCruncher::altitudeForTrackPoint(Pass& pass, const TrackPoint& poi
     return pass.useRawAltitudeWhenRequestingAltitude ? point.altitudeRaw() : point.altitude();
 }
 
-double KesaDataCruncher::geodesicDistance(const TrackPoint& a, const TrackPoint& b)
+double KesaDataCruncher::measuredGeodesicDistance(const TrackPoint& a, const TrackPoint& b)
 {
     if (!a.hasValidCoordinate() || !b.hasValidCoordinate()) return 0.0;
     if (isTrackPoint(a) && isTrackPoint(b)) {

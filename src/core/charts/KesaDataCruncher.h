@@ -15,6 +15,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -574,8 +576,23 @@ private:
     // (KesaDataCruncher+Neighbours.cpp).
     bool chartTypeHasDataInActivity(const Activity& activity, KLChartType type) const;
 
-    // The geodesic metres between two points' coordinates (0 unless both are valid).
-    double geodesicDistance(const TrackPoint& a, const TrackPoint& b);
+    // The geodesic metres between two points' coordinates (0 unless both are valid). A series
+    // asks for a step or two per sample: the step between neighbours whose shared length is at hand
+    // is read here, inline, and the rest measured (or looked up) by measuredGeodesicDistance.
+    double geodesicDistance(const TrackPoint& a, const TrackPoint& b)
+    {
+        if (m_trackStepLengths && isTrackPoint(a) && isTrackPoint(b)) {
+            const ptrdiff_t ia = &a - m_activityTrack.data();
+            const ptrdiff_t ib = &b - m_activityTrack.data();
+            if (ib - ia == 1 || ia - ib == 1) {
+                if (!a.hasValidCoordinate() || !b.hasValidCoordinate()) return 0.0;
+                const double shared = (*m_trackStepLengths)[size_t(std::max(ia, ib))];
+                if (!std::isnan(shared)) return shared;
+            }
+        }
+        return measuredGeodesicDistance(a, b);
+    }
+    double measuredGeodesicDistance(const TrackPoint& a, const TrackPoint& b);
     // Works out the steps' geodesic distances of a long range ahead of a run that needs them (on
     // the process's block helpers too, platform::runBlocksOnHelpers).
     void prepareStepDistances(int64_t first, int64_t last);
