@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 using mappane::activityOf;
 using mappane::straightRun;
 using Info = TrackViewManagementController::TrackInfo;
@@ -391,4 +393,111 @@ TEST_F(TrackViewDecorationTest, DecorationTurnedOnAgainRedecorates)
     track().setDecoration(2);
     EXPECT_EQ(map->trackDecorationStyle(), 2);
     EXPECT_TRUE(info.track->at(5)->decorationColor()) << "from none to fur: decorated again";
+}
+
+namespace {
+
+// A run of changing pace over a hill, with heart rate missing at the start and during a pause of
+// two stop samples, and a lap.
+std::vector<testsupport::Sample> runWithPauseAndLap()
+{
+    std::vector<testsupport::Sample> samples;
+    double east = 0;
+    for (int i = 0; i < 18; ++i) {
+        testsupport::Sample s;
+        s.t = 10.0 * i;
+        east += 15 + (i % 5) * 8;
+        s.east = east;
+        s.altitude = 100 + (i < 9 ? 3.0 * i : 3.0 * (18 - i));
+        if (i >= 2 && i != 10 && i != 11) s.heartrate = 120 + (i * 7) % 30;
+        s.stop = i == 10 || i == 11;
+        s.split = i == 6;
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+// Each drawn coordinate's zone ('-': none) and its strength.
+std::pair<std::string, std::vector<double>> decorationOf(const BRMapTrack& track, const KesaDocumentZones& zones)
+{
+    std::string colours;
+    std::vector<double> strengths;
+    for (const auto& c : track) {
+        char zone = '-';
+        for (size_t k = 0; k < zones.items().size() && c->decorationColor(); ++k)
+            if (zones.items()[k] && *c->decorationColor() == zones.items()[k]->color().withAlphaComponent(1.0))
+                zone = char('0' + k);
+        colours += zone;
+        strengths.push_back(c->decorationStrength());
+    }
+    return {colours, strengths};
+}
+
+} // namespace
+
+// Every drawn coordinate's zone colour and strength as they are, over the run above, for zone sets
+// of a speed, an altitude and a heart rate (missing at times) in either place. A band shows the
+// colours alone; fur shows the strengths too, also once it replaces a band.
+TEST_F(TrackViewDecorationTest, ZoneDecorationOfARunStaysAsItWas)
+{
+    using Track = KesaDocumentTrackPreferences;
+    const std::vector<double> speedByPace = {1,
+                                             0.19999999999999996,
+                                             0.59999999999999998,
+                                             0.80000000000000004,
+                                             0.90000000000000002,
+                                             0,
+                                             0.19999999999999996,
+                                             0.59999999999999998,
+                                             0.80000000000000004,
+                                             0.90000000000000002,
+                                             0,
+                                             0.19999999999999996,
+                                             0.80000000000000004,
+                                             0.90000000000000002,
+                                             0,
+                                             0.19999999999999996,
+                                             0.59999999999999998};
+    const struct {
+        int32_t style;
+        int64_t primary, secondary;
+        const char* colours;
+        std::vector<double> strengths; // empty: not shown
+    } cases[] = {
+        {Track::DecorationFur, 0, 1, "-1223112231123112", speedByPace},
+        {Track::DecorationFur,
+         2,
+         0,
+         "-1111111111111111",
+         {1, 0.20000000000000001, 0.29999999999999999, 0.29999999999999999, 0.40000000000000002, 0.20000000000000001,
+          0.20000000000000001, 0.29999999999999999, 0.29999999999999999, 0.40000000000000002, 0.20000000000000001,
+          0.20000000000000001, 0.29999999999999999, 0.40000000000000002, 0.20000000000000001, 0.20000000000000001,
+          0.29999999999999999}},
+        {Track::DecorationFur,
+         3,
+         2,
+         "-1999999991199999",
+         {1, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001,
+          0.20000000000000001, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001,
+          0.20000000000000001, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001, 0.20000000000000001,
+          0.20000000000000001}},
+        {Track::DecorationBand, 0, 1, "-1223112231123112", {}},
+        {Track::DecorationFur, 0, 1, "-1223112231123112", speedByPace},
+    };
+    const Info& info = show(activityOf(document, runWithPauseAndLap()));
+    const auto sets = configuration->defaultConfiguration()->zonesConfiguration()->zones();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << ", zone sets " << c.primary << " and "
+                                        << c.secondary);
+        track().setDecoration(c.style);
+        if (track().primaryZonesIndex() != c.primary) track().setPrimaryZonesIndex(c.primary);
+        if (track().secondaryZonesIndex() != c.secondary) track().setSecondaryZonesIndex(c.secondary);
+        const auto [colours, strengths] = decorationOf(*info.track, *sets[size_t(c.primary)]);
+        EXPECT_EQ(colours, c.colours);
+        if (c.strengths.empty()) continue;
+        ASSERT_EQ(strengths.size(), c.strengths.size());
+        for (size_t k = 0; k < strengths.size(); ++k)
+            EXPECT_EQ(std::bit_cast<uint64_t>(strengths[k]), std::bit_cast<uint64_t>(c.strengths[k]))
+                << "coordinate " << k << ": " << strengths[k];
+    }
 }
