@@ -77,7 +77,10 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
         clearDecoration(*info->track);
         return;
     }
-    const bool secondaryAvailable = secondary && KesaChartTypeIsAvailable(uint32_t(secondary->type()), availability);
+    // The secondary zones give each step its strength, which only fur draws: in another style they
+    // are not worked out (a switch to fur decorates again).
+    const bool secondaryAvailable = track->displaysSecondaryZones() && secondary &&
+                                    KesaChartTypeIsAvailable(uint32_t(secondary->type()), availability);
     const auto historyItem = m_athlete ? m_athlete->historyItemForDate(activity->date()) : nullptr;
     double c1 = 0, c2 = 0;
     const double f1 = zonesValueFactorForZones(*primary, historyItem.get(), &c1);

@@ -684,7 +684,12 @@ void TrackViewManagementController::trackSettingChanged(const void* context, con
     } else if (context == &kTrackViewControllerTrackDrawingStyleChangeContext) {
         if (map) map->setTrackDrawingStyle(track->trackDrawingStyle());
     } else if (context == &kTrackViewControllerDecorationChangeContext) {
-        if (change.value(platform::kKeyValueChangeOldKey).toInt() == 0 && track->decoration() != 0) redecorateTracks();
+        // From none, and into fur (the strengths are worked out for fur alone), the tracks are
+        // decorated again.
+        const int32_t was = int32_t(change.value(platform::kKeyValueChangeOldKey).toInt());
+        const bool decoratedNow = was == KesaDocumentTrackPreferences::DecorationNone && track->decoration() != 0;
+        const bool furNow = was != KesaDocumentTrackPreferences::DecorationFur && track->displaysSecondaryZones();
+        if (decoratedNow || furNow) redecorateTracks();
         if (map) map->setTrackDecorationStyle(track->decoration());
     } else if (context == &kTrackViewControllerDecorationOrientationChangeContext) {
         if (map) map->setTrackDecorationOrientation(track->decorationOrientation());

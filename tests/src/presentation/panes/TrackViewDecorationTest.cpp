@@ -126,6 +126,7 @@ TEST_F(TrackViewDecorationTest, ZoneDecorationByPrimaryAndSecondaryZones)
     const Info& info = show(run);
     // Heart-rate zones (the default primary set) and a track without heart rate: nothing decorated.
     for (const auto& c : *info.track) EXPECT_FALSE(c->decorationColor());
+    track().setDecoration(KesaDocumentTrackPreferences::DecorationFur); // the style that shows the secondary zones
 
     const struct {
         const char* name;
