@@ -604,9 +604,10 @@ void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, dou
         }
     } else if (pass.steps) {
         pass.steps->push_back({units, y, startIndex, endIndex});
-        m_pendingPointAnnotation = QString(); // a step carries no annotation
+        if (!m_pendingPointAnnotation.isNull()) m_pendingPointAnnotation = QString(); // a step carries no annotation
     } else {
-        points.emplace_back(y, QString(), units, startIndex, endIndex);
+        static const QString noName; // (one null text for every point rather than one made for each)
+        points.emplace_back(y, noName, units, startIndex, endIndex);
         if (!m_pendingPointAnnotation.isNull()) {
             points.back().setAnnotation(m_pendingPointAnnotation);
             points.back().setAnnotationStyle(m_pendingAnnotationStyle);
