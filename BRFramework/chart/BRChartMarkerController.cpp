@@ -106,9 +106,10 @@ void BRChartMarkerController::updateMarkerFrame(BRMarker& marker, const BRChartS
 void BRChartMarkerController::addMarkers()
 {
     if (!m_markers.empty() || !m_series) return;
-    for (int64_t i = 0; i < m_series->count(); ++i) {
-        const BRChartPoint* point = m_series->pointAtIndex(i);
-        if (!point->visible() || point->annotation().isNull()) continue;
+    // Through the list of shown points: a long line's reduction hides most of its points, and
+    // reading every (large) point for its visibility cost a cache miss a point.
+    for (const int64_t i : m_series->visibleIndexes()) {
+        if (m_series->pointAtIndex(i)->annotation().isNull()) continue;
         m_markers.push_back(std::make_shared<BRChartAnnotationMarker>(m_series, i, 0, preferences(), m_parentLayer.get()));
     }
 }

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace platform;
 using namespace charttest;
 
@@ -146,6 +149,24 @@ TEST(BRChartMarkerController, ScrollingMovesTagsAndHandlesButNotTheBubble)
             EXPECT_EQ(moving[i]->layer()->position(), Point(before[i].x - 30, before[i].y)) << i;
         EXPECT_EQ(bubble->layer()->position(), bubbleBefore);
     }
+}
+
+// A long line thinned for its width: each annotated point that shows gets its tag, in order; one
+// without a value is hidden with the other such points and gets none.
+TEST(BRChartMarkerController, TagsGoToTheShownAnnotatedPointsOfAThinnedLine)
+{
+    Leaf leaf;
+    auto series = waveSeries(20000, BRChartDisplayTypeLine);
+    series->pointAtIndex(7000)->pointValues()[0].value = std::numeric_limits<double>::quiet_NaN();
+    for (int64_t i : {3, 7000, 12345, 19999}) series->pointAtIndex(i)->setAnnotation(QStringLiteral("note %1").arg(i));
+    series->pointsDidChange();
+    auto c = leaf.add(series);
+    leaf.layout({0, 0, 600, 300}, c.get());
+    Transaction::flush();
+    ASSERT_LT(series->visibleIndexes().size(), 2000u) << "the line is thinned";
+    std::vector<int64_t> tagged;
+    for (const auto& tag : c->markerController().markers()) tagged.push_back(tag->pointIndex());
+    EXPECT_EQ(tagged, (std::vector<int64_t>{3, 12345, 19999}));
 }
 
 TEST(BRChartMarkerController, ZoomPlacesTheMarkersAtTheNewlyDrawnPoints)
