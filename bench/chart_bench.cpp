@@ -1,8 +1,8 @@
 // The chart's work on a long line before a redraw: reducing 42,700 points (a long activity at one
 // sample a second, the same line graphics_bench strokes) to what 1,000 pixels show, at zoom 1 and
-// 10, and the repeat with an unchanged key; then finding the point under the pointer on it. A
-// reduction runs before every redraw whose size or zoom changed, so each should stay well inside a
-// quarter of a 16 ms frame. Then the display of a zoomed line through its display controller and
+// 10, the first reduction of a line just made, and the repeat with an unchanged key; then finding
+// the point under the pointer on it. A reduction runs before every redraw whose size or zoom
+// changed, so each should stay well inside a quarter of a 16 ms frame. Then the display of a zoomed line through its display controller and
 // the layer compositor: a scroll step, an inertial step of three series, a zoom animation frame,
 // and a pointer hovering over the line.
 #include "BRFramework/chart/drawing/BRChartDataDrawer.h"
@@ -62,6 +62,25 @@ void BM_ReduceLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_ReduceLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The first reduction of a line just made, as each newly shown activity's chart makes its series
+// anew: its points all begin visible.
+void BM_ReduceNewLine(benchmark::State& state)
+{
+    int64_t visible = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto series = chartLine();
+        state.ResumeTiming();
+        series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(yScale(*series), kWidth, 0);
+        state.PauseTiming();
+        visible = int64_t(series->visibleIndexes().size());
+        series.reset();
+        state.ResumeTiming();
+    }
+    state.counters["visible"] = double(visible);
+}
+BENCHMARK(BM_ReduceNewLine)->Unit(benchmark::kMillisecond);
 
 // A cadence line as a narrow pane thins it: ten hours at a sample a second, by distance at a pace
 // that swings slowly, whose value steps through 85 ... 91 rpm and back every seven samples, into

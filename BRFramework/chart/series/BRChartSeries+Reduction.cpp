@@ -219,9 +219,10 @@ struct BRChartReductionMemory {
     // the points then never falls either, and the gaps can be searched instead of walked.
     bool runningRises = false;
     BRChartReduction::IndexBits required;
-    // Each point's visibility as the points hold it: read with the rest, then kept current by the
-    // reductions and the series' own changes of visibility, so that a reduction finds the points
-    // whose visibility changes without reading every point.
+    // Each point's visibility as the points hold it: read with the rest (or none, where the points
+    // were hidden as they were read), then kept current by the reductions and the series' own
+    // changes of visibility, so that a reduction finds the points whose visibility changes
+    // without reading every point.
     BRChartReduction::IndexBits visible;
     // The points whose values are all NaN, in order (found as the points are read).
     std::optional<std::vector<int64_t>> nanPoints;
@@ -232,9 +233,13 @@ void BRChartReductionMemoryDeleter::operator()(BRChartReductionMemory* memory) c
 
 namespace {
 
-// Reads the points: running sums, anchors (points with a first value), required points, and for
-// each value index its raw line and tree.
-void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChartReductionMemory& memory)
+// Reads the points: running sums, anchors (points with a first value), required points, their
+// visibility, and for each value index its raw line and tree. With hide, each point is hidden as
+// it is read instead, for the reduction that reads them to show the ones it keeps: a series'
+// first reduction hides nearly all of its points (they begin visible), and a long series' pass of
+// its own to hide them read every (large) point from memory again. Points reduced before are
+// mostly hidden already, and those shown mostly stay so: hiding them would mean showing them again.
+void readPoints(std::span<BRChartPoint> points, int64_t valueCount, bool hide, BRChartReductionMemory& memory)
 {
     const size_t n = points.size();
     memory.running.resize(n);
@@ -249,7 +254,7 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
     double running = 0.0;
     bool rises = true;
     for (size_t i = 0; i < n; ++i) {
-        const BRChartPoint& point = points[i];
+        BRChartPoint& point = points[i];
         const double before = running;
         running += point.units();
         rises = rises && std::isfinite(running) && running >= before;
@@ -262,7 +267,10 @@ void readPoints(std::span<const BRChartPoint> points, int64_t valueCount, BRChar
             lastValued = int64_t(i);
         }
         if (point.needsToBeDisplayed()) memory.required.insert(int64_t(i));
-        if (point.visible()) memory.visible.insert(int64_t(i));
+        if (point.visible()) {
+            if (hide) point.setVisible(false);
+            else memory.visible.insert(int64_t(i));
+        }
         // isNanPoint(), answered from the value at hand for the usual point of one value.
         const int64_t values = point.valueCount();
         if (values <= 1 ? values == 0 || !anchor[i] : point.isNanPoint()) nanPoints.push_back(int64_t(i));
@@ -414,8 +422,9 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
         resetPointVisibility(true);
     } else {
         if (!m_reductionMemory || m_reductionMemory->generation != m_generation) {
-            if (!m_reductionMemory) m_reductionMemory.reset(new BRChartReductionMemory);
-            readPoints(m_points, maximumNumberOfValuesInPoints(), *m_reductionMemory);
+            const bool first = !m_reductionMemory;
+            if (first) m_reductionMemory.reset(new BRChartReductionMemory);
+            readPoints(m_points, maximumNumberOfValuesInPoints(), first, *m_reductionMemory);
             m_reductionMemory->generation = m_generation;
         }
         const double sx = xWidth / m_reductionMemory->running.back();
