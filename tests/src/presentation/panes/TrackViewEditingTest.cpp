@@ -119,6 +119,18 @@ TEST_F(TrackViewEditingTest, ADragIsOneUndoableChangeWithoutEcho)
     EXPECT_FALSE(undo.canUndo());
 }
 
+// A track set anew while the map edits (a trim in the editor, its undo) is drawn at once: the
+// map's line takes the new points.
+TEST_F(TrackViewEditingTest, ATrackSetAnewWhileEditingReplacesTheDrawnLine)
+{
+    mapController->setEditing(true);
+    ASSERT_EQ(info().track->size(), 10u);
+    TrackPointVector shorter(run->trackPoints().begin(), run->trackPoints().begin() + 6);
+    run->setTrack(std::move(shorter));
+    EXPECT_EQ(info().track->size(), 6u);
+    EXPECT_DOUBLE_EQ(info().track->at(5)->latitude(), run->trackPoints()[5].latitude());
+}
+
 TEST_F(TrackViewEditingTest, SelectedPointsGoToTheEditorWithinTheTrack)
 {
     const auto stale = BRMapCoordinate::mapCoordinateWithLatitude(47.0, 8.0, 0);
