@@ -204,7 +204,9 @@ void TrackViewManagementController::observeActivity(Activity& activity)
 {
     observe(activity, QStringLiteral("trackChangeCounter"), platform::ObservingOptionNew,
             kTrackViewControllerActivityTrackChangeCounterChangeContext);
-    observe(activity, QStringLiteral("track"), platform::ObservingOptionNew, kTrackViewControllerActivityTrackChangeContext);
+    // Without the new value: the change replaces the drawn line from the activity itself, and the
+    // new value of a long track is every point made a value of its own on each change.
+    observe(activity, QStringLiteral("track"), 0, kTrackViewControllerActivityTrackChangeContext);
     observe(activity, QStringLiteral("markers"), platform::ObservingOptionNew,
             kTrackViewControllerActivityMarkersChangeContext);
     listen(&activity, kKesaDataActivityTrackChangeNotificationName, &activity,
