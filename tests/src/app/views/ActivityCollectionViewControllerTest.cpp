@@ -10,6 +10,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace C = BrowsingCommands;
 using platform::Value;
 using platform::ValueArray;
@@ -183,6 +187,32 @@ TEST(ActivityCollectionView, TilesOnScreenAreObservedAndRedrawnAlone)
     EXPECT_LT(anchor.maxY(), 200) << "the first row is at the top of the window";
     f.tiles->anchorFrameForActivity(first, C::showCurrentActivityOptions, &info);
     EXPECT_TRUE(info.primaryAnchorNotAvailable) << "no button for that command: the tile's content";
+}
+
+// A change of what a tile shows redraws that tile alone: its track set anew, its rating, its place
+// in the selection.
+TEST(ActivityCollectionView, AChangeOfAnActivityRedrawsItsTileAlone)
+{
+    TilesFixture f;
+    f.preferences->setValueForKey(Value(QStringLiteral("date")), QStringLiteral("collectionSortKey"));
+    f.tiles->activateView(true, nullptr, std::nullopt);
+    QCoreApplication::processEvents();
+    const ActivityPtr first = f.tiles->currentObjectCollection()[0].toObject<Activity>();
+    ASSERT_GE(first->trackPoints().size(), 2u);
+    const std::vector<std::pair<const char*, std::function<void(Activity&)>>> changes = {
+        {"track", [](Activity& a) { a.setTrack(TrackPointVector(a.trackPoints().begin(), a.trackPoints().begin() + 2)); }},
+        {"rating", [](Activity& a) { a.setRating(4.0); }},
+        {"selection order", [](Activity& a) { a.setSelectionOrderIndex(a.selectionOrderIndex() + 1); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        for (BRCollectionViewItem* item : f.grid().visibleItems()) item->layer()->clearNeedsDisplay();
+        change(*first);
+        int dirty = 0;
+        for (BRCollectionViewItem* item : f.grid().visibleItems()) dirty += item->layer()->needsDisplay();
+        EXPECT_EQ(dirty, 1);
+        EXPECT_TRUE(f.grid().layerRepresentingItem(Value(first))->needsDisplay());
+    }
 }
 
 TEST(ActivityCollectionView, DoubleClicksAndButtonsSendTheirCommands)
