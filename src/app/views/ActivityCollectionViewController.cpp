@@ -121,10 +121,15 @@ void ActivityCollectionViewController::setCurrentSelection(const platform::Value
 
 void ActivityCollectionViewController::startUsingActivity(const ActivityPtr& activity)
 {
-    for (const char* key : kTilesActivityKeys) observations().add(*activity, QString::fromLatin1(key), kTilesActivityContext);
-    observations().add(*activity, QStringLiteral("selectionOrderIndex"), kTilesSelectionOrderContext);
+    // A change only redraws the tile: no new value is asked for (a track's would be every point of
+    // it made a value of its own, on each change of the track).
+    const auto add = [this](platform::Observable& object, const char* key, const char* context) {
+        observations().add(object, QString::fromLatin1(key), context, 0);
+    };
+    for (const char* key : kTilesActivityKeys) add(*activity, key, kTilesActivityContext);
+    add(*activity, "selectionOrderIndex", kTilesSelectionOrderContext);
     if (const KesaWeatherDataPtr& weather = activity->weatherData())
-        for (const char* key : kTilesWeatherKeys) observations().add(*weather, QString::fromLatin1(key), kTilesWeatherContext);
+        for (const char* key : kTilesWeatherKeys) add(*weather, key, kTilesWeatherContext);
     m_observedActivities.emplace(activity.get(), activity);
 }
 
