@@ -1,10 +1,11 @@
-// The chart's work on a long line before a redraw: reducing 42,700 points (a long activity at one
-// sample a second, the same line graphics_bench strokes) to what 1,000 pixels show, at zoom 1 and
-// 10, the first reduction of a line just made, and the repeat with an unchanged key; then finding
-// the point under the pointer on it. A reduction runs before every redraw whose size or zoom
-// changed, so each should stay well inside a quarter of a 16 ms frame. Then the display of a zoomed line through its display controller and
-// the layer compositor: a scroll step, an inertial step of three series, a zoom animation frame,
-// and a pointer hovering over the line.
+// The chart's work on a long line before a redraw: handing its 42,700 points (a long activity at
+// one sample a second, the same line graphics_bench strokes) to a new series, reducing them to
+// what 1,000 pixels show, at zoom 1 and 10, the first reduction of a line just made, and the repeat
+// with an unchanged key; then finding the point under the pointer on it. A reduction runs before
+// every redraw whose size or zoom changed, so each should stay well inside a quarter of a 16 ms
+// frame. Then the display of a zoomed line through its display controller and the layer
+// compositor: a scroll step, an inertial step of three series, a zoom animation frame, and a
+// pointer hovering over the line.
 #include "BRFramework/chart/drawing/BRChartDataDrawer.h"
 #include "BRFramework/chart/axes/BRChartHorizontalAxis.h"
 #include "BRFramework/chart/series/BRChartSeries.h"
@@ -62,6 +63,27 @@ void BM_ReduceLine(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_ReduceLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The long line's points handed to a new series, as a chart's series takes the points made for it:
+// each point noted in the series' statistics.
+void BM_AddLinePoints(benchmark::State& state)
+{
+    std::vector<BRChartPoint> made;
+    for (int i = 0; i < kPoints; ++i) made.emplace_back(200 + 120 * std::sin(i * 0.002) + (i * 7919) % 13, QString(), 1.0, i, i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<BRChartPoint> points = made;
+        auto series = std::make_shared<BRChartSeries>();
+        state.ResumeTiming();
+        series->addPoints(std::move(points));
+        benchmark::DoNotOptimize(series->averageValue());
+        state.PauseTiming();
+        series.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_AddLinePoints)->Unit(benchmark::kMillisecond);
 
 // The first reduction of a line just made, as each newly shown activity's chart makes its series
 // anew: its points all begin visible.

@@ -39,10 +39,11 @@ void BRChartSeries::subApplyRollingInterpolationUsingWidth(double width, bool us
     int64_t most = 0;
     for (auto& point : m_points) {
         if (smoothing) point.copyTemporaryValues();
-        takeNoteOfPointForMinMaxAverage(point);
+        takeNoteOfPointTotals(point);
         m_totalUnits += point.units();
         most = std::max(most, point.valueCount());
     }
+    noteAverage();
     m_maximumValueCount = m_subSeries.empty() ? most : 0;
     pointsDidChange();
 }

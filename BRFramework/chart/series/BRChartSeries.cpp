@@ -96,15 +96,24 @@ void BRChartSeries::addPoints(std::vector<BRChartPoint> points)
     if (m_points.empty()) {
         // Taken over whole: a long series is neither copied nor written to fresh memory twice. The
         // most values a point holds is noted on the way, while each point is at hand: counted
-        // later, it would be another pass over every point.
+        // later, it would be another pass over every point. The average is worked out once, from
+        // the sums every point was added to in turn: a division for each point was most of the walk.
         m_points = std::move(points);
+        if (m_points.empty()) {
+            if (m_subSeries.empty()) m_maximumValueCount = 0;
+            return;
+        }
         int64_t most = 0;
         for (size_t i = 0; i < m_points.size(); ++i) {
-            m_points[i].setPointIndex(int64_t(i));
-            noteAddedPoint(m_points[i]);
-            most = std::max(most, m_points[i].valueCount());
+            BRChartPoint& point = m_points[i];
+            point.setPointIndex(int64_t(i));
+            takeNoteOfPointTotals(point);
+            m_totalUnits += point.units();
+            most = std::max(most, point.valueCount());
         }
-        if (m_subSeries.empty()) m_maximumValueCount = most;
+        noteAverage();
+        m_maximumValueCount = m_subSeries.empty() ? most : 0;
+        pointsDidChange();
         return;
     }
     m_points.reserve(m_points.size() + points.size());
@@ -220,6 +229,12 @@ void BRChartSeries::removeSubSeries()
 
 void BRChartSeries::takeNoteOfPointForMinMaxAverage(const BRChartPoint& point)
 {
+    takeNoteOfPointTotals(point);
+    noteAverage();
+}
+
+void BRChartSeries::takeNoteOfPointTotals(const BRChartPoint& point)
+{
     const PointTotals totals = totalsOfPoint(point);
     for (BRChartSeries* series = this; series; series = series->m_superSeries) {
         series->m_minPointValue = std::min(series->m_minPointValue, totals.min);
@@ -228,9 +243,14 @@ void BRChartSeries::takeNoteOfPointForMinMaxAverage(const BRChartPoint& point)
         series->m_positivePointValuesSum = std::max(series->m_positivePointValuesSum, totals.positiveSum);
         series->m_averageUnitsSum += point.units();
         series->m_averageValueUnitsSum += totals.sum * point.units();
+    }
+}
+
+void BRChartSeries::noteAverage()
+{
+    for (BRChartSeries* series = this; series; series = series->m_superSeries)
         series->m_averageValue =
             series->m_averageUnitsSum != 0.0 ? series->m_averageValueUnitsSum / series->m_averageUnitsSum : 0.0;
-    }
 }
 
 void BRChartSeries::resetOwnStatistics()

@@ -387,6 +387,10 @@ private:
     };
 
     void noteAddedPoint(const BRChartPoint& point);
+    // takeNoteOfPointForMinMaxAverage() in two steps, for a walk over many points: each point's
+    // totals added (here and in the super-series), then the averages worked out from the sums.
+    void takeNoteOfPointTotals(const BRChartPoint& point);
+    void noteAverage();
     // pointsDidChange() for a change of visibility only, made by the series itself.
     void visibilityDidChange();
     void resetOwnStatistics();
