@@ -44,6 +44,37 @@ TEST(BRChartSeries, StatisticsStartAtTheSentinelsAndFollowEachPoint)
     EXPECT_EQ(s.maximumNumberOfValuesInPoints(), 2);
 }
 
+// Many points handed over whole are noted as the same points added one at a time are, to the bit:
+// extremes, sums, units, the average, and the parent's statistics of a sub-series.
+TEST(BRChartSeries, PointsHandedOverWholeGiveTheStatisticsOfPointsAddedOneByOne)
+{
+    std::vector<BRChartPoint> points;
+    for (int i = 0; i < 500; ++i)
+        points.push_back(point({i % 37 == 5 ? kNaN : std::sin(i * 0.37) * 80.0 + i * 0.013, double(i % 3) - 0.7},
+                               0.3 + (i % 7) * 0.11, i));
+    const auto statistics = [](const BRChartSeries& s) {
+        return std::vector<double>{s.minPointValue(),          s.maxPointValue(), s.negativePointValuesSum(),
+                                   s.positivePointValuesSum(), s.averageValue(),  s.subTotalUnits(),
+                                   double(s.maximumNumberOfValuesInPoints())};
+    };
+    BRChartSeries whole, oneByOne;
+    auto wholeParent = std::make_shared<BRChartSeries>(), oneByOneParent = std::make_shared<BRChartSeries>();
+    auto wholeSub = std::make_shared<BRChartSeries>(), oneByOneSub = std::make_shared<BRChartSeries>();
+    wholeParent->addSubSeries(wholeSub);
+    oneByOneParent->addSubSeries(oneByOneSub);
+    whole.addPoints(points);
+    wholeSub->addPoints(points);
+    for (const BRChartPoint& p : points) {
+        oneByOne.addPoint(p);
+        oneByOneSub->addPoint(p);
+    }
+    EXPECT_EQ(statistics(whole), statistics(oneByOne));
+    EXPECT_EQ(statistics(*wholeSub), statistics(*oneByOneSub));
+    EXPECT_EQ(wholeParent->averageValue(), oneByOneParent->averageValue());
+    EXPECT_EQ(wholeParent->maxPointValue(), oneByOneParent->maxPointValue());
+    EXPECT_NE(whole.averageValue(), 0.0);
+}
+
 TEST(BRChartSeries, SubSeriesFilledAfterAttachingUpdateTheParentOnly)
 {
     auto parent = std::make_shared<BRChartSeries>();
