@@ -69,7 +69,8 @@ BENCHMARK(BM_ReduceLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 void BM_AddLinePoints(benchmark::State& state)
 {
     std::vector<BRChartPoint> made;
-    for (int i = 0; i < kPoints; ++i) made.emplace_back(200 + 120 * std::sin(i * 0.002) + (i * 7919) % 13, QString(), 1.0, i, i);
+    for (int i = 0; i < kPoints; ++i)
+        made.emplace_back(200 + 120 * std::sin(i * 0.002) + (i * 7919) % 13, QString(), 1.0, i, i);
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<BRChartPoint> points = made;

@@ -129,8 +129,9 @@ inline int64_t BRChartFarthestPointByScan(const BRChartPixelLine& line, int64_t 
 // than they cost: the finder scans until its scans have covered the line's length scanBudget
 // times, and only then measures the boxes (a noisy line gets there within its first few long
 // questions). Measuring them costs about one scan of the line, so a few scans of it are budget
-// enough: a jagged line of 36,000 points scanned 64 lengths first, an eighth of its thinning. It keeps a pointer to the line: the line must outlive it and keep its x and y
-// unchanged from setLine() on. Not thread-safe (the boxes are measured on demand).
+// enough: a jagged line of 36,000 points scanned 64 lengths first, an eighth of its thinning. It
+// keeps a pointer to the line: the line must outlive it and keep its x and y unchanged from
+// setLine() on. Not thread-safe (the boxes are measured on demand).
 class BRChartFarthestPointFinder {
 public:
     static constexpr int64_t kBlock = brchartfarthest::kBlock;

@@ -268,8 +268,11 @@ void readPoints(std::span<BRChartPoint> points, int64_t valueCount, bool hide, B
         }
         if (point.needsToBeDisplayed()) memory.required.insert(int64_t(i));
         if (point.visible()) {
-            if (hide) point.setVisible(false);
-            else memory.visible.insert(int64_t(i));
+            if (hide) {
+                point.setVisible(false);
+            } else {
+                memory.visible.insert(int64_t(i));
+            }
         }
         // isNanPoint(), answered from the value at hand for the usual point of one value.
         const int64_t values = point.valueCount();

@@ -53,8 +53,12 @@ TEST(BRChartSeries, PointsHandedOverWholeGiveTheStatisticsOfPointsAddedOneByOne)
         points.push_back(point({i % 37 == 5 ? kNaN : std::sin(i * 0.37) * 80.0 + i * 0.013, double(i % 3) - 0.7},
                                0.3 + (i % 7) * 0.11, i));
     const auto statistics = [](const BRChartSeries& s) {
-        return std::vector<double>{s.minPointValue(),          s.maxPointValue(), s.negativePointValuesSum(),
-                                   s.positivePointValuesSum(), s.averageValue(),  s.subTotalUnits(),
+        return std::vector<double>{s.minPointValue(),
+                                   s.maxPointValue(),
+                                   s.negativePointValuesSum(),
+                                   s.positivePointValuesSum(),
+                                   s.averageValue(),
+                                   s.subTotalUnits(),
                                    double(s.maximumNumberOfValuesInPoints())};
     };
     BRChartSeries whole, oneByOne;

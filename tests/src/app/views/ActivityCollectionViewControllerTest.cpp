@@ -200,7 +200,8 @@ TEST(ActivityCollectionView, AChangeOfAnActivityRedrawsItsTileAlone)
     const ActivityPtr first = f.tiles->currentObjectCollection()[0].toObject<Activity>();
     ASSERT_GE(first->trackPoints().size(), 2u);
     const std::vector<std::pair<const char*, std::function<void(Activity&)>>> changes = {
-        {"track", [](Activity& a) { a.setTrack(TrackPointVector(a.trackPoints().begin(), a.trackPoints().begin() + 2)); }},
+        {"track",
+         [](Activity& a) { a.setTrack(TrackPointVector(a.trackPoints().begin(), a.trackPoints().begin() + 2)); }},
         {"rating", [](Activity& a) { a.setRating(4.0); }},
         {"selection order", [](Activity& a) { a.setSelectionOrderIndex(a.selectionOrderIndex() + 1); }},
     };
