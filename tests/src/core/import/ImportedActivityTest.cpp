@@ -136,3 +136,117 @@ TEST(ImportedActivity, PointsAfterATimeStartAtTheFirstLaterOneOrAtTheTime)
         if (later) { EXPECT_FALSE(imported.takePointsAfter(Date(kTrackStart + c.time), c.cut)); }
     }
 }
+
+namespace {
+
+// A point of the bookkeeping cases: no time when `second` is negative, no position when the
+// latitude is 0.
+struct PlacedPoint {
+    double second, latitude, longitude, altitude;
+};
+
+std::vector<double> coordinateParts(const GeoCoordinatePtr& c)
+{
+    return c ? std::vector<double>{c->latitude(), c->longitude(), c->altitudeRaw(), c->altitude()} : std::vector<double>{};
+}
+
+std::vector<double> extentsParts(const Activity& activity)
+{
+    const GeoMapExtents& extents = *activity.extents();
+    if (!extents.isValid()) return {};
+    const GeoCoordinate &sw = *extents.southWest(), &ne = *extents.northEast();
+    return {sw.latitude(), sw.longitude(), sw.altitude(), ne.latitude(), ne.longitude(), ne.altitude()};
+}
+
+} // namespace
+
+// The bookkeeping of a track built point by point: the point count, the extents (latitude,
+// longitude and altitude of each corner), the start and end location and the date are what
+// adding the points one at a time gives. A point folded into the last one (the same time) is
+// noted with its own coordinate, though the last point keeps its altitude.
+TEST(ImportedActivity, ATrackBuiltKeepsTheExtentsEndsCountAndDateOfItsPoints)
+{
+    constexpr double none = -1;
+    struct Case {
+        const char* name;
+        std::vector<PlacedPoint> points;
+        int64_t count;
+        std::vector<double> extents, start, end; // empty: none
+        double dateSecond;                       // none: not dated by a point
+    };
+    const Case cases[] = {
+        {"a fold gives the first point its position",
+         {{0, 0, 0, 100}, {0, 47.1, 8.1, 250}, {1, 47.2, 8.0, 90}, {2, 0, 0, 500}},
+         3,
+         {47.1, 8.0, 90, 47.2, 8.1, 250},
+         {47.1, 8.1, 250, 250},
+         {47.2, 8.0, 90, 90},
+         0},
+        {"a fold after points with positions ends the track",
+         {{0, 47.0, 8.0, 10}, {1, 0, 0, 20}, {1, 47.5, 8.5, 30}, {2, 0, 0, 40}},
+         3,
+         {47.0, 8.0, 10, 47.5, 8.5, 30},
+         {47.0, 8.0, 10, 10},
+         {47.5, 8.5, 30, 30},
+         0},
+        {"an undated first point", {{none, 47.3, 8.3, 5}, {3, 47.4, 8.2, -5}}, 2, {47.3, 8.2, -5, 47.4, 8.3, 5},
+         {47.3, 8.3, 5, 5}, {47.4, 8.2, -5, -5}, none},
+        {"no positions", {{0, 0, 0, 10}, {1, 0, 0, 20}, {1, 0, 0, 20}}, 2, {}, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportedActivity imported;
+        for (const PlacedPoint& p : c.points)
+            imported.addPoint({.timeStamp = p.second < 0 ? std::nullopt : std::optional<Date>(Date(kTrackStart + p.second)),
+                               .latitude = p.latitude,
+                               .longitude = p.longitude,
+                               .altitude = p.altitude});
+        const ActivityPtr activity = imported.takeTrack();
+        ASSERT_TRUE(activity);
+        EXPECT_EQ(activity->numberOfTrackPoints(), c.count);
+        EXPECT_EQ(extentsParts(*activity), c.extents);
+        EXPECT_EQ(coordinateParts(activity->storedStartLocation()), c.start);
+        EXPECT_EQ(coordinateParts(activity->storedEndLocation()), c.end);
+        ASSERT_TRUE(activity->date());
+        const double dateSecond = activity->date()->timeIntervalSinceReferenceDate - kTrackStart;
+        if (c.dateSecond != none) {
+            EXPECT_EQ(dateSecond, c.dateSecond);
+        } else {
+            for (const PlacedPoint& p : c.points) EXPECT_NE(dateSecond, p.second);
+        }
+    }
+}
+
+// A long track, streamed, split at a time and built on after the split: each part has the extents,
+// ends and count its points give.
+TEST(ImportedActivity, TheBookkeepingOfLongAndSplitTracksFollowsTheirPoints)
+{
+    const auto expectOwnBookkeeping = [](const Activity& activity) {
+        const ActivityPtr again = Activity::activityWithTrack(activity.trackPoints());
+        again->recalculateExtentsAndStartEndLocation();
+        EXPECT_EQ(activity.numberOfTrackPoints(), int64_t(activity.trackPoints().size()));
+        EXPECT_EQ(extentsParts(activity), extentsParts(*again));
+        EXPECT_EQ(coordinateParts(activity.storedStartLocation()), coordinateParts(again->storedStartLocation()));
+        EXPECT_EQ(coordinateParts(activity.storedEndLocation()), coordinateParts(again->storedEndLocation()));
+    };
+    ImportedActivity imported;
+    imported.setExpectedPointCount(64);
+    imported.digestPointsWhileBuilding();
+    addStreamedPoints(imported, 0, 6000);
+    const ActivityPtr whole = imported.takeTrack();
+    ASSERT_TRUE(whole);
+    expectOwnBookkeeping(*whole);
+
+    addStreamedPoints(imported, 0, 6000);
+    const ActivityPtr later = imported.takePointsAfter(Date(kTrackStart + 2500));
+    ASSERT_TRUE(later);
+    const ActivityPtr first = imported.takeTrack();
+    imported.putBackPoints(later);
+    addStreamedPoints(imported, 6000, 3000);
+    const ActivityPtr second = imported.takeTrack();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->numberOfTrackPoints(), 2501);
+    EXPECT_EQ(second->numberOfTrackPoints(), 6499);
+    expectOwnBookkeeping(*first);
+    expectOwnBookkeeping(*second);
+}
