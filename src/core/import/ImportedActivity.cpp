@@ -23,8 +23,15 @@ Activity& ImportedActivity::buildingTrack()
         TrackPointVector points;
         points.reserve(m_expectedPointCount);
         m_track->setTrack(std::move(points));
+        m_notedPoints = 0;
     }
     return *m_track;
+}
+
+Activity* ImportedActivity::track()
+{
+    if (m_track) m_track->takeNoteOfTrackPoints(m_notedPoints);
+    return m_track.get();
 }
 
 template <class Add> bool ImportedActivity::appendPoint(Add&& add)
@@ -52,18 +59,21 @@ template <class Add> bool ImportedActivity::appendPoint(Add&& add)
 
 bool ImportedActivity::addPoint(const TrackPointValues& point)
 {
-    return appendPoint([&](Activity& activity) { return activity.addTrackPointWithTimestamp(point); });
+    return appendPoint([&](Activity& activity) { return activity.addTrackPointWithTimestamp(point, &m_notedPoints); });
 }
 
 bool ImportedActivity::addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
                                            const TrackPointValues& point)
 {
     return appendPoint(
-        [&](Activity& activity) { return activity.addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point); });
+        [&](Activity& activity) {
+            return activity.addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point, &m_notedPoints);
+        });
 }
 
 ActivityPtr ImportedActivity::takeTrack()
 {
+    if (m_track) m_track->takeNoteOfTrackPoints(m_notedPoints);
     if (m_hashStream.isRunning()) {
         const QString hash = m_hashStream.finish(m_track->trackPoints().size());
         if (!hash.isNull()) m_track->setImportHash(hash);
@@ -93,8 +103,11 @@ void ImportedActivity::putBackPoints(ActivityPtr points)
     m_hashStream.stop();
     m_track = std::move(points);
     m_latestTime = kNoTime;
-    if (const TrackPointVector* track = m_track ? m_track->mutableTrack() : nullptr)
+    m_notedPoints = 0;
+    if (const TrackPointVector* track = m_track ? m_track->mutableTrack() : nullptr) {
+        m_notedPoints = track->size();
         for (const TrackPoint& point : *track) noteTime(point);
+    }
 }
 
 ActivityPtr ImportedActivity::takePointsAfter(platform::Date time, Cut cut)
@@ -103,6 +116,7 @@ ActivityPtr ImportedActivity::takePointsAfter(platform::Date time, Cut cut)
     if (!track) return nullptr;
     // Mostly a session ends with or after all its points: known without a look at each.
     if (!(time.timeIntervalSinceReferenceDate < m_latestTime)) return nullptr;
+    m_track->takeNoteOfTrackPoints(m_notedPoints); // the points are handed out whole or in part
     const auto later = std::find_if(track->begin(), track->end(), [&](const TrackPoint& point) {
         return point.timeStamp() && (*point.timeStamp() > time || (cut == Cut::AtTime && *point.timeStamp() == time));
     });
@@ -120,6 +134,7 @@ ActivityPtr ImportedActivity::takePointsAfter(platform::Date time, Cut cut)
     TrackPointVector kept(std::make_move_iterator(track->begin()), std::make_move_iterator(later));
     m_track->setTrack(std::move(kept));
     m_track->recalculateExtentsAndStartEndLocation();
+    m_notedPoints = m_track->trackPoints().size();
     m_latestTime = time.timeIntervalSinceReferenceDate; // none that stays is later
 
     ActivityPtr rest = Activity::activity();

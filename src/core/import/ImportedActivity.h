@@ -110,8 +110,9 @@ public:
     // kMissingLeftRightBalance. Nothing without a point.
     void updateLastPoint(double verticalOscillation, double stanceTime, int64_t leftRightBalance);
     // The activity the points are built in (its date and notes may be set), or nullptr before the
-    // first point.
-    Activity* track() const { return m_track.get(); }
+    // first point. Its extents, ends and point count follow the points appended only once it is
+    // looked at here or handed out (see Activity::addTrackPointWithTimestamp).
+    Activity* track();
     // The activity with the points, leaving none; with its import hash when it was digested while
     // the points came.
     ActivityPtr takeTrack();
@@ -128,7 +129,8 @@ public:
     // one may be.
     bool mayHavePointsAfter(platform::Date time) const { return m_track && time.timeIntervalSinceReferenceDate < m_latestTime; }
     ActivityPtr takePointsAfter(platform::Date time, Cut cut = Cut::AfterTime);
-    // Points taken earlier become the points being built on (those there are dropped).
+    // Points taken earlier become the points being built on (those there are dropped); their
+    // bookkeeping is done.
     void putBackPoints(ActivityPtr points);
     // Tracks of more than kStreamedHashPoints points get their import hash digested on a helper
     // thread while the points come (see above). Kept until the value is assigned anew.
@@ -147,6 +149,8 @@ private:
     void noteTime(const TrackPoint& point);
 
     ActivityPtr m_track;
+    // The points of m_track whose bookkeeping is done (Activity::takeNoteOfTrackPoints).
+    size_t m_notedPoints = 0;
     size_t m_expectedPointCount = 0;
     // No point of m_track is later than this (seconds since the reference date).
     static constexpr double kNoTime = -std::numeric_limits<double>::infinity();

@@ -122,7 +122,11 @@ void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, Ge
     m_extents->takeNoteOfNewCoordinate(where);
     if (coordinate) *coordinate = where;
     if (!m_startLocation) setStartLocation(std::make_shared<GeoCoordinate>(where));
-    if (!updateEndLocation) return;
+    if (updateEndLocation) moveEndLocationTo(where);
+}
+
+void Activity::moveEndLocationTo(const GeoCoordinate& where)
+{
     // A track being built moves its end with every point: the end is rewritten in place while
     // nothing else holds or observes it (an import appends tens of thousands of points).
     if (m_endLocation && m_endLocation.use_count() == 1 && !hasObservers()) {
@@ -136,11 +140,35 @@ void Activity::takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, Ge
     }
 }
 
-bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
+void Activity::takeNoteOfTrackPoints(size_t& noted)
+{
+    if (m_track) takeNoteOfTrackPoints(noted, m_track->points().size());
+}
+
+void Activity::takeNoteOfTrackPoints(size_t& noted, size_t end)
+{
+    if (noted >= end) return;
+    // What takeNoteOfNewPoint does for each point in turn: the extents take every valid
+    // coordinate, the start location (when there is none) the first, the end location the last.
+    const std::span<const TrackPoint> points(m_track->points().data() + noted, end - noted);
+    noted = end;
+    m_extents->takeNoteOfNewPoints(points);
+    const auto valid = [](const TrackPoint& point) { return point.hasValidCoordinate(); };
+    if (const auto first = std::find_if(points.begin(), points.end(), valid); first != points.end()) {
+        if (!m_startLocation) setStartLocation(std::make_shared<GeoCoordinate>(first->coordinate()));
+        moveEndLocationTo(std::find_if(points.rbegin(), points.rend(), valid)->coordinate());
+    }
+    setNumberOfTrackPoints(int64_t(end));
+}
+
+bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values, size_t* noted)
 {
     if (!m_track) m_track.emplace();
     trackPointsWillChange();
     TrackPointVector& points = m_track->points();
+    // Without a builder's count every point before is noted, and the new one is noted at once.
+    size_t notedHere = points.size();
+    size_t& notedPoints = noted ? *noted : notedHere;
     // The point is made where it stays (an import appends one for every record it reads, and a
     // point made aside and moved in costs a copy of it) and taken out again when it does not stay.
     TrackPoint& point = points.emplace_back(values);
@@ -148,12 +176,16 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
     case ActivityTrack::Join::Append:
         point.setIsSplitPoint(values.isSplit);
         point.setIsForcedStop(values.forcedStop);
-        takeNoteOfNewPoint(point, points.size() == 1, nullptr, true);
-        setNumberOfTrackPoints(int64_t(points.size()));
+        if (points.size() == 1 && point.hasTimeStamp()) setDate(point.timeStamp());
+        if (!noted) takeNoteOfTrackPoints(notedPoints);
         return true;
     case ActivityTrack::Join::Fold: {
         TrackPoint& last = points[points.size() - 2];
-        if (!last.hasValidCoordinate() && point.hasValidCoordinate()) takeNoteOfNewPoint(point, false, nullptr, true);
+        if (!last.hasValidCoordinate() && point.hasValidCoordinate()) {
+            // The new point's own coordinate is noted, in its place after those before.
+            takeNoteOfTrackPoints(notedPoints, points.size() - 1);
+            takeNoteOfNewPoint(point, false, nullptr, true);
+        }
         last.updateWithDataFromPoint(point);
         TrackStepLengths::forget(this);
         break;
@@ -167,13 +199,13 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values)
 }
 
 bool Activity::addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<Date> offsetRelativeTo,
-                                        TrackPointValues point)
+                                        TrackPointValues point, size_t* noted)
 {
     point.timeStamp = dateWithGPSTimeStamp(gpsTimeStamp);
     point.offset = 0;
     if (point.timeStamp && offsetRelativeTo)
         point.offset = offsetRelativeTo->timeIntervalSinceReferenceDate - point.timeStamp->timeIntervalSinceReferenceDate;
-    return addTrackPointWithTimestamp(point);
+    return addTrackPointWithTimestamp(point, noted);
 }
 
 void Activity::recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track)

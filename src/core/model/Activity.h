@@ -166,12 +166,21 @@ public:
 
     // --- Track building (on the loaded track) ---
     // Appends a point, or folds it into the last one when both carry the same time stamp; true
-    // when a point was appended.
-    bool addTrackPointWithTimestamp(const TrackPointValues& point);
+    // when a point was appended. The first point appended dates the activity (when it has a time
+    // stamp); the extents, the start and end location and the point count follow the points.
+    //
+    // A builder of thousands of points passes `noted`, its count of the track's points whose
+    // bookkeeping (extents, start and end location, point count) is done, and the bookkeeping of
+    // the points it appends waits for takeNoteOfTrackPoints: one pass over them and one change of
+    // the count instead of one for every point, with the result adding them one at a time gives.
+    // It takes note before anyone else looks at the activity. (The date is set at once.)
+    bool addTrackPointWithTimestamp(const TrackPointValues& point, size_t* noted = nullptr);
     // The same with the time from a GPS time-stamp text (the point's own time stamp and offset are
     // not used); the offset is the reference date's distance from it.
     bool addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
-                                  TrackPointValues point);
+                                  TrackPointValues point, size_t* noted = nullptr);
+    // The bookkeeping of the points from `noted` on, which then counts every point.
+    void takeNoteOfTrackPoints(size_t& noted);
     void recalculateExtentsAndStartEndLocationUsingTrack(std::span<const TrackPoint> track);
     void recalculateExtentsAndStartEndLocation();
     // Appends the other's loaded points; with copying, copies moved after this track's end when
@@ -521,6 +530,10 @@ private:
     // extents, date, start and end location.
     void takeNoteOfNewPoint(const TrackPoint& point, bool setDateIfNil, GeoCoordinate* coordinate,
                             bool updateEndLocation);
+    // takeNoteOfTrackPoints for the points from `noted` up to `end` (not included).
+    void takeNoteOfTrackPoints(size_t& noted, size_t end);
+    // The end location becomes the coordinate.
+    void moveEndLocationTo(const GeoCoordinate& where);
     // One lap for each device lap, without a track.
     std::vector<LapMetricsPtr> trackLessLapsWithAthlete(KesaAthlete* athlete, KesaActivityCalculations* calculations);
     void setCompressedTrackCache(const QByteArray& data);

@@ -150,6 +150,37 @@ void GeoMapExtents::takeNoteOfNewCoordinate(const GeoCoordinate& coordinate)
     else resetObservedCoordinatesWith(coordinate);
 }
 
+void GeoMapExtents::takeNoteOfNewPoints(std::span<const TrackPoint> points)
+{
+    auto point = points.begin();
+    // Until the extents are valid each valid coordinate restarts them; two corners that are one
+    // object (each change of one moves the other) take each coordinate on its own.
+    for (; point != points.end() && (!isValid() || m_southWest == m_northEast); ++point)
+        if (point->hasValidCoordinate()) takeNoteOfNewCoordinate(point->coordinate());
+    if (point == points.end()) return;
+    // Valid extents stay valid as they grow: the same comparisons as takeNoteOfCoordinate, on copies.
+    GeoCoordinate& sw = *m_southWest;
+    GeoCoordinate& ne = *m_northEast;
+    double south = sw.latitude(), west = sw.longitude(), low = sw.altitude();
+    double north = ne.latitude(), east = ne.longitude(), high = ne.altitude();
+    for (; point != points.end(); ++point) {
+        if (!point->hasValidCoordinate()) continue;
+        const double latitude = point->latitude(), longitude = point->longitude(), altitude = point->altitude();
+        if (latitude < south) south = latitude;
+        if (longitude < west) west = longitude;
+        if (altitude < low) low = altitude;
+        if (latitude > north) north = latitude;
+        if (longitude > east) east = longitude;
+        if (altitude > high) high = altitude;
+    }
+    sw.setLatitude(south);
+    sw.setLongitude(west);
+    sw.setAltitude(low);
+    ne.setLatitude(north);
+    ne.setLongitude(east);
+    ne.setAltitude(high);
+}
+
 bool GeoMapExtents::isCoordinateInExtents(const GeoCoordinate& coordinate) const
 {
     return coordinate.isSouthWestOf(*m_northEast) && coordinate.isNorthEastOf(*m_southWest);

@@ -63,6 +63,10 @@ public:
     void takeNoteOfCoordinate(const GeoCoordinate& coordinate);
     void resetObservedCoordinatesWith(const GeoCoordinate& coordinate);
     void takeNoteOfNewCoordinate(const GeoCoordinate& coordinate);
+    // takeNoteOfNewCoordinate for the coordinate of each point that has a valid one, in order, in
+    // one pass: the corners are read once and written once (a track being built is noted in runs
+    // of thousands of points).
+    void takeNoteOfNewPoints(std::span<const TrackPoint> points);
 
     // Borders count as inside.
     bool isCoordinateInExtents(const GeoCoordinate& coordinate) const;
