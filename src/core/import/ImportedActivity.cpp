@@ -46,6 +46,9 @@ template <class Add> bool ImportedActivity::appendPoint(Add&& add)
         appended = add(activity);
     }
     noteTime(points.back()); // the point appended, or the last one that took it
+    // The bookkeeping of the points is done for a run of them at a time, while they are still in
+    // the processor's cache.
+    if (points.size() >= m_notedPoints + kNotedRun) activity.takeNoteOfTrackPoints(m_notedPoints);
     if (!appended || !m_digestsWhileBuilding) return appended;
     // The last point may still take a point of the same time; those before it are final.
     const size_t final = points.size() - 1;

@@ -110,8 +110,8 @@ public:
     // kMissingLeftRightBalance. Nothing without a point.
     void updateLastPoint(double verticalOscillation, double stanceTime, int64_t leftRightBalance);
     // The activity the points are built in (its date and notes may be set), or nullptr before the
-    // first point. Its extents, ends and point count follow the points appended only once it is
-    // looked at here or handed out (see Activity::addTrackPointWithTimestamp).
+    // first point. Its extents, ends and point count follow the points appended a run at a time,
+    // and in full once it is looked at here or handed out (see Activity::addTrackPointWithTimestamp).
     Activity* track();
     // The activity with the points, leaving none; with its import hash when it was digested while
     // the points came.
@@ -149,8 +149,10 @@ private:
     void noteTime(const TrackPoint& point);
 
     ActivityPtr m_track;
-    // The points of m_track whose bookkeeping is done (Activity::takeNoteOfTrackPoints).
+    // The points of m_track whose bookkeeping is done (Activity::takeNoteOfTrackPoints), at the
+    // latest when kNotedRun more have come.
     size_t m_notedPoints = 0;
+    static constexpr size_t kNotedRun = 64;
     size_t m_expectedPointCount = 0;
     // No point of m_track is later than this (seconds since the reference date).
     static constexpr double kNoTime = -std::numeric_limits<double>::infinity();
