@@ -409,7 +409,7 @@ FitDecodeStatus KesaFitDecoderRead(KesaFitDecoderState& s, const uint8_t* data, 
         const uint8_t byte = data[offset++];
         ++s.fileOffset;
         if (s.fileBytesLeft > 0) {
-            s.crc = KesaFitCRC16(s.crc, byte);
+            if (s.mode != KesaFitDecoderMode::DecodeChecked) s.crc = KesaFitCRC16(s.crc, byte);
             if (--s.fileBytesLeft == 0) {
                 s.dataOffset = 0;
                 const bool good = s.crc == 0 || s.mode == KesaFitDecoderMode::DecodeChecked;
