@@ -375,21 +375,24 @@ void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFit
     // Each value is put into its field where it is read: an optional made by a helper and copied
     // whole stores its presence byte and reads it back as part of a wider word at once, which the
     // processor cannot forward from the store (a stall of some 15 cycles for each value of each
-    // record).
-    TrackPointValues values;
-    values.timeStamp = p.timestamp;
-    values.offset = p.offset;
-    values.latitude = p.latitude.value_or(0);
-    values.longitude = p.longitude.value_or(0);
-    values.altitude = p.altitude.value_or(0);
-    if (p.distance && *p.distance >= 0) values.distance = *p.distance;
-    if (p.speed && *p.speed >= 0) values.speed = *p.speed;
-    if (p.temperature && *p.temperature >= kLowestTemperature) values.temperature = *p.temperature;
-    if (p.heartrate && *p.heartrate >= kGarminFitLowestHeartrate) values.heartrate = *p.heartrate;
-    if (p.cadence && *p.cadence >= 0) values.cadence = *p.cadence;
-    if (p.power && *p.power >= 0) values.power = *p.power;
-    values.isSplit = p.isLapStart;
-    values.forcedStop = p.forcedStop;
+    // record). Every field is named, so that none is cleared first only to be written again.
+    const TrackPointValues values{
+        .timeStamp = p.timestamp,
+        .offset = p.offset,
+        .latitude = p.latitude.value_or(0),
+        .longitude = p.longitude.value_or(0),
+        .altitude = p.altitude.value_or(0),
+        .distance = p.distance && *p.distance >= 0 ? std::optional<double>(*p.distance) : std::nullopt,
+        .speed = p.speed && *p.speed >= 0 ? std::optional<double>(*p.speed) : std::nullopt,
+        .temperature =
+            p.temperature && *p.temperature >= kLowestTemperature ? std::optional<double>(*p.temperature) : std::nullopt,
+        .heartrate = p.heartrate && *p.heartrate >= kGarminFitLowestHeartrate ? std::optional<int64_t>(*p.heartrate)
+                                                                                : std::nullopt,
+        .cadence = p.cadence && *p.cadence >= 0 ? std::optional<int64_t>(*p.cadence) : std::nullopt,
+        .power = p.power && *p.power >= 0 ? std::optional<int64_t>(*p.power) : std::nullopt,
+        .isSplit = p.isLapStart,
+        .forcedStop = p.forcedStop,
+    };
     m_activity.addPoint(values);
     m_activity.updateLastPoint(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
                                p.leftRightBalance.value_or(ImportedActivity::kMissingLeftRightBalance));
