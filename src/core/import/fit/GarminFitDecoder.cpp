@@ -370,11 +370,14 @@ void GarminFitDecoder::foundRecord(const uint8_t* m)
                           point.verticalOscillation || point.stanceTime || point.leftRightBalance;
     if (!hasValue) return;
     point.timestamp = *time;
-    if (!m_lapTimestamps.empty()) {
+    const bool lapStart = !m_lapTimestamps.empty();
+    if (lapStart) {
         point.offset = m_lapTimestamps.front().timeIntervalSinceDate(*time);
-        point.isLapStart = true;
         m_lapTimestamps.pop_front();
     }
+    // The two marks are stored together: a delegate that copies both reads them as one word, which
+    // the processor takes from a store of both at once but not from two stores of one byte each.
+    point.isLapStart = lapStart;
     point.forcedStop = m_markNextPointAsStop;
     m_markNextPointAsStop = false;
     m_delegate->garminFitDecoderFoundCoordinateWithTimestamp(*this, point);
