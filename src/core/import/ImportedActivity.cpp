@@ -92,13 +92,6 @@ void ImportedActivity::discardPoints()
     m_latestTime = kNoTime;
 }
 
-void ImportedActivity::noteTime(const TrackPoint& point)
-{
-    if (const std::optional<platform::Date> stamp = point.timeStamp();
-        stamp && stamp->timeIntervalSinceReferenceDate > m_latestTime)
-        m_latestTime = stamp->timeIntervalSinceReferenceDate;
-}
-
 void ImportedActivity::putBackPoints(ActivityPtr points)
 {
     // A stream of the points there ends; the points put back are followed anew from their start

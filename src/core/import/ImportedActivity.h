@@ -146,7 +146,12 @@ private:
     template <class Add> bool appendPoint(Add&& add);
 
     // Takes the point's time into m_latestTime.
-    void noteTime(const TrackPoint& point);
+    void noteTime(const TrackPoint& point)
+    {
+        if (!point.hasTimeStamp()) return;
+        const double time = point.timeStamp()->timeIntervalSinceReferenceDate;
+        if (time > m_latestTime) m_latestTime = time;
+    }
 
     ActivityPtr m_track;
     // The points of m_track whose bookkeeping is done (Activity::takeNoteOfTrackPoints), at the

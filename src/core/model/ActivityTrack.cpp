@@ -85,38 +85,19 @@ int64_t ActivityTrack::trackPointStartIndexForLapEndingAtIndex(int64_t index) co
     return -1;
 }
 
-namespace {
-
-ActivityTrack::Join joinAfter(const TrackPoint* last, const TrackPoint& point)
+ActivityTrack::Join ActivityTrack::joinAtTheSameTime(const TrackPoint& last, const TrackPoint& point)
 {
-    using Join = ActivityTrack::Join;
-    if (!last) return Join::Append;
-    // Two times that differ (neither NaN) make the points unequal: the usual case of a track being
-    // built is decided without comparing every value.
-    if (last->hasTimeStamp() && point.hasTimeStamp()) {
-        const double lastTime = last->timeStamp()->timeIntervalSinceReferenceDate;
-        const double time = point.timeStamp()->timeIntervalSinceReferenceDate;
-        if (lastTime < time || lastTime > time) return Join::Append;
-    }
-    if (last->compare(point) == 0) return Join::Equal;
-    const bool sameTime = last->hasTimeStamp() && point.hasTimeStamp() &&
-                          last->timeStamp()->timeIntervalSinceReferenceDate == point.timeStamp()->timeIntervalSinceReferenceDate;
-    const bool elsewhere = sameTime && last->hasValidCoordinate() && point.hasValidCoordinate() &&
-                           (last->latitude() != point.latitude() || last->longitude() != point.longitude());
+    if (last.compare(point) == 0) return Join::Equal;
+    const bool sameTime = last.hasTimeStamp() && point.hasTimeStamp() &&
+                          last.timeStamp()->timeIntervalSinceReferenceDate == point.timeStamp()->timeIntervalSinceReferenceDate;
+    const bool elsewhere = sameTime && last.hasValidCoordinate() && point.hasValidCoordinate() &&
+                           (last.latitude() != point.latitude() || last.longitude() != point.longitude());
     return !sameTime || elsewhere ? Join::Append : Join::Fold;
 }
-
-} // namespace
 
 ActivityTrack::Join ActivityTrack::joinOf(const TrackPoint& point) const
 {
     return joinAfter(lastTrackPoint(), point);
-}
-
-ActivityTrack::Join ActivityTrack::joinOfLastPoint() const
-{
-    const size_t count = m_points.size();
-    return joinAfter(count > 1 ? &m_points[count - 2] : nullptr, m_points.back());
 }
 
 void ActivityTrack::addMarksToLastPoint(bool isSplit, bool isForcedStop)

@@ -45,7 +45,11 @@ public:
     Join joinOf(const TrackPoint& point) const;
     // The same for a new point already placed at the end, joining the point before it (the caller
     // takes it out again when it folds or is equal). The track is not empty.
-    Join joinOfLastPoint() const;
+    Join joinOfLastPoint() const
+    {
+        const size_t count = m_points.size();
+        return joinAfter(count > 1 ? &m_points[count - 2] : nullptr, m_points.back());
+    }
     // Adds the marks to the last point (a mark is never taken away). The track is not empty.
     void addMarksToLastPoint(bool isSplit, bool isForcedStop);
     // Seconds that move the other track to start one second after this track's last time stamp:
@@ -53,5 +57,22 @@ public:
     double shiftToFollow(const ActivityTrack& other) const;
 
 private:
+    // How `point` joins after `last` (nullptr: it comes first). Inline for the usual case of a
+    // track being built, a point a time after the last (every record an import reads).
+    static Join joinAfter(const TrackPoint* last, const TrackPoint& point)
+    {
+        if (!last) return Join::Append;
+        // Two times that differ (neither NaN) make the points unequal: decided without comparing
+        // every value.
+        if (last->hasTimeStamp() && point.hasTimeStamp()) {
+            const double lastTime = last->timeStamp()->timeIntervalSinceReferenceDate;
+            const double time = point.timeStamp()->timeIntervalSinceReferenceDate;
+            if (lastTime < time || lastTime > time) return Join::Append;
+        }
+        return joinAtTheSameTime(*last, point);
+    }
+    // joinAfter for points whose times do not differ (or are missing).
+    static Join joinAtTheSameTime(const TrackPoint& last, const TrackPoint& point);
+
     TrackPointVector m_points;
 };

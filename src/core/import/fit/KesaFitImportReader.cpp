@@ -394,8 +394,9 @@ void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFit
         .forcedStop = p.forcedStop,
     };
     m_activity.addPoint(values);
-    m_activity.updateLastPoint(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
-                               p.leftRightBalance.value_or(ImportedActivity::kMissingLeftRightBalance));
+    if (p.verticalOscillation || p.stanceTime || p.leftRightBalance)
+        m_activity.updateLastPoint(p.verticalOscillation.value_or(-1), p.stanceTime.value_or(-1),
+                                   p.leftRightBalance.value_or(ImportedActivity::kMissingLeftRightBalance));
     if (m_pendingGear.frontToothCount > 0) updateCurrentTrackpointWithPendingGearInfo();
     if (p.isLapStart) m_fitRecordsDidHaveLaps = true;
 }
