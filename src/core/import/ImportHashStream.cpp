@@ -22,6 +22,8 @@ constexpr size_t kPointsPerLook = 256;
 // up to kMostPointsPerParallelTurn in a turn (about as long as a turn on its own).
 constexpr size_t kParallelBacklog = 4096;
 constexpr size_t kMostPointsPerParallelTurn = 8192;
+// A helper this far behind when the builder would wake it has not had a processor since.
+constexpr size_t kMostBehind = 2 * kWakePoints;
 
 platform::OperationQueue& helperQueue()
 {
@@ -113,11 +115,20 @@ void ImportHashStream::start(ActivityPtr activity)
 void ImportHashStream::pointsAreFinal(size_t count)
 {
     if (!m_run) return;
-    m_run->final.store(count, std::memory_order_release);
+    Run& run = *m_run;
+    run.final.store(count, std::memory_order_release);
     if (count < m_woken + kWakePoints) return;
     m_woken = count;
     if (m_helperBegun) {
-        m_run->signal();
+        // A helper that fell behind (no processor was free for it) leaves the points waiting to
+        // the builder, who digests them while they are still in the processor's cache; a helper
+        // in a turn is not waited for.
+        if (std::unique_lock lock(run.reading, std::try_to_lock); lock && count - run.digested >= kMostBehind) {
+            run.digest.feed(std::span<const TrackPoint>(run.points->data() + run.digested, count - run.digested));
+            run.digested = count;
+            return;
+        }
+        run.signal();
         return;
     }
     m_helperBegun = true;

@@ -8,9 +8,11 @@
 #include <mutex>
 
 // The import hash of a track still being built, digested on a helper thread while the builder
-// goes on: the builder's thread only tells which points are final, and at the end digests the few
-// the helper had not reached. The hash is that of Activity::makeImportHash over the same points
-// (ImportHashDigest).
+// goes on: the builder's thread tells which points are final, and at the end digests the few the
+// helper had not reached. A helper that falls far behind (no processor is free for it) leaves the
+// points waiting to the builder, who digests them when it would wake the helper, while they are
+// still in the processor's cache. The hash is that of Activity::makeImportHash over the same
+// points (ImportHashDigest).
 //
 // While a run lasts its builder keeps two rules: a point it told is final keeps the values its
 // hashable text is made of; and the points move (the vector grows or is replaced, the activity
@@ -23,7 +25,8 @@
 // its turn written on the process's block helpers (ImportHashDigest::feedInParallel).
 // keepHelperOffPoints, stop and finish take that lock, so the builder waits for the helper at most
 // one turn (a few hundred points when the helper is not behind: it looks between pieces whether
-// the run ended), and never for a helper that has not begun. While it holds the lock the helper
+// the run ended), and never for a helper that has not begun; pointsAreFinal only tries the lock
+// (a helper in a turn is not behind for want of a processor). While it holds the lock the helper
 // waits only for block helpers, which take no lock of the run: neither thread waits for the other
 // for good.
 // Lifetimes: a run keeps its activity (and so the points) until the run ends on the builder's
@@ -43,7 +46,8 @@ public:
     // yet. A run on ends first.
     void start(ActivityPtr activity);
     // The first `count` points of the track are final (count never goes down during a run). The
-    // helper is woken (begun the first time) when enough points have come since it last was.
+    // helper is woken (begun the first time) when enough points have come since it last was, or
+    // when it is far behind and not in a turn, the points are digested here.
     void pointsAreFinal(size_t count);
     // While the lock is held the helper does not read the points: they may move.
     [[nodiscard]] std::unique_lock<std::mutex> keepHelperOffPoints();
