@@ -68,10 +68,9 @@ bool ImportedActivity::addPoint(const TrackPointValues& point)
 bool ImportedActivity::addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
                                            const TrackPointValues& point)
 {
-    return appendPoint(
-        [&](Activity& activity) {
-            return activity.addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point, &m_notedPoints);
-        });
+    return appendPoint([&](Activity& activity) {
+        return activity.addTrackPointWithGPSData(gpsTimeStamp, offsetRelativeTo, point, &m_notedPoints);
+    });
 }
 
 ActivityPtr ImportedActivity::takeTrack()

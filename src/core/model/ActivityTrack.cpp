@@ -88,8 +88,9 @@ int64_t ActivityTrack::trackPointStartIndexForLapEndingAtIndex(int64_t index) co
 ActivityTrack::Join ActivityTrack::joinAtTheSameTime(const TrackPoint& last, const TrackPoint& point)
 {
     if (last.compare(point) == 0) return Join::Equal;
-    const bool sameTime = last.hasTimeStamp() && point.hasTimeStamp() &&
-                          last.timeStamp()->timeIntervalSinceReferenceDate == point.timeStamp()->timeIntervalSinceReferenceDate;
+    const bool sameTime =
+        last.hasTimeStamp() && point.hasTimeStamp() &&
+        last.timeStamp()->timeIntervalSinceReferenceDate == point.timeStamp()->timeIntervalSinceReferenceDate;
     const bool elsewhere = sameTime && last.hasValidCoordinate() && point.hasValidCoordinate() &&
                            (last.latitude() != point.latitude() || last.longitude() != point.longitude());
     return !sameTime || elsewhere ? Join::Append : Join::Fold;

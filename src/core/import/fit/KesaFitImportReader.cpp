@@ -384,10 +384,10 @@ void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFit
         .altitude = p.altitude.value_or(0),
         .distance = p.distance && *p.distance >= 0 ? std::optional<double>(*p.distance) : std::nullopt,
         .speed = p.speed && *p.speed >= 0 ? std::optional<double>(*p.speed) : std::nullopt,
-        .temperature =
-            p.temperature && *p.temperature >= kLowestTemperature ? std::optional<double>(*p.temperature) : std::nullopt,
+        .temperature = p.temperature && *p.temperature >= kLowestTemperature ? std::optional<double>(*p.temperature)
+                                                                             : std::nullopt,
         .heartrate = p.heartrate && *p.heartrate >= kGarminFitLowestHeartrate ? std::optional<int64_t>(*p.heartrate)
-                                                                                : std::nullopt,
+                                                                              : std::nullopt,
         .cadence = p.cadence && *p.cadence >= 0 ? std::optional<int64_t>(*p.cadence) : std::nullopt,
         .power = p.power && *p.power >= 0 ? std::optional<int64_t>(*p.power) : std::nullopt,
         .isSplit = p.isLapStart,

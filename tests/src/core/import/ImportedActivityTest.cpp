@@ -147,7 +147,8 @@ struct PlacedPoint {
 
 std::vector<double> coordinateParts(const GeoCoordinatePtr& c)
 {
-    return c ? std::vector<double>{c->latitude(), c->longitude(), c->altitudeRaw(), c->altitude()} : std::vector<double>{};
+    return c ? std::vector<double>{c->latitude(), c->longitude(), c->altitudeRaw(), c->altitude()}
+             : std::vector<double>{};
 }
 
 std::vector<double> extentsParts(const Activity& activity)
@@ -189,18 +190,24 @@ TEST(ImportedActivity, ATrackBuiltKeepsTheExtentsEndsCountAndDateOfItsPoints)
          {47.0, 8.0, 10, 10},
          {47.5, 8.5, 30, 30},
          0},
-        {"an undated first point", {{none, 47.3, 8.3, 5}, {3, 47.4, 8.2, -5}}, 2, {47.3, 8.2, -5, 47.4, 8.3, 5},
-         {47.3, 8.3, 5, 5}, {47.4, 8.2, -5, -5}, none},
+        {"an undated first point",
+         {{none, 47.3, 8.3, 5}, {3, 47.4, 8.2, -5}},
+         2,
+         {47.3, 8.2, -5, 47.4, 8.3, 5},
+         {47.3, 8.3, 5, 5},
+         {47.4, 8.2, -5, -5},
+         none},
         {"no positions", {{0, 0, 0, 10}, {1, 0, 0, 20}, {1, 0, 0, 20}}, 2, {}, {}, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImportedActivity imported;
         for (const PlacedPoint& p : c.points)
-            imported.addPoint({.timeStamp = p.second < 0 ? std::nullopt : std::optional<Date>(Date(kTrackStart + p.second)),
-                               .latitude = p.latitude,
-                               .longitude = p.longitude,
-                               .altitude = p.altitude});
+            imported.addPoint(
+                {.timeStamp = p.second < 0 ? std::nullopt : std::optional<Date>(Date(kTrackStart + p.second)),
+                 .latitude = p.latitude,
+                 .longitude = p.longitude,
+                 .altitude = p.altitude});
         const ActivityPtr activity = imported.takeTrack();
         ASSERT_TRUE(activity);
         EXPECT_EQ(activity->numberOfTrackPoints(), c.count);
