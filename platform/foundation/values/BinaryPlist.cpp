@@ -116,7 +116,7 @@ bool BinaryPlistReader::open(const QByteArray& bytes, Error* error, const Binary
     return true;
 }
 
-bool BinaryPlistReader::object(uint64_t ref, Object* out, Error* error) const
+bool BinaryPlistReader::objectOfAnyKind(uint64_t ref, Object* out, Error* error) const
 {
     if (ref >= m_count) return fail(error, "object reference out of range");
     const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);

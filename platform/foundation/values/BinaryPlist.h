@@ -144,8 +144,61 @@ public:
     uint64_t topObject() const { return m_top; }
     int refSize() const { return m_refSize; }
 
-    // The header of object `ref`; false when it is out of range or malformed.
-    bool object(uint64_t ref, Object* out, Error* error) const;
+    // The header of object `ref`; false when it is out of range or malformed. The kinds a keyed
+    // archive holds by the hundred thousand (booleans, fixed-width numbers, UIDs, dictionaries of
+    // fewer than 15 pairs) are read here, inline, with the checks objectOfAnyKind makes for them; anything else
+    // (another kind, a fault) goes to objectOfAnyKind, which reads and checks every kind.
+    Q_ALWAYS_INLINE bool object(uint64_t ref, Object* out, Error* error) const
+    {
+        if (ref < m_count) {
+            const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+            if (offset >= uint64_t(kHeaderBytes) && offset < m_tableOffset) {
+                const uint8_t marker = m_bytes[offset];
+                const uint64_t avail = m_tableOffset - offset - 1; // bytes after the marker
+                const unsigned low = marker & 0x0Fu;
+                Object o;
+                switch (marker >> 4) {
+                case 0x0:
+                    if (low == 0x8 || low == 0x9) {
+                        o.kind = Kind::Bool;
+                        o.boolValue = low == 0x9;
+                        *out = o;
+                        return true;
+                    }
+                    break;
+                case 0x1:
+                    o.kind = Kind::Int;
+                    o.width = low <= 3 ? uint8_t(1u << low) : 0;
+                    break;
+                case 0x2:
+                    o.kind = Kind::Real;
+                    o.width = low == 2 || low == 3 ? uint8_t(1u << low) : 0;
+                    break;
+                case 0x8:
+                    o.kind = Kind::Uid;
+                    o.width = low <= 7 ? uint8_t(low + 1) : 0;
+                    break;
+                case 0xD:
+                    if (low < 0x0F && low <= avail / (2 * uint64_t(m_refSize))) {
+                        o.kind = Kind::Dictionary;
+                        o.count = low;
+                        o.data = m_bytes + offset + 1;
+                        *out = o;
+                        return true;
+                    }
+                    break;
+                default: break;
+                }
+                if (o.width != 0 && avail >= o.width) {
+                    o.data = m_bytes + offset + 1;
+                    *out = o;
+                    return true;
+                }
+            }
+        }
+        return objectOfAnyKind(ref, out, error);
+    }
+    bool objectOfAnyKind(uint64_t ref, Object* out, Error* error) const;
     // The number of object `ref` when it is a well-formed UID (a keyed archive's every reference to
     // an object is one): the same checks as object(), without filling a header. False, with nothing
     // reported, for anything else; object() then tells what it is or what is wrong with it.
