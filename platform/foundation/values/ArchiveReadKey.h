@@ -30,20 +30,43 @@ private:
     static inline std::atomic<uint32_t> s_made{0};
 };
 
+class FoundKeys;
+
 // A key as an unarchiver's reads take it: any text (found by its address, confirmed by its
-// content), or an ArchiveReadKey (found by its number).
+// content), an ArchiveReadKey (found by its number), or one of FoundKeys (taken as found).
 class DecodeKey {
 public:
     template <class Text>
     requires std::convertible_to<const Text&, QAnyStringView> DecodeKey(const Text& text) : m_text(text) {}
     DecodeKey(const ArchiveReadKey& key) : m_text(key.text()), m_read(&key) {}
+    DecodeKey(const ArchiveReadKey& key, const FoundKeys& found) : m_text(key.text()), m_read(&key), m_found(&found) {}
 
     QAnyStringView text() const { return m_text; }
     const ArchiveReadKey* readKey() const { return m_read; }
+    const FoundKeys* found() const { return m_found; }
 
 private:
     QAnyStringView m_text;
     const ArchiveReadKey* m_read = nullptr;
+    const FoundKeys* m_found = nullptr;
+};
+
+// A list of ArchiveReadKeys found ahead in one object being decoded, all at once
+// (KeyedUnarchiver::findKeys): a read that names found[i] takes where keys[i] was found instead of
+// looking for it. In any other object, or where they were not found ahead, the key is looked for
+// as usual.
+class FoundKeys {
+public:
+    DecodeKey operator[](size_t i) const { return DecodeKey(m_keys[i], *this); }
+
+private:
+    friend class KeyedUnarchiver;
+    const ArchiveReadKey* m_keys = nullptr;
+    // The object's stored pairs (where they start, how many), and by key the index of its pair, or
+    // -1; nullptr: not found ahead.
+    const uint8_t* m_pairs = nullptr;
+    uint64_t m_pairCount = 0;
+    const int32_t* m_index = nullptr;
 };
 
 } // namespace platform

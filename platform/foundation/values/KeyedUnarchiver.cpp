@@ -264,17 +264,15 @@ void KeyedUnarchiver::open(const QByteArray& data)
     m_valid = true;
 }
 
-bool KeyedUnarchiver::findKey(DecodeKey key, uint64_t* valueRef)
+Q_ALWAYS_INLINE bool KeyedUnarchiver::findKey(DecodeKey key, uint64_t* valueRef)
 {
     if (!m_valid || hasFailed()) return false;
     Frame& f = m_frames.back();
-    if (!f.layoutSought) {
-        f.layout = layoutOf(f.dict);
-        f.layoutSought = true;
-    }
-    if (f.layout) {
-        const int32_t wanted = keyId(key);
-        const int32_t index = size_t(wanted) < f.layout->indexOf.size() ? f.layout->indexOf[size_t(wanted)] : -1;
+    // Found ahead in this very object (the same stored pairs: the same keys and values), as
+    // keyInLayout finds it.
+    if (const FoundKeys* found = key.found();
+        found && found->m_pairs == f.dict.data && found->m_pairCount == f.dict.count) {
+        const int32_t index = found->m_index[key.readKey() - found->m_keys];
         if (index < 0) return false;
         if (!m_reader.valueRef(f.dict, uint64_t(index), valueRef, &m_readError)) {
             failWithReadError();
@@ -282,6 +280,61 @@ bool KeyedUnarchiver::findKey(DecodeKey key, uint64_t* valueRef)
         }
         return true;
     }
+    if (f.layout) return keyInLayout(f, key, valueRef);
+    return searchKey(key, valueRef);
+}
+
+FoundKeys KeyedUnarchiver::findKeys(std::span<const ArchiveReadKey> keys)
+{
+    FoundKeys found;
+    found.m_keys = keys.data();
+    if (!m_valid || hasFailed()) return found;
+    Frame& f = m_frames.back();
+    if (!f.layoutSought) {
+        f.layout = layoutOf(f.dict);
+        f.layoutSought = true;
+    }
+    if (!f.layout) return found;
+    const auto known = std::find_if(f.layout->found.begin(), f.layout->found.end(),
+                                    [&keys](const KeyLayout::FoundIndex& k) { return k.keys == keys.data(); });
+    const int32_t* index = nullptr;
+    if (known != f.layout->found.end()) {
+        index = known->index.data();
+    } else {
+        // Each key's index, as keyInLayout finds it.
+        std::vector<int32_t> made(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const int32_t wanted = keyId(keys[i]);
+            made[i] = size_t(wanted) < f.layout->indexOf.size() ? f.layout->indexOf[size_t(wanted)] : -1;
+        }
+        index = f.layout->found.emplace_back(KeyLayout::FoundIndex{keys.data(), std::move(made)}).index.data();
+    }
+    found.m_pairs = f.dict.data;
+    found.m_pairCount = f.dict.count;
+    found.m_index = index;
+    return found;
+}
+
+inline bool KeyedUnarchiver::keyInLayout(const Frame& f, DecodeKey key, uint64_t* valueRef)
+{
+    const int32_t wanted = keyId(key);
+    const int32_t index = size_t(wanted) < f.layout->indexOf.size() ? f.layout->indexOf[size_t(wanted)] : -1;
+    if (index < 0) return false;
+    if (!m_reader.valueRef(f.dict, uint64_t(index), valueRef, &m_readError)) {
+        failWithReadError();
+        return false;
+    }
+    return true;
+}
+
+bool KeyedUnarchiver::searchKey(DecodeKey key, uint64_t* valueRef)
+{
+    Frame& f = m_frames.back();
+    if (!f.layoutSought) {
+        f.layout = layoutOf(f.dict);
+        f.layoutSought = true;
+    }
+    if (f.layout) return keyInLayout(f, key, valueRef);
     // Keys are usually read in the order they were written: the stored key after the last one
     // found is tried first, then (an absent key being told by the marks at once) all of them.
     uint64_t index = f.hint;
@@ -558,6 +611,9 @@ bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const Arc
     }
     if (arr.kind != Kind::Array) return fail(QStringLiteral("Expected an array of object references"));
     begin(size_t(arr.count));
+    // What classOf tells of a member of a class not registered (such a member then goes the usual way).
+    QByteArray unknownName;
+    std::vector<QByteArray> unknownChain;
     for (uint64_t i = 0; i < arr.count; ++i) {
         uint64_t memberRef = 0;
         PObject o, dict;
@@ -569,8 +625,6 @@ bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const Arc
         // the usual way.
         const uint64_t uid = o.kind == Kind::Uid ? BinaryPlistReader::uidValue(o) : 0;
         uint64_t dictRef = 0, classIndex = 0;
-        QByteArray unknownName;
-        std::vector<QByteArray> unknownChain;
         const bool plain = uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
                            m_reader.memberRef(m_objectsArray, uid, &dictRef, &m_readError) &&
                            m_reader.object(dictRef, &dict, &m_readError) && dict.kind == Kind::Dictionary &&
@@ -713,7 +767,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     }
     // The object's own keys are usually written after "$class": the first search starts there.
     const uint64_t hint = classIndex + 1 < o.count ? classIndex + 1 : 0;
-    if (cls && cls->builtin == archivebuiltin::kDate) return decodeDateObject(o, hint);
+    if (cls && cls->builtin == archivebuiltin::kDate) {
+        const std::optional<Date> date = dateFromDictionary(o, hint);
+        return date ? Value(*date) : Value();
+    }
     m_slots.push_back(Slot{Value(), cls, 1});
     const size_t slot = m_slots.size() - 1;
     m_slotIndex[size_t(uid)] = uint32_t(slot + 1);
@@ -881,7 +938,7 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
     }
 }
 
-Value KeyedUnarchiver::decodeDateObject(const PObject& dict, uint64_t hint)
+std::optional<Date> KeyedUnarchiver::dateFromDictionary(const PObject& dict, uint64_t hint)
 {
     Frame& frame = m_frames.emplace_back();
     frame.dict = dict;
@@ -889,7 +946,32 @@ Value KeyedUnarchiver::decodeDateObject(const PObject& dict, uint64_t hint)
     static const ArchiveReadKey timeKey(u"NS.time"); // a track's every point has a date
     const double time = decodeDoubleForKey(timeKey);
     m_frames.pop_back();
-    return hasFailed() ? Value() : Value(Date(time));
+    if (hasFailed()) return std::nullopt;
+    return Date(time);
+}
+
+std::optional<Date> KeyedUnarchiver::decodeDateObject(DecodeKey key)
+{
+    static const char* const dateClass[] = {"NSDate"};
+    const ArchiveClassList accepted(dateClass, 1);
+    uint64_t ref = 0, uid = 0, dictRef = 0;
+    if (!findKey(key, &ref)) return std::nullopt;
+    // A reference to a date's dictionary that was not decoded before, as the archiver writes every
+    // date: decoded as decodeUid decodes it, step for step, but to a Date. Anything else goes the
+    // usual way (decodeRef), which tells what it is; the class looked up on the way is found again.
+    PObject dict;
+    if (m_reader.uid(ref, &uid) && uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
+        m_reader.memberRef(m_objectsArray, uid, &dictRef, nullptr) && m_reader.object(dictRef, &dict, nullptr) &&
+        dict.kind == Kind::Dictionary) {
+        uint64_t classIndex = 0;
+        const ArchiveClass* cls = classOf(dict, false, nullptr, nullptr, &classIndex);
+        if (hasFailed()) return std::nullopt;
+        if (cls == m_dateClass && cls && accepts(cls, accepted) && int(m_frames.size()) <= m_limits.maxDepth)
+            return dateFromDictionary(dict, classIndex + 1 < dict.count ? classIndex + 1 : 0);
+    }
+    const Value v = decodeRef(ref, accepted, false);
+    if (!v.isDate()) return std::nullopt;
+    return v.toDate();
 }
 
 bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
@@ -967,29 +1049,40 @@ bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
     return out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool;
 }
 
-bool KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, Value* value)
+namespace {
+const char* const kNumberClass[] = {"NSNumber"};
+} // namespace
+
+inline KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, uint64_t* ref)
 {
-    static const char* const numberClass[] = {"NSNumber"};
-    const ArchiveClassList accepted(numberClass, 1);
-    uint64_t ref = 0, uid = 0, numberRef = 0;
-    if (!findKey(key, &ref)) return false;
+    uint64_t uid = 0, numberRef = 0;
+    if (!findKey(key, ref)) return NumberObject::Absent;
     // A reference to a stored number that was not decoded before, as the archiver writes every
     // number: read in place. Anything else goes the usual way (decodeUid), which tells what it is.
-    if (m_reader.uid(ref, &uid) && uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
+    if (m_reader.uid(*ref, &uid) && uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
         m_reader.memberRef(m_objectsArray, uid, &numberRef, nullptr) && m_reader.object(numberRef, out, nullptr) &&
         (out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool) && !hasFailed()) {
-        if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, accepted) ? 1 : 0;
-        if (m_numberAccepted) return true;
+        if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
+        if (m_numberAccepted) return NumberObject::Read;
     }
-    *value = decodeRef(ref, accepted, false);
-    return false;
+    return NumberObject::Other;
+}
+
+Value KeyedUnarchiver::otherNumberObject(uint64_t ref)
+{
+    return decodeRef(ref, ArchiveClassList(kNumberClass, 1), false);
 }
 
 std::optional<double> KeyedUnarchiver::decodeNumberObjectAsDouble(DecodeKey key)
 {
     PObject o;
-    Value v;
-    if (numberObject(key, &o, &v)) return numberValue(o); // as Value::toDouble converts the stored number
+    uint64_t ref = 0;
+    switch (numberObject(key, &o, &ref)) {
+    case NumberObject::Read: return numberValue(o); // as Value::toDouble converts the stored number
+    case NumberObject::Absent: return std::nullopt;
+    case NumberObject::Other: break;
+    }
+    const Value v = otherNumberObject(ref);
     if (v.isNull()) return std::nullopt;
     return v.toDouble();
 }
@@ -997,10 +1090,15 @@ std::optional<double> KeyedUnarchiver::decodeNumberObjectAsDouble(DecodeKey key)
 std::optional<int64_t> KeyedUnarchiver::decodeNumberObjectAsInteger(DecodeKey key)
 {
     PObject o;
-    Value v;
-    if (!numberObject(key, &o, &v)) {
+    uint64_t ref = 0;
+    switch (numberObject(key, &o, &ref)) {
+    case NumberObject::Read: break;
+    case NumberObject::Absent: return std::nullopt;
+    case NumberObject::Other: {
+        const Value v = otherNumberObject(ref);
         if (v.isNull()) return std::nullopt;
         return v.toInt();
+    }
     }
     // As Value::toInt converts the stored number: an integer within 64 bits exactly, anything else
     // (a real, a boolean, an integer beyond 64 bits, held as a double) through its double.

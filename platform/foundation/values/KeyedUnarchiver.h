@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace platform {
@@ -70,6 +71,17 @@ public:
     // point reads a dozen of them): nullopt where that decode gives a null Value.
     std::optional<double> decodeNumberObjectAsDouble(DecodeKey key);
     std::optional<int64_t> decodeNumberObjectAsInteger(DecodeKey key);
+    // The date object under key, as decodeObjectOfClass("NSDate", key) decodes it and Value::toDate
+    // takes it, without making a Value (a track's every point has one): nullopt where that decode
+    // gives no date.
+    std::optional<Date> decodeDateObject(DecodeKey key);
+
+    // Finds keys in the object being decoded, all at once, for a codec that reads the same keys
+    // from many objects (a track's points): its reads then name found[i] instead of keys[i] and
+    // take where the key was found, which is where looking for it at that read finds it. Where the
+    // object's keys are not laid out in a table (see KeyLayout), each is looked for at its read.
+    // keys lives for the run (a static array).
+    FoundKeys findKeys(std::span<const ArchiveReadKey> keys);
 
     // Scalars. Any stored number converts; an absent key gives 0 / false / empty.
     bool decodeBoolForKey(DecodeKey key);
@@ -128,6 +140,13 @@ private:
     struct KeyLayout {
         std::vector<uint8_t> keyRefs; // the dictionary's key references as stored
         std::vector<int32_t> indexOf; // by key number: the key's index in the dictionary, or -1
+        // For each list of keys found at once in such a dictionary (findKeys), known by its
+        // address: the index of each key (or -1). Kept as long as the layout: a FoundKeys points at it.
+        struct FoundIndex {
+            const ArchiveReadKey* keys;
+            std::vector<int32_t> index;
+        };
+        mutable std::vector<FoundIndex> found;
     };
     struct Frame {
         BinaryPlistReader::Object dict;
@@ -161,6 +180,9 @@ private:
     bool scanKeys(const BinaryPlistReader::Object& dict, QAnyStringView key, int32_t wanted, uint64_t start,
                   uint64_t* index, uint64_t* valueRef);
     bool findKey(DecodeKey key, uint64_t* valueRef);
+    // findKey in a frame whose layout is known, and in any other (which looks for its layout first).
+    bool keyInLayout(const Frame& frame, DecodeKey key, uint64_t* valueRef);
+    bool searchKey(DecodeKey key, uint64_t* valueRef);
     // Marks every key of the frame's dictionary (see Frame::keyMarks).
     void markKeys(Frame& frame);
     // The layout of the dictionary's keys: one made before for the same stored keys, else a new one;
@@ -184,7 +206,7 @@ private:
     // A date, from its dictionary (the search for its time starting at `hint`). A date refers to no
     // object, so it is made again wherever it is referred to instead of being kept in a slot: a
     // track's every point has one, and each kept would cost a slot written and a value held.
-    Value decodeDateObject(const BinaryPlistReader::Object& dict, uint64_t hint);
+    std::optional<Date> dateFromDictionary(const BinaryPlistReader::Object& dict, uint64_t hint);
     bool decodePreserved(ArchivedObject& object);
     // Whether an object of cls may be decoded where `accepted` is. The answers for the last few
     // classes and lists are kept: a long array asks the same question for every member, and a
@@ -196,9 +218,12 @@ private:
     // Stops the decode with m_readError and clears it for the next read.
     void failWithReadError();
     bool number(DecodeKey key, BinaryPlistReader::Object* out);
-    // The number object under key (see decodeNumberObjectAsDouble): true with *out its stored number,
-    // or false with *value what the usual decode gave (null, or null and a fault).
-    bool numberObject(DecodeKey key, BinaryPlistReader::Object* out, Value* value);
+    // The number object under key (see decodeNumberObjectAsDouble): Read with *out its stored number;
+    // Absent (nothing stored, or a fault); Other with *ref what is stored, which otherNumberObject
+    // then decodes the usual way (null, a number of another form, or null and a fault).
+    enum class NumberObject : uint8_t { Read, Absent, Other };
+    NumberObject numberObject(DecodeKey key, BinaryPlistReader::Object* out, uint64_t* ref);
+    Value otherNumberObject(uint64_t ref);
     static double numberValue(const BinaryPlistReader::Object& o);
 
     QByteArray m_data;

@@ -35,7 +35,7 @@ QByteArray littleEndianBlock(double value)
 }
 
 // The number in a legacy block; 0 when the key is absent or the block is not 8 bytes long.
-double numberFromBlock(platform::KeyedUnarchiver& coder, const platform::ArchiveReadKey& key)
+double numberFromBlock(platform::KeyedUnarchiver& coder, platform::DecodeKey key)
 {
     if (!coder.containsValueForKey(key)) return 0;
     const QByteArray block = coder.decodeBytesForKey(key);
@@ -62,15 +62,18 @@ void GeoCoordinate::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool GeoCoordinate::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // Read from every point of a track: numbered once, not looked up by their texts each time.
+    // Read from every point of a track: numbered once, and found in each coordinate all together
+    // instead of one by one.
     using Key = platform::ArchiveReadKey;
-    static const Key doublesKey(kGeoDoublesKey), isIgnoredKey(kIsIgnoredKey);
-    static const Key keys[] = {Key(kLatitudeKey), Key(kLongitudeKey), Key(kAltitudeRawKey), Key(kAltitudeKey)};
+    static const Key keys[] = {Key(kLatitudeKey), Key(kLongitudeKey),  Key(kAltitudeRawKey),
+                               Key(kAltitudeKey), Key(kGeoDoublesKey), Key(kIsIgnoredKey)};
+    constexpr size_t doublesKey = 4, isIgnoredKey = 5;
+    const platform::FoundKeys key = coder.findKeys(keys);
     double* const fields[] = {&m_latitude, &m_longitude, &m_altitudeRaw, &m_altitude};
-    const bool doubles = coder.decodeBoolForKey(doublesKey);
-    for (int i = 0; i < 4; ++i)
-        *fields[i] = doubles ? coder.decodeDoubleForKey(keys[i]) : numberFromBlock(coder, keys[i]);
-    m_isIgnored = coder.decodeBoolForKey(isIgnoredKey);
+    const bool doubles = coder.decodeBoolForKey(key[doublesKey]);
+    for (size_t i = 0; i < 4; ++i)
+        *fields[i] = doubles ? coder.decodeDoubleForKey(key[i]) : numberFromBlock(coder, key[i]);
+    m_isIgnored = coder.decodeBoolForKey(key[isIgnoredKey]);
     return !coder.hasFailed();
 }
 

@@ -561,64 +561,74 @@ void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
 
 bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
 {
-    // Read from every point of a track: numbered once, not looked up by their texts each time.
+    // Read from every point of a track: numbered once, and found in each point all together
+    // instead of one by one.
+    // clang-format off
+    struct K {
+        enum : size_t {
+            coordinate, timeStamp, timeStampOffset, distance, speed, temperature, nheartrate, ncadence, npower,
+            pointFlags, isStop, isForcedStop, isSplitPoint, backup, verticalOscillation, stanceTime, balanceLeftBased,
+            gearInfo, heartrate, cadence, power, balance, count
+        };
+    };
     using Key = platform::ArchiveReadKey;
-    static const Key coordinate(kPointCoordinateKey), timeStamp(kPointTimeStampKey),
-        timeStampOffset(kPointTimeStampOffsetKey), distance(kPointDistanceKey), speed(kPointSpeedKey),
-        temperature(kPointTemperatureKey), nheartrate(kPointNHeartrateKey), ncadence(kPointNCadenceKey),
-        npower(kPointNPowerKey), pointFlags(kPointPointFlagsKey), isStop(kPointIsStopKey),
-        isForcedStop(kPointIsForcedStopKey), isSplitPoint(kPointIsSplitPointKey), backup(kPointBackupKey),
-        verticalOscillation(kPointVerticalOscillationKey), stanceTime(kPointStanceTimeKey),
-        balanceLeftBased(kPointBalanceLeftBasedKey), gearInfo(kPointGearInfoKey), heartrate(kPointLegacyHeartrateKey),
-        cadence(kPointLegacyCadenceKey), power(kPointLegacyPowerKey), balance(kPointLegacyBalanceKey);
+    static const Key keys[] = {
+        Key(kPointCoordinateKey), Key(kPointTimeStampKey), Key(kPointTimeStampOffsetKey), Key(kPointDistanceKey),
+        Key(kPointSpeedKey), Key(kPointTemperatureKey), Key(kPointNHeartrateKey), Key(kPointNCadenceKey),
+        Key(kPointNPowerKey), Key(kPointPointFlagsKey), Key(kPointIsStopKey), Key(kPointIsForcedStopKey),
+        Key(kPointIsSplitPointKey), Key(kPointBackupKey), Key(kPointVerticalOscillationKey), Key(kPointStanceTimeKey),
+        Key(kPointBalanceLeftBasedKey), Key(kPointGearInfoKey), Key(kPointLegacyHeartrateKey),
+        Key(kPointLegacyCadenceKey), Key(kPointLegacyPowerKey), Key(kPointLegacyBalanceKey)};
+    // clang-format on
+    static_assert(std::size(keys) == K::count);
+    const platform::FoundKeys key = coder.findKeys(keys);
     *this = TrackPoint();
     // The point's own coordinate, as this program writes it, is decoded without an object of its own.
     GeoCoordinate own;
     const std::optional<bool> inPlace = coder.decodeUnsharedObject(
-        "GeoCoordinate", coordinate, [&own](platform::KeyedUnarchiver& c) { return own.initWithCoder(c); });
+        "GeoCoordinate", key[K::coordinate], [&own](platform::KeyedUnarchiver& c) { return own.initWithCoder(c); });
     if (inPlace) {
         if (!*inPlace) return false;
         setCoordinate(own);
-    } else if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", coordinate)) {
+    } else if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", key[K::coordinate])) {
         setCoordinate(*c);
     }
-    const Value ts = coder.decodeObjectOfClass("NSDate", timeStamp);
-    if (ts.isDate()) setTimeStamp(ts.toDate());
-    m_timeStampOffset = coder.decodeDoubleForKey(timeStampOffset);
-    setDistance(coder.decodeNumberObjectAsDouble(distance));
-    setSpeed(coder.decodeNumberObjectAsDouble(speed));
-    setTemperature(coder.decodeNumberObjectAsDouble(temperature));
-    if (coder.containsValueForKey(heartrate)) {
+    if (const std::optional<platform::Date> ts = coder.decodeDateObject(key[K::timeStamp])) setTimeStamp(*ts);
+    m_timeStampOffset = coder.decodeDoubleForKey(key[K::timeStampOffset]);
+    setDistance(coder.decodeNumberObjectAsDouble(key[K::distance]));
+    setSpeed(coder.decodeNumberObjectAsDouble(key[K::speed]));
+    setTemperature(coder.decodeNumberObjectAsDouble(key[K::temperature]));
+    if (coder.containsValueForKey(key[K::heartrate])) {
         // The oldest form: plain integers, out-of-range values meaning "none".
-        const int64_t hr = coder.decodeIntegerForKey(heartrate);
-        const int64_t cad = coder.decodeIntegerForKey(cadence);
-        const int64_t pow = coder.decodeIntegerForKey(power);
+        const int64_t hr = coder.decodeIntegerForKey(key[K::heartrate]);
+        const int64_t cad = coder.decodeIntegerForKey(key[K::cadence]);
+        const int64_t pow = coder.decodeIntegerForKey(key[K::power]);
         if (hr >= 20) setHeartrate(hr);
         if (cad >= 0) setCadence(cad);
         if (pow >= 0) setPower(pow);
     } else {
-        setHeartrate(coder.decodeNumberObjectAsInteger(nheartrate));
-        setCadence(coder.decodeNumberObjectAsInteger(ncadence));
-        setPower(coder.decodeNumberObjectAsInteger(npower));
+        setHeartrate(coder.decodeNumberObjectAsInteger(key[K::nheartrate]));
+        setCadence(coder.decodeNumberObjectAsInteger(key[K::ncadence]));
+        setPower(coder.decodeNumberObjectAsInteger(key[K::npower]));
     }
-    if (coder.containsValueForKey(pointFlags)) {
-        setPointFlags(coder.decodeIntegerForKey(pointFlags));
+    if (coder.containsValueForKey(key[K::pointFlags])) {
+        setPointFlags(coder.decodeIntegerForKey(key[K::pointFlags]));
     } else {
-        setIsStop(coder.decodeBoolForKey(isStop));
-        setIsForcedStop(coder.decodeBoolForKey(isForcedStop));
-        setIsSplitPoint(coder.decodeBoolForKey(isSplitPoint));
+        setIsStop(coder.decodeBoolForKey(key[K::isStop]));
+        setIsForcedStop(coder.decodeBoolForKey(key[K::isForcedStop]));
+        setIsSplitPoint(coder.decodeBoolForKey(key[K::isSplitPoint]));
     }
-    if (auto box = coder.decodeObjectOfClass<TrackPointBox>("TrackPoint", backup))
+    if (auto box = coder.decodeObjectOfClass<TrackPointBox>("TrackPoint", key[K::backup]))
         m_backup = std::make_shared<const TrackPoint>(box->point());
-    setVerticalOscillation(coder.decodeNumberObjectAsDouble(verticalOscillation));
-    setStanceTime(coder.decodeNumberObjectAsDouble(stanceTime));
-    if (coder.containsValueForKey(balance)) {
+    setVerticalOscillation(coder.decodeNumberObjectAsDouble(key[K::verticalOscillation]));
+    setStanceTime(coder.decodeNumberObjectAsDouble(key[K::stanceTime]));
+    if (coder.containsValueForKey(key[K::balance])) {
         // Stored right-based.
-        setLeftRightBalance(double(100 - coder.decodeIntegerForKey(balance)));
+        setLeftRightBalance(double(100 - coder.decodeIntegerForKey(key[K::balance])));
     } else {
-        setLeftRightBalance(coder.decodeNumberObjectAsDouble(balanceLeftBased));
+        setLeftRightBalance(coder.decodeNumberObjectAsDouble(key[K::balanceLeftBased]));
     }
-    m_gearInfo = coder.decodeInt64ForKey(gearInfo);
+    m_gearInfo = coder.decodeInt64ForKey(key[K::gearInfo]);
     return !coder.hasFailed();
 }
 

@@ -469,6 +469,48 @@ TEST(KeyedArchiver, ReadKeysAndNumberObjectsReadAsTheirTextsAndValuesDo)
     }
 }
 
+// Keys found ahead, all at once, are read as the same keys looked for one by one, and a date read
+// straight into a Date is what the general decode gives, whatever is stored under the key: in a
+// small archive (nothing found ahead) and in a large one (keys laid out in a table).
+TEST(KeyedArchiver, FoundKeysAndDatesReadAsTheirKeysAndObjectsDo)
+{
+    static const ArchiveReadKey keys[] = {
+        ArchiveReadKey(u"date"),   ArchiveReadKey(u"real"), ArchiveReadKey(u"scalar"), ArchiveReadKey(u"null"),
+        ArchiveReadKey(u"absent"), ArchiveReadKey(u"text"), ArchiveReadKey(u"plain"),  ArchiveReadKey(u"again")};
+    for (const int padding : {0, 5000}) {
+        SCOPED_TRACE(padding);
+        KeyedArchiver archiver;
+        archiver.encodeObject(Value(Date(-12.25)), u"date");
+        archiver.encodeObject(Value(-3.75), u"real");
+        archiver.encodeDouble(2.5, u"scalar"); // stored inline, not as an object
+        archiver.encodeObject(Value(), u"null");
+        archiver.encodeObject(Value(QStringLiteral("far")), u"text");
+        archiver.encodeObject(Value(ValueDictionary{{QStringLiteral("k"), Value(1.0)}}), u"plain");
+        archiver.encodeObject(Value(Date(-12.25)), u"again"); // the same date object once more
+        ValueArray filler;
+        for (int i = 0; i < padding; ++i) filler.push_back(Value(double(i) + 0.5));
+        archiver.encodeObject(Value(filler), u"filler");
+        const QByteArray bytes = archiver.encodedData();
+        for (size_t k = 0; k < std::size(keys); ++k) {
+            const ArchiveReadKey& key = keys[k];
+            SCOPED_TRACE(key.text().toString().toStdString());
+            KeyedUnarchiver byKey(bytes), ahead(bytes), general(bytes), asDate(bytes);
+            const FoundKeys found = ahead.findKeys(keys);
+            EXPECT_EQ(ahead.containsValueForKey(found[k]), byKey.containsValueForKey(key));
+            EXPECT_EQ(ahead.decodeDoubleForKey(found[k]), byKey.decodeDoubleForKey(key));
+            EXPECT_EQ(ahead.decodeNumberObjectAsDouble(found[k]), byKey.decodeNumberObjectAsDouble(key));
+            EXPECT_EQ(ahead.error().text, byKey.error().text);
+            // Read twice: a date is made again wherever it is referred to.
+            for (int twice = 0; twice < 2; ++twice) {
+                const Value value = general.decodeObjectOfClass("NSDate", key);
+                EXPECT_EQ(asDate.decodeDateObject(key),
+                          value.isDate() ? std::optional<Date>(value.toDate()) : std::nullopt);
+            }
+            EXPECT_EQ(asDate.error().text, general.error().text);
+        }
+    }
+}
+
 TEST(KeyedArchiver, StandardClassesRoundTrip)
 {
     auto base = std::make_shared<URL>(QStringLiteral("https://example.org/a/"));
