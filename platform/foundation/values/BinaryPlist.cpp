@@ -16,13 +16,6 @@ static_assert(kHeaderSize == sizeof(kSignature) - 1);
 
 uint64_t readBE64(const uint8_t* p) { return BinaryPlistReader::readUnsigned(p, 8); }
 
-double bitsToDouble(uint64_t bits)
-{
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
-
 uint64_t doubleToBits(double d)
 {
     uint64_t bits;
@@ -215,17 +208,6 @@ int64_t BinaryPlistReader::intValue(const Object& o, bool* beyond64, double* asD
         return hi == 0 ? INT64_MAX : (int64_t(hi) < 0 ? INT64_MIN : INT64_MAX);
     }
     }
-}
-
-double BinaryPlistReader::realValue(const Object& o)
-{
-    if (o.width == 4) {
-        uint32_t bits = uint32_t(readUnsigned(o.data, 4));
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return double(f);
-    }
-    return bitsToDouble(readBE64(o.data));
 }
 
 QString BinaryPlistReader::stringValue(const Object& o)

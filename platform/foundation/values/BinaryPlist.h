@@ -233,7 +233,19 @@ public:
 
     // Scalar accessors on a checked header.
     static int64_t intValue(const Object& o, bool* beyond64 = nullptr, double* asDouble = nullptr);
-    static double realValue(const Object& o);
+    static double realValue(const Object& o)
+    {
+        const uint64_t bits = readUnsigned(o.data, o.width);
+        if (o.width == 4) {
+            float f;
+            const uint32_t narrow = uint32_t(bits);
+            std::memcpy(&f, &narrow, 4);
+            return double(f);
+        }
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
     static uint64_t uidValue(const Object& o) { return readUnsigned(o.data, o.width); }
     static QString stringValue(const Object& o);
     static QByteArray dataValue(const Object& o) { return QByteArray(reinterpret_cast<const char*>(o.data), qsizetype(o.count)); }

@@ -1030,7 +1030,7 @@ bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
 
 // ---- Scalars -----------------------------------------------------------------------------------
 
-bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
+Q_ALWAYS_INLINE bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
 {
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return false;
@@ -1053,7 +1053,7 @@ namespace {
 const char* const kNumberClass[] = {"NSNumber"};
 } // namespace
 
-inline KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, uint64_t* ref)
+Q_ALWAYS_INLINE KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, uint64_t* ref)
 {
     uint64_t uid = 0, numberRef = 0;
     if (!findKey(key, ref)) return NumberObject::Absent;
