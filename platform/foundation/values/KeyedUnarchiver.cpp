@@ -816,8 +816,23 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     return done.value;
 }
 
-const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
-                                             std::vector<QByteArray>* unknownChain, uint64_t* classIndex)
+Q_ALWAYS_INLINE const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
+                                                             std::vector<QByteArray>* unknownChain, uint64_t* classIndex)
+{
+    // "$class" stored first (where the lookup looks first), naming a class met before: what the
+    // whole search below finds at once.
+    uint64_t ref = 0;
+    if (m_classKeyId >= 0 && keyAt(dict, 0, m_classKeyId, &ref))
+        for (const ResolvedClass& r : m_classes)
+            if (r.uidRef == ref) {
+                *classIndex = 0;
+                return r.cls;
+            }
+    return searchClassOf(dict, preserve, unknownName, unknownChain, classIndex);
+}
+
+const ArchiveClass* KeyedUnarchiver::searchClassOf(const PObject& dict, bool preserve, QByteArray* unknownName,
+                                                   std::vector<QByteArray>* unknownChain, uint64_t* classIndex)
 {
     Error err;
     uint64_t index = 0, ref = 0;
@@ -940,10 +955,20 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
 
 std::optional<Date> KeyedUnarchiver::dateFromDictionary(const PObject& dict, uint64_t hint)
 {
+    static const ArchiveReadKey timeKey(u"NS.time"); // a track's every point has a date
+    // A date as the archiver writes it, "$class" (hint 1: found first) and its time alone, in an
+    // archive whose keys are numbered: the time's key is the other one, where looking for it in the
+    // date's own frame finds it, and its value is read as decodeDoubleForKey reads it there.
+    uint64_t ref = 0;
+    if (dict.count == 2 && hint == 1 && !m_storedKeyIds.empty() && !hasFailed() && keyAt(dict, 1, keyId(timeKey), &ref)) {
+        PObject o;
+        const double time = numberAt(ref, &o) ? numberValue(o) : 0.0;
+        if (hasFailed()) return std::nullopt;
+        return Date(time);
+    }
     Frame& frame = m_frames.emplace_back();
     frame.dict = dict;
     frame.hint = hint;
-    static const ArchiveReadKey timeKey(u"NS.time"); // a track's every point has a date
     const double time = decodeDoubleForKey(timeKey);
     m_frames.pop_back();
     if (hasFailed()) return std::nullopt;
@@ -1033,7 +1058,11 @@ bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
 Q_ALWAYS_INLINE bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
 {
     uint64_t ref = 0;
-    if (!findKey(key, &ref)) return false;
+    return findKey(key, &ref) && numberAt(ref, out);
+}
+
+Q_ALWAYS_INLINE bool KeyedUnarchiver::numberAt(uint64_t ref, PObject* out)
+{
     if (!m_reader.object(ref, out, &m_readError)) {
         failWithReadError();
         return false;
@@ -1111,7 +1140,7 @@ std::optional<int64_t> KeyedUnarchiver::decodeNumberObjectAsInteger(DecodeKey ke
     return clampToInt64(numberValue(o));
 }
 
-double KeyedUnarchiver::numberValue(const PObject& o)
+Q_ALWAYS_INLINE double KeyedUnarchiver::numberValue(const PObject& o)
 {
     switch (o.kind) {
     case Kind::Bool: return o.boolValue ? 1.0 : 0.0;

@@ -202,6 +202,9 @@ private:
     // The class of an archived object's dictionary; *classIndex is where "$class" is in it.
     const ArchiveClass* classOf(const BinaryPlistReader::Object& dict, bool preserveUnknown, QByteArray* unknownName,
                                 std::vector<QByteArray>* unknownChain, uint64_t* classIndex);
+    const ArchiveClass* searchClassOf(const BinaryPlistReader::Object& dict, bool preserveUnknown,
+                                      QByteArray* unknownName, std::vector<QByteArray>* unknownChain,
+                                      uint64_t* classIndex);
     bool decodeBuiltin(int builtin, Value* out);
     // A date, from its dictionary (the search for its time starting at `hint`). A date refers to no
     // object, so it is made again wherever it is referred to instead of being kept in a slot: a
@@ -218,6 +221,8 @@ private:
     // Stops the decode with m_readError and clears it for the next read.
     void failWithReadError();
     bool number(DecodeKey key, BinaryPlistReader::Object* out);
+    // The number stored at ref, as number() reads the value it finds.
+    bool numberAt(uint64_t ref, BinaryPlistReader::Object* out);
     // The number object under key (see decodeNumberObjectAsDouble): Read with *out its stored number;
     // Absent (nothing stored, or a fault); Other with *ref what is stored, which otherNumberObject
     // then decodes the usual way (null, a number of another form, or null and a fault).
