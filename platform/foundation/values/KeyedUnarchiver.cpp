@@ -123,7 +123,7 @@ inline int32_t KeyedUnarchiver::keyId(QAnyStringView key)
     return m_keyCache.valueFor(key, [this](QAnyStringView k) { return internKey(k.toString()); });
 }
 
-inline int32_t KeyedUnarchiver::keyId(DecodeKey key)
+inline int32_t KeyedUnarchiver::keyId(const DecodeKey& key)
 {
     const ArchiveReadKey* read = key.readKey();
     if (!read) return keyId(key.text());
@@ -264,7 +264,7 @@ void KeyedUnarchiver::open(const QByteArray& data)
     m_valid = true;
 }
 
-Q_ALWAYS_INLINE bool KeyedUnarchiver::findKey(DecodeKey key, uint64_t* valueRef)
+Q_ALWAYS_INLINE bool KeyedUnarchiver::findKey(const DecodeKey& key, uint64_t* valueRef)
 {
     if (!m_valid || hasFailed()) return false;
     Frame& f = m_frames.back();
@@ -315,7 +315,7 @@ FoundKeys KeyedUnarchiver::findKeys(std::span<const ArchiveReadKey> keys)
     return found;
 }
 
-inline bool KeyedUnarchiver::keyInLayout(const Frame& f, DecodeKey key, uint64_t* valueRef)
+inline bool KeyedUnarchiver::keyInLayout(const Frame& f, const DecodeKey& key, uint64_t* valueRef)
 {
     const int32_t wanted = keyId(key);
     const int32_t index = size_t(wanted) < f.layout->indexOf.size() ? f.layout->indexOf[size_t(wanted)] : -1;
@@ -327,7 +327,7 @@ inline bool KeyedUnarchiver::keyInLayout(const Frame& f, DecodeKey key, uint64_t
     return true;
 }
 
-bool KeyedUnarchiver::searchKey(DecodeKey key, uint64_t* valueRef)
+bool KeyedUnarchiver::searchKey(const DecodeKey& key, uint64_t* valueRef)
 {
     Frame& f = m_frames.back();
     if (!f.layoutSought) {
@@ -442,7 +442,7 @@ std::optional<Value> KeyedUnarchiver::unarchivedObjectOfClasses(ArchiveClassList
     return v;
 }
 
-Value KeyedUnarchiver::decodeObjectOfClasses(ArchiveClassList classes, DecodeKey key)
+Value KeyedUnarchiver::decodeObjectOfClasses(ArchiveClassList classes, const DecodeKey& key)
 {
     uint64_t ref = 0;
     if (!findKey(key, &ref)) return Value();
@@ -554,7 +554,7 @@ std::optional<bool> KeyedUnarchiver::decodeArrayOfUnsharedObjects(ArchiveClassLi
     return ok && !hasFailed();
 }
 
-std::optional<bool> KeyedUnarchiver::decodeUnsharedObject(const char* className, DecodeKey key,
+std::optional<bool> KeyedUnarchiver::decodeUnsharedObject(const char* className, const DecodeKey& key,
                                                           const std::function<bool(KeyedUnarchiver&)>& decode)
 {
     uint64_t ref = 0, uid = 0, dictRef = 0;
@@ -768,8 +768,8 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     // The object's own keys are usually written after "$class": the first search starts there.
     const uint64_t hint = classIndex + 1 < o.count ? classIndex + 1 : 0;
     if (cls && cls->builtin == archivebuiltin::kDate) {
-        const std::optional<Date> date = dateFromDictionary(o, hint);
-        return date ? Value(*date) : Value();
+        Date date;
+        return dateFromDictionary(o, hint, &date) ? Value(date) : Value();
     }
     m_slots.push_back(Slot{Value(), cls, 1});
     const size_t slot = m_slots.size() - 1;
@@ -816,8 +816,10 @@ Value KeyedUnarchiver::decodeUid(uint64_t uid, const ArchiveClassList& accepted,
     return done.value;
 }
 
-Q_ALWAYS_INLINE const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve, QByteArray* unknownName,
-                                                             std::vector<QByteArray>* unknownChain, uint64_t* classIndex)
+Q_ALWAYS_INLINE const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict, bool preserve,
+                                                             QByteArray* unknownName,
+                                                             std::vector<QByteArray>* unknownChain,
+                                                             uint64_t* classIndex)
 {
     // "$class" stored first (where the lookup looks first), naming a class met before: what the
     // whole search below finds at once.
@@ -953,34 +955,35 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
     }
 }
 
-std::optional<Date> KeyedUnarchiver::dateFromDictionary(const PObject& dict, uint64_t hint)
+bool KeyedUnarchiver::dateFromDictionary(const PObject& dict, uint64_t hint, Date* out)
 {
     static const ArchiveReadKey timeKey(u"NS.time"); // a track's every point has a date
     // A date as the archiver writes it, "$class" (hint 1: found first) and its time alone, in an
     // archive whose keys are numbered: the time's key is the other one, where looking for it in the
     // date's own frame finds it, and its value is read as decodeDoubleForKey reads it there.
     uint64_t ref = 0;
-    if (dict.count == 2 && hint == 1 && !m_storedKeyIds.empty() && !hasFailed() && keyAt(dict, 1, keyId(timeKey), &ref)) {
+    if (dict.count == 2 && hint == 1 && !m_storedKeyIds.empty() && !hasFailed() &&
+        keyAt(dict, 1, keyId(timeKey), &ref)) {
         PObject o;
         const double time = numberAt(ref, &o) ? numberValue(o) : 0.0;
-        if (hasFailed()) return std::nullopt;
-        return Date(time);
+        *out = Date(time);
+        return !hasFailed();
     }
     Frame& frame = m_frames.emplace_back();
     frame.dict = dict;
     frame.hint = hint;
     const double time = decodeDoubleForKey(timeKey);
     m_frames.pop_back();
-    if (hasFailed()) return std::nullopt;
-    return Date(time);
+    *out = Date(time);
+    return !hasFailed();
 }
 
-std::optional<Date> KeyedUnarchiver::decodeDateObject(DecodeKey key)
+bool KeyedUnarchiver::dateObject(const DecodeKey& key, Date* out)
 {
     static const char* const dateClass[] = {"NSDate"};
     const ArchiveClassList accepted(dateClass, 1);
     uint64_t ref = 0, uid = 0, dictRef = 0;
-    if (!findKey(key, &ref)) return std::nullopt;
+    if (!findKey(key, &ref)) return false;
     // A reference to a date's dictionary that was not decoded before, as the archiver writes every
     // date: decoded as decodeUid decodes it, step for step, but to a Date. Anything else goes the
     // usual way (decodeRef), which tells what it is; the class looked up on the way is found again.
@@ -990,13 +993,14 @@ std::optional<Date> KeyedUnarchiver::decodeDateObject(DecodeKey key)
         dict.kind == Kind::Dictionary) {
         uint64_t classIndex = 0;
         const ArchiveClass* cls = classOf(dict, false, nullptr, nullptr, &classIndex);
-        if (hasFailed()) return std::nullopt;
+        if (hasFailed()) return false;
         if (cls == m_dateClass && cls && accepts(cls, accepted) && int(m_frames.size()) <= m_limits.maxDepth)
-            return dateFromDictionary(dict, classIndex + 1 < dict.count ? classIndex + 1 : 0);
+            return dateFromDictionary(dict, classIndex + 1 < dict.count ? classIndex + 1 : 0, out);
     }
     const Value v = decodeRef(ref, accepted, false);
-    if (!v.isDate()) return std::nullopt;
-    return v.toDate();
+    if (!v.isDate()) return false;
+    *out = v.toDate();
+    return true;
 }
 
 bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
@@ -1055,7 +1059,7 @@ bool KeyedUnarchiver::decodePreserved(ArchivedObject& object)
 
 // ---- Scalars -----------------------------------------------------------------------------------
 
-Q_ALWAYS_INLINE bool KeyedUnarchiver::number(DecodeKey key, PObject* out)
+Q_ALWAYS_INLINE bool KeyedUnarchiver::number(const DecodeKey& key, PObject* out)
 {
     uint64_t ref = 0;
     return findKey(key, &ref) && numberAt(ref, out);
@@ -1082,7 +1086,8 @@ namespace {
 const char* const kNumberClass[] = {"NSNumber"};
 } // namespace
 
-Q_ALWAYS_INLINE KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(DecodeKey key, PObject* out, uint64_t* ref)
+Q_ALWAYS_INLINE KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(const DecodeKey& key, PObject* out,
+                                                                            uint64_t* ref)
 {
     uint64_t uid = 0, numberRef = 0;
     if (!findKey(key, ref)) return NumberObject::Absent;
@@ -1102,31 +1107,33 @@ Value KeyedUnarchiver::otherNumberObject(uint64_t ref)
     return decodeRef(ref, ArchiveClassList(kNumberClass, 1), false);
 }
 
-std::optional<double> KeyedUnarchiver::decodeNumberObjectAsDouble(DecodeKey key)
+bool KeyedUnarchiver::numberObjectAsDouble(const DecodeKey& key, double* out)
 {
     PObject o;
     uint64_t ref = 0;
     switch (numberObject(key, &o, &ref)) {
-    case NumberObject::Read: return numberValue(o); // as Value::toDouble converts the stored number
-    case NumberObject::Absent: return std::nullopt;
+    case NumberObject::Read: *out = numberValue(o); return true; // as Value::toDouble converts the stored number
+    case NumberObject::Absent: return false;
     case NumberObject::Other: break;
     }
     const Value v = otherNumberObject(ref);
-    if (v.isNull()) return std::nullopt;
-    return v.toDouble();
+    if (v.isNull()) return false;
+    *out = v.toDouble();
+    return true;
 }
 
-std::optional<int64_t> KeyedUnarchiver::decodeNumberObjectAsInteger(DecodeKey key)
+bool KeyedUnarchiver::numberObjectAsInteger(const DecodeKey& key, int64_t* out)
 {
     PObject o;
     uint64_t ref = 0;
     switch (numberObject(key, &o, &ref)) {
     case NumberObject::Read: break;
-    case NumberObject::Absent: return std::nullopt;
+    case NumberObject::Absent: return false;
     case NumberObject::Other: {
         const Value v = otherNumberObject(ref);
-        if (v.isNull()) return std::nullopt;
-        return v.toInt();
+        if (v.isNull()) return false;
+        *out = v.toInt();
+        return true;
     }
     }
     // As Value::toInt converts the stored number: an integer within 64 bits exactly, anything else
@@ -1135,9 +1142,13 @@ std::optional<int64_t> KeyedUnarchiver::decodeNumberObjectAsInteger(DecodeKey ke
         bool beyond = false;
         double d = 0;
         const int64_t i = BinaryPlistReader::intValue(o, &beyond, &d);
-        if (!beyond) return i;
+        if (!beyond) {
+            *out = i;
+            return true;
+        }
     }
-    return clampToInt64(numberValue(o));
+    *out = clampToInt64(numberValue(o));
+    return true;
 }
 
 Q_ALWAYS_INLINE double KeyedUnarchiver::numberValue(const PObject& o)
@@ -1155,7 +1166,7 @@ Q_ALWAYS_INLINE double KeyedUnarchiver::numberValue(const PObject& o)
     }
 }
 
-bool KeyedUnarchiver::decodeBoolForKey(DecodeKey key)
+bool KeyedUnarchiver::decodeBoolForKey(const DecodeKey& key)
 {
     PObject o;
     if (!number(key, &o)) return false;
@@ -1163,7 +1174,7 @@ bool KeyedUnarchiver::decodeBoolForKey(DecodeKey key)
     return numberValue(o) != 0.0;
 }
 
-int64_t KeyedUnarchiver::decodeInt64ForKey(DecodeKey key)
+int64_t KeyedUnarchiver::decodeInt64ForKey(const DecodeKey& key)
 {
     PObject o;
     if (!number(key, &o)) return 0;
@@ -1175,13 +1186,13 @@ int64_t KeyedUnarchiver::decodeInt64ForKey(DecodeKey key)
     return clampToInt64(numberValue(o));
 }
 
-int32_t KeyedUnarchiver::decodeInt32ForKey(DecodeKey key)
+int32_t KeyedUnarchiver::decodeInt32ForKey(const DecodeKey& key)
 {
     const int64_t v = decodeInt64ForKey(key);
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-double KeyedUnarchiver::decodeDoubleForKey(DecodeKey key)
+double KeyedUnarchiver::decodeDoubleForKey(const DecodeKey& key)
 {
     PObject o;
     if (!number(key, &o)) return 0.0;
@@ -1189,12 +1200,12 @@ double KeyedUnarchiver::decodeDoubleForKey(DecodeKey key)
     return numberValue(o);
 }
 
-float KeyedUnarchiver::decodeFloatForKey(DecodeKey key)
+float KeyedUnarchiver::decodeFloatForKey(const DecodeKey& key)
 {
     return float(decodeDoubleForKey(key));
 }
 
-QByteArray KeyedUnarchiver::decodeBytesForKey(DecodeKey key)
+QByteArray KeyedUnarchiver::decodeBytesForKey(const DecodeKey& key)
 {
     Error err;
     uint64_t ref = 0;
@@ -1224,7 +1235,7 @@ QByteArray KeyedUnarchiver::decodeBytesForKey(DecodeKey key)
     return o.kind == Kind::Data ? BinaryPlistReader::dataValue(o) : QByteArray();
 }
 
-bool KeyedUnarchiver::containsValueForKey(DecodeKey key)
+bool KeyedUnarchiver::containsValueForKey(const DecodeKey& key)
 {
     uint64_t ref = 0;
     return findKey(key, &ref);

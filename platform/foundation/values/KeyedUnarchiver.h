@@ -50,10 +50,13 @@ public:
 
     // Objects. Plain values come back as platform::Value (strings, numbers, dates, data, arrays,
     // dictionaries, sets); registered classes as Value holding the object.
-    Value decodeObjectOfClasses(ArchiveClassList classes, DecodeKey key);
-    Value decodeObjectOfClass(const char* className, DecodeKey key) { return decodeObjectOfClasses({className}, key); }
+    Value decodeObjectOfClasses(ArchiveClassList classes, const DecodeKey& key);
+    Value decodeObjectOfClass(const char* className, const DecodeKey& key)
+    {
+        return decodeObjectOfClasses({className}, key);
+    }
     template <class T>
-    std::shared_ptr<T> decodeObjectOfClass(const char* className, DecodeKey key)
+    std::shared_ptr<T> decodeObjectOfClass(const char* className, const DecodeKey& key)
     {
         return decodeObjectOfClasses({className}, key).toObject<T>();
     }
@@ -69,12 +72,26 @@ public:
     // The stored number object under key, as decodeObjectOfClass with the archived number class
     // decodes it and Value::toDouble / Value::toInt convert it, without making a Value (a track
     // point reads a dozen of them): nullopt where that decode gives a null Value.
-    std::optional<double> decodeNumberObjectAsDouble(DecodeKey key);
-    std::optional<int64_t> decodeNumberObjectAsInteger(DecodeKey key);
+    // (Made inline around reads that fill *out: an optional returned from a call goes through
+    // memory, and reading it back as it is written stalls the processor.)
+    std::optional<double> decodeNumberObjectAsDouble(const DecodeKey& key)
+    {
+        double d = 0;
+        return numberObjectAsDouble(key, &d) ? std::optional<double>(d) : std::nullopt;
+    }
+    std::optional<int64_t> decodeNumberObjectAsInteger(const DecodeKey& key)
+    {
+        int64_t i = 0;
+        return numberObjectAsInteger(key, &i) ? std::optional<int64_t>(i) : std::nullopt;
+    }
     // The date object under key, as decodeObjectOfClass("NSDate", key) decodes it and Value::toDate
     // takes it, without making a Value (a track's every point has one): nullopt where that decode
     // gives no date.
-    std::optional<Date> decodeDateObject(DecodeKey key);
+    std::optional<Date> decodeDateObject(const DecodeKey& key)
+    {
+        Date date;
+        return dateObject(key, &date) ? std::optional<Date>(date) : std::nullopt;
+    }
 
     // Finds keys in the object being decoded, all at once, for a codec that reads the same keys
     // from many objects (a track's points): its reads then name found[i] instead of keys[i] and
@@ -84,14 +101,14 @@ public:
     FoundKeys findKeys(std::span<const ArchiveReadKey> keys);
 
     // Scalars. Any stored number converts; an absent key gives 0 / false / empty.
-    bool decodeBoolForKey(DecodeKey key);
-    int32_t decodeInt32ForKey(DecodeKey key);
-    int64_t decodeInt64ForKey(DecodeKey key);
-    int64_t decodeIntegerForKey(DecodeKey key) { return decodeInt64ForKey(key); }
-    double decodeDoubleForKey(DecodeKey key);
-    float decodeFloatForKey(DecodeKey key);
-    QByteArray decodeBytesForKey(DecodeKey key);
-    bool containsValueForKey(DecodeKey key);
+    bool decodeBoolForKey(const DecodeKey& key);
+    int32_t decodeInt32ForKey(const DecodeKey& key);
+    int64_t decodeInt64ForKey(const DecodeKey& key);
+    int64_t decodeIntegerForKey(const DecodeKey& key) { return decodeInt64ForKey(key); }
+    double decodeDoubleForKey(const DecodeKey& key);
+    float decodeFloatForKey(const DecodeKey& key);
+    QByteArray decodeBytesForKey(const DecodeKey& key);
+    bool containsValueForKey(const DecodeKey& key);
     // The keys of the object being decoded, in stored order ("$class" left out).
     QStringList allKeys();
     // An inline array of object references (what NSArray stores under "NS.objects"); the members
@@ -119,7 +136,7 @@ public:
     // not such an object (absent, null, of another class, or decoded before): the caller then decodes
     // it as usual. false when the decode failed (error() says why). className lives for the run, as
     // the names of an ArchiveClassList do.
-    std::optional<bool> decodeUnsharedObject(const char* className, DecodeKey key,
+    std::optional<bool> decodeUnsharedObject(const char* className, const DecodeKey& key,
                                              const std::function<bool(KeyedUnarchiver&)>& decode);
 
     // False when the bytes are not a keyed archive (error() says why).
@@ -168,7 +185,7 @@ private:
     // Key texts are numbered once per archive: the caller's key by the address of its text
     // (confirmed by content), a stored key by its object reference. A lookup compares numbers.
     int32_t keyId(QAnyStringView key);
-    int32_t keyId(DecodeKey key);
+    int32_t keyId(const DecodeKey& key);
     int32_t readKeyId(const ArchiveReadKey& key);
     bool storedKeyId(uint64_t keyRef, int32_t* id);
     int32_t internKey(const QString& text);
@@ -179,10 +196,10 @@ private:
     // Every key from index start on, compared by number (wanted) in numbered archives, else by text.
     bool scanKeys(const BinaryPlistReader::Object& dict, QAnyStringView key, int32_t wanted, uint64_t start,
                   uint64_t* index, uint64_t* valueRef);
-    bool findKey(DecodeKey key, uint64_t* valueRef);
+    bool findKey(const DecodeKey& key, uint64_t* valueRef);
     // findKey in a frame whose layout is known, and in any other (which looks for its layout first).
-    bool keyInLayout(const Frame& frame, DecodeKey key, uint64_t* valueRef);
-    bool searchKey(DecodeKey key, uint64_t* valueRef);
+    bool keyInLayout(const Frame& frame, const DecodeKey& key, uint64_t* valueRef);
+    bool searchKey(const DecodeKey& key, uint64_t* valueRef);
     // Marks every key of the frame's dictionary (see Frame::keyMarks).
     void markKeys(Frame& frame);
     // The layout of the dictionary's keys: one made before for the same stored keys, else a new one;
@@ -209,7 +226,7 @@ private:
     // A date, from its dictionary (the search for its time starting at `hint`). A date refers to no
     // object, so it is made again wherever it is referred to instead of being kept in a slot: a
     // track's every point has one, and each kept would cost a slot written and a value held.
-    std::optional<Date> dateFromDictionary(const BinaryPlistReader::Object& dict, uint64_t hint);
+    bool dateFromDictionary(const BinaryPlistReader::Object& dict, uint64_t hint, Date* out);
     bool decodePreserved(ArchivedObject& object);
     // Whether an object of cls may be decoded where `accepted` is. The answers for the last few
     // classes and lists are kept: a long array asks the same question for every member, and a
@@ -220,15 +237,19 @@ private:
     bool fail(const QString& text);
     // Stops the decode with m_readError and clears it for the next read.
     void failWithReadError();
-    bool number(DecodeKey key, BinaryPlistReader::Object* out);
+    bool number(const DecodeKey& key, BinaryPlistReader::Object* out);
     // The number stored at ref, as number() reads the value it finds.
     bool numberAt(uint64_t ref, BinaryPlistReader::Object* out);
     // The number object under key (see decodeNumberObjectAsDouble): Read with *out its stored number;
     // Absent (nothing stored, or a fault); Other with *ref what is stored, which otherNumberObject
     // then decodes the usual way (null, a number of another form, or null and a fault).
     enum class NumberObject : uint8_t { Read, Absent, Other };
-    NumberObject numberObject(DecodeKey key, BinaryPlistReader::Object* out, uint64_t* ref);
+    NumberObject numberObject(const DecodeKey& key, BinaryPlistReader::Object* out, uint64_t* ref);
     Value otherNumberObject(uint64_t ref);
+    // decodeNumberObjectAsDouble, decodeNumberObjectAsInteger, decodeDateObject: false for nullopt.
+    bool numberObjectAsDouble(const DecodeKey& key, double* out);
+    bool numberObjectAsInteger(const DecodeKey& key, int64_t* out);
+    bool dateObject(const DecodeKey& key, Date* out);
     static double numberValue(const BinaryPlistReader::Object& o);
 
     QByteArray m_data;

@@ -35,7 +35,7 @@ QByteArray littleEndianBlock(double value)
 }
 
 // The number in a legacy block; 0 when the key is absent or the block is not 8 bytes long.
-double numberFromBlock(platform::KeyedUnarchiver& coder, platform::DecodeKey key)
+double numberFromBlock(platform::KeyedUnarchiver& coder, const platform::DecodeKey& key)
 {
     if (!coder.containsValueForKey(key)) return 0;
     const QByteArray block = coder.decodeBytesForKey(key);

@@ -207,7 +207,7 @@ TrackPoint TrackPoint::copy() const
     return p;
 }
 
-void TrackPoint::setTimeStamp(std::optional<platform::Date> timeStamp)
+void TrackPoint::setTimeStamp(const std::optional<platform::Date>& timeStamp)
 {
     m_timeStamp = timeStamp ? timeStamp->timeIntervalSinceReferenceDate : 0.0;
     mark(kTimeStamp, timeStamp.has_value());
@@ -229,7 +229,7 @@ void TrackPoint::setCoordinate(const GeoCoordinate& c)
     setCoordinateIgnored(c.isIgnored());
 }
 
-void TrackPoint::putInt(uint16_t bit, int32_t& field, std::optional<int64_t> v)
+void TrackPoint::putInt(uint16_t bit, int32_t& field, const std::optional<int64_t>& v)
 {
     field = clampedChannel(v);
     mark(bit, v.has_value());
@@ -593,7 +593,7 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
     } else if (auto c = coder.decodeObjectOfClass<GeoCoordinate>("GeoCoordinate", key[K::coordinate])) {
         setCoordinate(*c);
     }
-    if (const std::optional<platform::Date> ts = coder.decodeDateObject(key[K::timeStamp])) setTimeStamp(*ts);
+    setTimeStamp(coder.decodeDateObject(key[K::timeStamp]));
     m_timeStampOffset = coder.decodeDoubleForKey(key[K::timeStampOffset]);
     setDistance(coder.decodeNumberObjectAsDouble(key[K::distance]));
     setSpeed(coder.decodeNumberObjectAsDouble(key[K::speed]));

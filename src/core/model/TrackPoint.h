@@ -145,7 +145,7 @@ public:
         return has(kTimeStamp) ? std::optional<platform::Date>(platform::Date(m_timeStamp)) : std::nullopt;
     }
     bool hasTimeStamp() const { return has(kTimeStamp); }
-    void setTimeStamp(std::optional<platform::Date> timeStamp);
+    void setTimeStamp(const std::optional<platform::Date>& timeStamp);
     // Moves the time stamp by the seconds (nothing without a time stamp).
     void offsetTimeStamp(double seconds)
     {
@@ -321,12 +321,12 @@ private:
     {
         return has(bit) ? std::optional<int64_t>(v) : std::nullopt;
     }
-    void put(uint16_t bit, double& field, std::optional<double> v)
+    void put(uint16_t bit, double& field, const std::optional<double>& v)
     {
         field = v.value_or(0.0);
         mark(bit, v.has_value());
     }
-    void putInt(uint16_t bit, int32_t& field, std::optional<int64_t> v);
+    void putInt(uint16_t bit, int32_t& field, const std::optional<int64_t>& v);
 
     double m_timeStamp = 0;
     double m_timeStampOffset = 0;
