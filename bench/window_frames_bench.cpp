@@ -1,8 +1,8 @@
 // The program's window over 1,000 activities (bench/BenchWindowDocument.h), driven as a user drives it:
 // each row posts the user's input to the window and runs its frames until the result is painted.
 //   ClickTile/hour, ClickTile/long  a click on the tile of the one-hour activity or of the
-//                     36,000-point one, until chart and map are given it and painted (goals 100 and
-//                     200 ms); the map's camera movement goes on after, outside the figure, which
+//                     36,000-point one, until chart and map are given it and painted (goal 100 ms
+//                     each); the map's camera movement goes on after, outside the figure, which
 //                     reports its length ("move_s") and the CPU time of its frames ("move_frame_cpu_ms");
 //   ArrowKeyToNextTile the right or left arrow key in the tiles, to the next tile (goal 100 ms);
 //   SwitchDisplayMode/N a click on the toolbar's display-mode segment N (tiles, list, calendar,
@@ -245,7 +245,10 @@ void ClickTile(benchmark::State& state, int64_t points, double goal)
     }
 }
 void ClickTileOfAnHour(benchmark::State& state) { ClickTile(state, 3600, 100); }
-void ClickTileOfTenHours(benchmark::State& state) { ClickTile(state, benchwindow::kLongActivityPoints, 200); }
+void ClickTileOfTenHours(benchmark::State& state)
+{
+    ClickTile(state, benchwindow::kLongActivityPoints, 100);
+}
 BENCHMARK(ClickTileOfAnHour)->Name("ClickTile/hour")->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 BENCHMARK(ClickTileOfTenHours)->Name("ClickTile/long")->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
