@@ -8,7 +8,9 @@
 // post-processed with the default import settings, against a bare parse of the same bytes by the
 // XML parser outside the timing. Counters per point, in microseconds of the process's CPU time
 // (every thread): "parse_us" the bare parse, "import_us" the import, and "after_parse_over_parse"
-// what the import costs beyond a parse over the parse.
+// what the import costs beyond a parse over the parse. BENCH_HEAP_POLICY=1 in the environment sets
+// the heap up as the application does first thing (platform::useHeapForLargeBlocks), to compare
+// both with the program's allocation pattern.
 #include "bench/BenchGPX.h"
 #include "bench/BenchImportDelegate.h"
 #include "bench/BenchMain.h"
@@ -16,6 +18,7 @@
 #include "BRFramework/BRSharedOperationQueue.h"
 #include "platform/foundation/dispatch/MainQueue.h"
 #include "platform/foundation/dispatch/UndoManager.h"
+#include "platform/foundation/values/ProcessMemory.h"
 #include "src/core/import/KesaImportController.h"
 #include "src/core/import/readers/KesaImportReaders.h"
 #include "src/core/model/Activity.h"
@@ -153,5 +156,6 @@ BENCHMARK(BM_ImportGPXFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
+    if (qgetenv("BENCH_HEAP_POLICY") == "1") platform::useHeapForLargeBlocks();
     return benchmain::runWithMetricUnits(argc, argv, core_store::registerArchiveClasses);
 }
