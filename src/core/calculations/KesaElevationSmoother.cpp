@@ -32,6 +32,8 @@ inline double smootherGauss(double distance, double maxDistance)
 // crosses points that did not move (a pause: a whole run of them gives one sum), and where walks
 // from neighbouring points add up the same steps (a point recorded twice starts the walk of its
 // twin over again; evenly spaced points give every walk the same sums). One per block of points.
+// Where the steps vary (a ride recorded every second at changing speed) almost every sum is new,
+// and the look-ups cost more than the few exps they save: counting the misses tells such a block.
 class SmootherWeights {
 public:
     // Every slot starts out holding the weight of distance 0, so that no slot can answer wrongly.
@@ -40,13 +42,15 @@ public:
     {
     }
 
-    double operator()(double distance)
-    {
-        const auto bits = std::bit_cast<uint64_t>(distance);
-        Slot& slot = m_slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-        if (slot.bits != bits) slot = {bits, smootherGauss(distance, m_maxDistance)};
-        return slot.weight;
-    }
+    double operator()(double distance) { return weigh<false>(distance); }
+
+    // The same, counting the look-ups and the misses among them.
+    struct Counting {
+        SmootherWeights& weights;
+        double operator()(double distance) { return weights.weigh<true>(distance); }
+    };
+    // More than three in four of the counted look-ups missed.
+    bool mostlyMissed() const { return 4 * m_misses > 3 * m_lookUps; }
 
 private:
     static constexpr int kSlotBits = 12; // room for the sums of a few walks of a dense track
@@ -55,8 +59,28 @@ private:
         uint64_t bits; // the distance's
         double weight;
     };
+    template <bool Count>
+    double weigh(double distance)
+    {
+        const auto bits = std::bit_cast<uint64_t>(distance);
+        Slot& slot = m_slots[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+        if constexpr (Count) ++m_lookUps;
+        if (slot.bits != bits) {
+            slot = {bits, smootherGauss(distance, m_maxDistance)};
+            if constexpr (Count) ++m_misses;
+        }
+        return slot.weight;
+    }
+
     double m_maxDistance;
     std::vector<Slot> m_slots;
+    size_t m_lookUps = 0, m_misses = 0;
+};
+
+// Each weight worked out afresh.
+struct SmootherDirectWeights {
+    double maxDistance;
+    double operator()(double distance) const { return smootherGauss(distance, maxDistance); }
 };
 
 // The walk of findIndexInSmoothingPoints in one direction, writing the weights through
@@ -100,11 +124,12 @@ double smootherMean(std::span<const KesaElevationSmootherPoint> points, size_t i
 // additions only overlap in time instead of waiting on each other, and the means' divisions are
 // made two at a time. A pair's weights are kept by offset from its own point, the two points'
 // weights for one offset next to each other, so that the mean reads them as one pair.
+template <class Weights>
 class SmootherPair {
 public:
     // offsets is the centre of room for offsets -(count - 1)..count - 1, two weights each.
     SmootherPair(std::span<const KesaElevationSmootherPoint> points, double maxDistance, double* offsets,
-                 SmootherWeights& weights)
+                 Weights& weights)
         : m_points(points), m_maxDistance(maxDistance), m_offsets(offsets), m_weights(weights)
     {
     }
@@ -220,28 +245,48 @@ private:
     std::span<const KesaElevationSmootherPoint> m_points;
     double m_maxDistance;
     double* m_offsets;
-    SmootherWeights& m_weights;
+    Weights& m_weights;
     std::array<size_t, 2> m_index{};
     std::array<double, 2> m_sum{};
     std::array<size_t, 2> m_left{};
     std::array<size_t, 2> m_right{};
 };
 
+// Smooths the pairs of points from..to (exclusive; an even count of points) with these weights.
+template <class Weights>
+void smootherPairs(std::vector<KesaElevationSmootherPoint>& points, size_t from, size_t to, double maxDistance,
+                   double* centre, Weights& weights)
+{
+    SmootherPair<Weights> pair(points, maxDistance, centre, weights);
+    for (size_t i = from; i + 1 < to; i += 2) {
+        const std::array<double, 2> smoothed = pair.smooth(i);
+        points[i].smoothenedAlt = smoothed[0];
+        points[i + 1].smoothenedAlt = smoothed[1];
+    }
+}
+
 // Smooths the points from..to (exclusive) two at a time (a last odd one alone), with room for
-// the weights of a pair by offset (2 * (2 * count - 1) slots).
+// the weights of a pair by offset (2 * (2 * count - 1) slots). The first pairs look their weights
+// up; when those mostly missed, the rest of the block works every weight out without looking.
 void smootherRun(std::vector<KesaElevationSmootherPoint>& points, size_t from, size_t to, double maxDistance,
                  double* offsetRoom, SmootherWeights& weights)
 {
     platform::clearUpperVectorState();
     const std::span<const KesaElevationSmootherPoint> all(points);
     double* const centre = offsetRoom + 2 * (points.size() - 1);
-    SmootherPair pair(all, maxDistance, centre, weights);
-    size_t i = from;
-    for (; i + 1 < to; i += 2) {
-        const std::array<double, 2> smoothed = pair.smooth(i);
-        points[i].smoothenedAlt = smoothed[0];
-        points[i + 1].smoothenedAlt = smoothed[1];
+    // Eight pairs: the first fills the empty slots, those after it show whether sums repeat.
+    constexpr size_t kTrialPoints = 16;
+    const size_t pairsEnd = from + (to - from) / 2 * 2;
+    const size_t trialEnd = std::min(pairsEnd, from + kTrialPoints);
+    SmootherWeights::Counting counting{weights};
+    smootherPairs(points, from, trialEnd, maxDistance, centre, counting);
+    if (weights.mostlyMissed()) {
+        SmootherDirectWeights direct{maxDistance};
+        smootherPairs(points, trialEnd, pairsEnd, maxDistance, centre, direct);
+    } else {
+        smootherPairs(points, trialEnd, pairsEnd, maxDistance, centre, weights);
     }
+    const size_t i = pairsEnd;
     if (i < to) {
         const auto factorAt = [centre, i](size_t j) -> double& { return centre[2 * (ptrdiff_t(j) - ptrdiff_t(i))]; };
         double sum = 0.0;
