@@ -132,8 +132,9 @@ size_t differingBits(const Records& a, const Records& b)
 TEST(KesaElevationSmoother, LongRunsGiveTheSameBitsAsOnePointAtATime)
 {
     // Long enough to be shared out among threads, whose walks look their weights up by distance
-    // and whose neighbouring points are smoothed side by side: uneven steps (some 0, as in a
-    // pause) and a wavy profile, so that neighbours' windows end at different offsets; evenly
+    // (or work each out, in blocks where the look-ups mostly miss, as most of the uneven steps'
+    // blocks do) and whose neighbouring points are smoothed side by side: uneven steps (some 0, as
+    // in a pause) and a wavy profile, so that neighbours' windows end at different offsets; evenly
     // spaced points, whose walks all meet the same sums; runs of points recorded at one place
     // between even steps; and steps of 60 to 200 m, so that windows hold a point or two and
     // neighbours' windows differ on both sides. An odd count leaves one point of a block alone.
