@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include "platform/foundation/dispatch/BlockWorkers.h"
 #include "platform/foundation/values/VectorState.h"
 
@@ -81,6 +82,16 @@ private:
 struct SmootherDirectWeights {
     double maxDistance;
     double operator()(double distance) const { return smootherGauss(distance, maxDistance); }
+    // Two at a time: the exps' arguments by the same operations as smootherGauss's, both lanes in
+    // one instruction each (the division is most of their cost).
+    __m128d pair(__m128d distances) const
+    {
+        const __m128d x = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(2.5), distances), _mm_set1_pd(maxDistance));
+        const __m128d y = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(-0.5), x), x);
+        const double weightA = std::exp(_mm_cvtsd_f64(y));
+        const double weightB = std::exp(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
+        return _mm_set_pd(weightB, weightA);
+    }
 };
 
 // The walk of findIndexInSmoothingPoints in one direction, writing the weights through
@@ -190,9 +201,7 @@ private:
             const __m128d steps =
                 _mm_loadh_pd(_mm_load_sd(&m_points[first].distanceToLast), &m_points[first + 1].distanceToLast);
             travelled = _mm_add_pd(travelled, steps);
-            const double weightA = m_weights(_mm_cvtsd_f64(travelled));
-            const double weightB = m_weights(_mm_cvtsd_f64(_mm_unpackhi_pd(travelled, travelled)));
-            const __m128d weights = _mm_set_pd(weightB, weightA);
+            const __m128d weights = pairWeights(travelled);
             _mm_storeu_pd(&factor(Direction * ptrdiff_t(taken), 0), weights);
             sums = _mm_add_pd(sums, weights);
         }
@@ -203,6 +212,18 @@ private:
         while (canStep<Direction>(a)) step<Direction>(a, 0);
         while (canStep<Direction>(b)) step<Direction>(b, 1);
         return {a.last, b.last};
+    }
+
+    // The weights of both lanes' distances.
+    __m128d pairWeights(__m128d travelled)
+    {
+        if constexpr (std::is_same_v<Weights, SmootherDirectWeights>) {
+            return m_weights.pair(travelled);
+        } else {
+            const double weightA = m_weights(_mm_cvtsd_f64(travelled));
+            const double weightB = m_weights(_mm_cvtsd_f64(_mm_unpackhi_pd(travelled, travelled)));
+            return _mm_set_pd(weightB, weightA);
+        }
     }
 
     double& factor(ptrdiff_t offset, int k) { return m_offsets[2 * offset + k]; }
