@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace charttest;
 
@@ -85,4 +86,75 @@ TEST(BRChartSeriesSmoothing, ParentSmoothsEachSubSeriesAndCollectsTheirStatistic
     EXPECT_EQ(values(*a), (std::vector<double>{5, 10, 15}));
     EXPECT_EQ(parent->maxPointValue(), 100);
     EXPECT_EQ(parent->minPointValue(), 5);
+}
+
+namespace {
+
+// A long jagged line of uneven point widths (some of none) with NaN runs at both ends and inside.
+std::shared_ptr<BRChartSeries> smoothedJaggedSeries(int64_t count, bool twoValues)
+{
+    auto s = std::make_shared<BRChartSeries>();
+    uint32_t state = 12345;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    std::vector<BRChartPoint> points;
+    for (int64_t i = 0; i < count; ++i) {
+        const bool gap = i < 5 || i >= count - 4 || (i >= 40 && i < 47);
+        const double value = gap ? kNaN : double(next() % 20000) / 7.0 - 300.0;
+        const double units = (i % 17 == 3) ? 0.0 : 0.25 + double(next() % 8) * 0.125;
+        std::vector<double> values{value};
+        if (twoValues) values.push_back(gap ? kNaN : double(next() % 900) / 3.0);
+        points.push_back(point(values, units, i));
+    }
+    s->addPoints(std::move(points));
+    return s;
+}
+
+// Every bit of every value (current and kept original) and of the statistics, folded together.
+uint64_t smoothingFingerprint(const BRChartSeries& s)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 8; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+    };
+    for (const BRChartPoint& p : s.pointsData()) {
+        for (const BRChartDataPointValue& v : p.pointValues()) {
+            add(v.value);
+            add(v.originalValue().value_or(-1.5));
+        }
+    }
+    for (double v : {s.minPointValue(), s.maxPointValue(), s.negativePointValuesSum(), s.positivePointValuesSum(),
+                     s.averageValue(), s.subTotalUnits(), double(s.maximumNumberOfValuesInPoints())})
+        add(v);
+    return hash;
+}
+
+} // namespace
+
+// Smoothing gives, to the bit, the values and statistics it gave when this was written, whether
+// once or again from the original values, of one value a point or two, or of the points' sums.
+TEST(BRChartSeriesSmoothing, LongJaggedLineToTheBit)
+{
+    struct Case {
+        const char* what;
+        bool twoValues, pointSum;
+        std::vector<double> widths;
+        uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"one value, once", false, false, {3.0}, 13100755756075742270ull},
+        {"one value, again and restored", false, false, {7.5, 1.25, 0.0}, 15429698294759526448ull},
+        {"one value, again", false, false, {0.0, 40.0, 2.0}, 7093797359780879337ull},
+        {"one value, a narrow window after a wide one", false, false, {3.0, 0.5}, 9641335480428667979ull},
+        {"two values", true, false, {3.0, 0.5}, 16783575013938674313ull},
+        {"point sums", true, true, {2.0}, 8879007206224004950ull},
+        {"point sums of one value", false, true, {2.0, 0.75}, 5632780034378811027ull},
+    };
+    for (const Case& c : cases) {
+        auto s = smoothedJaggedSeries(400, c.twoValues);
+        s->setUsePointSumForRollingInterpolation(c.pointSum);
+        for (double width : c.widths) smooth(*s, width);
+        EXPECT_EQ(smoothingFingerprint(*s), c.expected) << c.what;
+    }
 }
