@@ -440,6 +440,18 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
     m_lastReduction = ReductionKey{xWidth, yPixelsPerUnit, epsilon, m_generation};
 }
 
+void BRChartSeries::readPointsAheadOfReduction()
+{
+    const BRChartDisplayType type = displayType();
+    if ((type != BRChartDisplayTypeLine && type != BRChartDisplayTypeDots) || !m_subSeries.empty() || count() < 3
+        || m_reductionMemory)
+        return;
+    m_reductionMemory.reset(new BRChartReductionMemory);
+    readPoints(m_points, maximumNumberOfValuesInPoints(), true, *m_reductionMemory);
+    m_reductionMemory->generation = m_generation;
+    visibilityDidChange();
+}
+
 void BRChartSeries::visibilityDidChange()
 {
     // Only the generation moves: the reduction does not read visibility, so what it kept of the

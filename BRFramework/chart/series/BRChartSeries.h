@@ -207,6 +207,13 @@ public:
     // no earlier reduction of these points searched.
     void reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double yPixelsPerUnit, double xWidth, double epsilon);
     void subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double yPixelsPerUnit, double xWidth, double epsilon);
+    // Reads now what the first reduction of a line or dot series reads from its points, and hides
+    // them as it does: called once a long series is built, while its points are still in the
+    // processor's cache, the reduction at the next layout finds them read (a window's series of
+    // tens of thousands of points are built one after the other, and read back at the layout from
+    // memory). Does nothing for other series, for series with sub-series, and for points reduced
+    // or read before; a change of the points before the reduction makes it read them again.
+    void readPointsAheadOfReduction();
     // How many reductions of this series' own points have run (repeats that did nothing not counted).
     int64_t reductionCount() const { return m_reductionCount; }
     // Sets visible() of the own points whose values are all NaN.

@@ -27,6 +27,14 @@
 
 namespace {
 
+// A built line's points are read for its first reduction while they are still in cache (each
+// activity's own line, where one series stands for several).
+void readAheadOfReduction(BRChartSeries& series)
+{
+    series.readPointsAheadOfReduction();
+    for (const auto& sub : series.subSeries()) sub->readPointsAheadOfReduction();
+}
+
 bool activityUsesNauticalUnits(const Activity& activity)
 {
     const auto type = activity.activityType();
@@ -98,6 +106,7 @@ ChartViewManagementController::setupDefaultChartSeries(const SeriesPtr& series,
             setupDefaultChartSeriesInActivity(*series, activity, item, split, nautical);
         }
         applyRollingInterpolationOnLineSeries(*series, *item);
+        readAheadOfReduction(*series);
         return series;
     }
 
@@ -111,6 +120,7 @@ ChartViewManagementController::setupDefaultChartSeries(const SeriesPtr& series,
         if (!top) top = one;
     }
     applyRollingInterpolationOnLineSeries(*top, *item);
+    readAheadOfReduction(*top);
     addBuiltSeries(top);
     return top;
 }

@@ -431,3 +431,50 @@ TEST(BRChartSeriesReduction, AZoomStepAfterTheSeriesChangedVisibilityKeepsWhatAF
         EXPECT_EQ(visibleIndexes(*zoomed), visibleIndexes(*fresh));
     }
 }
+
+// Points read ahead of the first reduction (as a built line is) are hidden until it, and it then
+// shows what it shows of points it reads itself: of every layout of points, after a change of the
+// points in between, and at a width that shows them all. Other series are left as they are.
+TEST(BRChartSeriesReduction, PointsReadAheadReduceAsPointsReadByTheReduction)
+{
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<BRChartSeries>()> make;
+        std::function<void(BRChartSeries&)> change; // between the reading ahead and the reduction
+        double width;
+    };
+    const auto unchanged = [](BRChartSeries&) {};
+    const std::vector<Case> cases = {
+        {"one value", [] { return randomWalk(WalkShape::OneValue); }, unchanged, 600},
+        {"two values with gaps", [] { return randomWalk(WalkShape::TwoValuesWithGaps); }, unchanged, 600},
+        {"stalls", [] { return randomWalk(WalkShape::Stalls); }, unchanged, 600},
+        {"steps back", [] { return randomWalk(WalkShape::StepsBack); }, unchanged, 600},
+        {"a value changed",
+         [] { return randomWalk(WalkShape::OneValue); },
+         [](BRChartSeries& s) {
+             s.pointsData()[3000].pointValues()[0].value = 400;
+             s.pointsDidChange();
+         },
+         600},
+        {"a point added", [] { return randomWalk(WalkShape::OneValue); },
+         [](BRChartSeries& s) { s.addPoint(point({500}, 1.0, 40000)); }, 600},
+        {"every point shown", [] { return noisySeries(1000); }, unchanged, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ahead = c.make(), fresh = c.make();
+        ahead->readPointsAheadOfReduction();
+        EXPECT_TRUE(visibleIndexes(*ahead).empty());
+        c.change(*ahead);
+        c.change(*fresh);
+        for (auto* s : {ahead.get(), fresh.get()}) {
+            s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(5, c.width, 0);
+            s->setNanPointsVisible(false);
+        }
+        EXPECT_EQ(visibleRuns(*ahead), visibleRuns(*fresh));
+        EXPECT_FALSE(visibleIndexes(*ahead).empty());
+    }
+    auto bars = series({3, 1, 4, 1, 5}, BRChartDisplayTypeBar);
+    bars->readPointsAheadOfReduction();
+    EXPECT_EQ(visibleIndexes(*bars).size(), 5u);
+}
