@@ -443,8 +443,8 @@ void BRChartSeries::subReduceVisibleDataPointsByAdjustingToYPixelsPerUnit(double
 void BRChartSeries::readPointsAheadOfReduction()
 {
     const BRChartDisplayType type = displayType();
-    if ((type != BRChartDisplayTypeLine && type != BRChartDisplayTypeDots) || !m_subSeries.empty() || count() < 3
-        || m_reductionMemory)
+    if ((type != BRChartDisplayTypeLine && type != BRChartDisplayTypeDots) || !m_subSeries.empty() || count() < 3 ||
+        m_reductionMemory)
         return;
     m_reductionMemory.reset(new BRChartReductionMemory);
     readPoints(m_points, maximumNumberOfValuesInPoints(), true, *m_reductionMemory);

@@ -449,8 +449,7 @@ TEST(BRChartSeriesReduction, PointsReadAheadReduceAsPointsReadByTheReduction)
         {"two values with gaps", [] { return randomWalk(WalkShape::TwoValuesWithGaps); }, unchanged, 600},
         {"stalls", [] { return randomWalk(WalkShape::Stalls); }, unchanged, 600},
         {"steps back", [] { return randomWalk(WalkShape::StepsBack); }, unchanged, 600},
-        {"a value changed",
-         [] { return randomWalk(WalkShape::OneValue); },
+        {"a value changed", [] { return randomWalk(WalkShape::OneValue); },
          [](BRChartSeries& s) {
              s.pointsData()[3000].pointValues()[0].value = 400;
              s.pointsDidChange();
