@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 void BRChartSeries::prepareForApplyingRollingInterpolation() { resetMinMaxAverage(); }
@@ -21,10 +20,6 @@ void BRChartSeries::applyRollingInterpolationUsingWidth(double width, bool using
 
 void BRChartSeries::subApplyRollingInterpolationUsingWidth(double width, bool usingOriginalValues)
 {
-    if (width > 0.0 && maximumNumberOfValuesInPoints() == 1) {
-        smoothOneValueEach(width, usingOriginalValues);
-        return;
-    }
     // Each step that goes over every point takes each point in turn once: a long series does not
     // stay in cache from one walk to the next.
     for (auto& point : m_points) {
@@ -115,81 +110,6 @@ void BRChartSeries::runInterpolation(double width, int64_t valueIndex)
         leftUnits += units[size_t(i)];
         rightUnits -= units[size_t(i)];
     }
-}
-
-void BRChartSeries::smoothOneValueEach(double width, bool usingOriginalValues)
-{
-    // A line's points are large and a long line does not stay in cache: where the general steps
-    // walk them five times (restore and back up, read, smooth, clear the ends, take over and
-    // note), the points' values are read once into arrays and each point is then written once.
-    // The window reads only the arrays, so a point finished early changes no later one.
-    const int64_t n = count();
-    const bool pointSum = m_usePointSumForRollingInterpolation;
-    std::vector<double> units(static_cast<size_t>(n)), values(static_cast<size_t>(n));
-    // The points from the first to the last with a value of their own keep their smoothed value;
-    // those before and after become NaN (as cleanLeadingAndTrailingNaNValuesForIndex makes them).
-    int64_t firstValued = n, lastValued = -1;
-    for (int64_t i = 0; i < n; ++i) {
-        BRChartPoint& p = m_points[size_t(i)];
-        if (usingOriginalValues) p.restoreValuesFromBackup();
-        p.backupValues();
-        const double own = p.valueAtIndex(0);
-        units[size_t(i)] = p.units();
-        values[size_t(i)] = pointSum ? p.pointValuesSum() : own;
-        if (std::isnan(own)) continue;
-        if (firstValued == n) firstValued = i;
-        lastValued = i;
-    }
-
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    double sum = 0.0;
-    int64_t left = 0, right = 0;
-    double leftUnits = 0.0, rightUnits = 0.0;
-    double leftCarry = 0.0, rightCarry = 0.0;
-    int64_t most = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        while (leftUnits > width && left < i - 1) {
-            const double weight = units[size_t(left)] + leftCarry;
-            const double v = values[size_t(left)];
-            if (std::isnan(v)) {
-                leftCarry = weight;
-            } else {
-                sum -= v * weight;
-                leftUnits -= weight;
-                leftCarry = 0.0;
-            }
-            ++left;
-        }
-        do {
-            if (right >= n) break;
-            const double weight = units[size_t(right)] + rightCarry;
-            const double v = values[size_t(right)];
-            if (std::isnan(v)) {
-                rightCarry = weight;
-            } else {
-                sum += v * weight;
-                rightUnits += weight;
-                rightCarry = 0.0;
-            }
-            ++right;
-        } while (rightUnits <= width);
-
-        BRChartPoint& point = m_points[size_t(i)];
-        if (auto* value = smoothedValue(point, 0)) {
-            const double total = leftUnits + rightUnits;
-            if (total > 0.0) value->tempValue = sum / total;
-            if (i < firstValued || i > lastValued) value->tempValue = nan;
-        }
-        point.copyTemporaryValues();
-        takeNoteOfPointTotals(point);
-        m_totalUnits += point.units();
-        most = std::max(most, point.valueCount());
-        leftUnits += units[size_t(i)];
-        rightUnits -= units[size_t(i)];
-    }
-    noteAverage();
-    m_maximumValueCount = m_subSeries.empty() ? most : 0;
-    pointsDidChange();
 }
 
 void BRChartSeries::cleanLeadingAndTrailingNaNValuesForIndex(int64_t valueIndex)

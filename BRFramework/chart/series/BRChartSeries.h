@@ -404,10 +404,6 @@ private:
     // Smoothing steps (BRChartSeries+Smoothing.cpp).
     void runInterpolation(double width, int64_t valueIndex);
     void cleanLeadingAndTrailingNaNValuesForIndex(int64_t valueIndex);
-    // The whole smoothing of a series whose points hold one value at most (width above 0): the
-    // same steps in the same order for each point, in one walk that reads the points and one
-    // that writes them.
-    void smoothOneValueEach(double width, bool usingOriginalValues);
     // Lookup steps (BRChartSeries+Lookup.cpp).
     BRChartPointHit subFindChartDataPointByPoint(platform::Point position, platform::Point referencePoint,
                                                  bool findingSelectionStart, bool findByXValueOnly);
