@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/text/FixedTextDigits.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -24,28 +26,48 @@ constexpr size_t fixedCTextRoom(int precision)
 // of the text. No terminating zero.
 char* writeFixedC(char* out, double v, int precision);
 
-// writeFixedC for one field of records whose texts are written one after another into one
-// buffer: a value that comes again (bit for bit) has its text copied from where it was last
+// writeFixedC for a precision known when compiling, inline, for the loops that write a text for
+// every record: the normal numbers from 2^-11 to below 2^52 (the values of everyday channels)
+// are written here, without the checks for signs, numbers that are none and magnitudes that
+// need wider arithmetic; the rest by writeFixedC. The same text and room as writeFixedC.
+template <int Precision>
+[[gnu::always_inline]] inline char* writeFixedC(char* out, double v)
+{
+    const auto bits = std::bit_cast<uint64_t>(v);
+    const auto biasedExponent = int(bits >> 52 & 0x7FF);
+    if (biasedExponent >= fixedtext::kNarrowExponentsFrom && biasedExponent <= fixedtext::kNarrowExponentsTo) {
+        const fixedtext::ScaledBits scaled = fixedtext::scaledBits(bits);
+        uint64_t digits;
+        if (fixedtext::roundScaledNarrow(scaled.mantissa, scaled.shift, Precision, digits)) {
+            *out = '-'; // kept only for a negative value
+            return fixedtext::writeFixedDigits<Precision>(out + (bits >> 63), digits);
+        }
+    }
+    return writeFixedC(out, v, Precision);
+}
+
+// writeFixedC<Precision> for one field of records whose texts are written one after another into
+// one buffer: a value that comes again (bit for bit) has its text copied from where it was last
 // written instead of made anew, as the records of a track repeat many values (a temperature, an
 // altitude) from one to the next. The texts written through it must stay where they are while it
 // is used (forget() when they move); each write has writeFixedC's room at `out`.
+template <int Precision>
 class RepeatedFixedText {
 public:
-    char* write(char* out, double v, int precision)
+    char* write(char* out, double v)
     {
         const auto bits = std::bit_cast<uint64_t>(v);
-        if (m_text && bits == m_bits && precision == m_precision) {
+        if (m_text && bits == m_bits) {
             // The text lies before `out` (the bytes read after it lie in out's room), perhaps
             // closer than the length copied.
             std::memmove(out, m_text, kMostCopied);
             m_text = out;
             return out + m_length;
         }
-        char* const end = writeFixedC(out, v, precision);
+        char* const end = writeFixedC<Precision>(out, v);
         m_length = size_t(end - out);
         m_text = m_length <= kMostCopied ? out : nullptr;
         m_bits = bits;
-        m_precision = precision;
         return end;
     }
     void forget() { m_text = nullptr; }
@@ -56,7 +78,6 @@ private:
     const char* m_text = nullptr; // the last text written, when one to copy
     size_t m_length = 0;
     uint64_t m_bits = 0;
-    int m_precision = 0;
 };
 
 } // namespace platform

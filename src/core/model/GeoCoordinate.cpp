@@ -157,14 +157,14 @@ char* GeoCoordinate::writeHashableText(char* out, bool valid, double latitude, d
     // hashes one of these for every point of a track.
     if (valid) {
         *out++ = 'c';
-        out = memo.latitude.write(out, latitude, 7);
+        out = memo.latitude.write(out, latitude);
         *out++ = '/';
-        out = memo.longitude.write(out, longitude, 7);
+        out = memo.longitude.write(out, longitude);
     } else if (altitudeRaw == 0) {
         return out;
     }
     *out++ = 'A';
-    return memo.altitudeRaw.write(out, altitudeRaw, 2);
+    return memo.altitudeRaw.write(out, altitudeRaw);
 }
 
 QString GeoCoordinate::description() const

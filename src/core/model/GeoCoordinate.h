@@ -86,7 +86,8 @@ public:
     // For loops that write the texts of many points one after another: values the memo saw last
     // have their texts copied (see platform::RepeatedFixedText).
     struct HashableTextMemo {
-        platform::RepeatedFixedText latitude, longitude, altitudeRaw;
+        platform::RepeatedFixedText<7> latitude, longitude;
+        platform::RepeatedFixedText<2> altitudeRaw;
         void forget() { latitude.forget(), longitude.forget(), altitudeRaw.forget(); }
     };
     static char* writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw,

@@ -400,12 +400,12 @@ char* TrackPoint::writeHashableText(char* out, HashableTextMemo& memo) const
         *at++ = name;
         return at;
     };
-    if (has(kDistance)) p = memo.distance.write(tag(p, 'D'), m_distance, 2);
-    if (has(kSpeed)) p = memo.speed.write(tag(p, 'S'), m_speed, 2);
+    if (has(kDistance)) p = memo.distance.write(tag(p, 'D'), m_distance);
+    if (has(kSpeed)) p = memo.speed.write(tag(p, 'S'), m_speed);
     if (has(kHeartrate)) p = writeChannelNumber(tag(p, 'H'), m_heartrate);
     if (has(kCadence)) p = writeChannelNumber(tag(p, 'C'), m_cadence);
     if (has(kPower)) p = writeChannelNumber(tag(p, 'P'), m_power);
-    if (has(kTemperature)) p = memo.temperature.write(tag(p, 'T'), m_temperature, 1);
+    if (has(kTemperature)) p = memo.temperature.write(tag(p, 'T'), m_temperature);
     return p;
 }
 

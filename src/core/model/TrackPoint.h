@@ -261,7 +261,8 @@ public:
     // platform::RepeatedFixedText; forget() when the texts move).
     struct HashableTextMemo {
         GeoCoordinate::HashableTextMemo coordinate;
-        platform::RepeatedFixedText distance, speed, temperature;
+        platform::RepeatedFixedText<2> distance, speed;
+        platform::RepeatedFixedText<1> temperature;
         void forget() { coordinate.forget(), distance.forget(), speed.forget(), temperature.forget(); }
     };
     char* writeHashableText(char* out, HashableTextMemo& memo) const;

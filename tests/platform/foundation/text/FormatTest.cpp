@@ -7,6 +7,8 @@
 
 #include <QLocale>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -191,5 +193,73 @@ TEST(Format, FixedBytesMatchTheFormattedText)
         platform::appendFixedC(bytes, v, precision);
         ASSERT_EQ(QString::fromStdString(bytes), platform::formatC(QStringLiteral("%.") + QString::number(precision) + u'f', v))
             << v << " " << precision;
+    }
+}
+
+namespace {
+
+// snprintf's "%.<precision>f" in the C locale.
+std::string cLibraryFixedText(double v, int precision)
+{
+    const char* const saved = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string savedName = saved ? saved : "C";
+    std::setlocale(LC_NUMERIC, "C");
+    std::vector<char> text(size_t(std::snprintf(nullptr, 0, "%.*f", precision, v)) + 1);
+    std::snprintf(text.data(), text.size(), "%.*f", precision, v);
+    std::setlocale(LC_NUMERIC, savedName.c_str());
+    return text.data();
+}
+
+template <int Precision> std::string inlineFixedText(double v)
+{
+    std::vector<char> room(fixedCTextRoom(Precision)); // exactly the room stated
+    return std::string(room.data(), writeFixedC<Precision>(room.data(), v));
+}
+
+// The texts of the form for a precision known when compiling, at each precision it takes.
+constexpr std::string (*kInlineFixedTexts[])(double) = {
+    inlineFixedText<0>, inlineFixedText<1>, inlineFixedText<2>, inlineFixedText<3>, inlineFixedText<4>,
+    inlineFixedText<5>, inlineFixedText<6>, inlineFixedText<7>, inlineFixedText<8>, inlineFixedText<9>};
+
+} // namespace
+
+// The inline form decides for itself which values it writes and hands the rest on: the texts of
+// both forms are the C library's, at the edges of the inline range, at ties, for the signs of zero
+// and of tiny values that round to zero, near powers of ten, and for positions and channel values.
+TEST(Format, FixedTextForAKnownPrecisionIsTheCLibrarys)
+{
+    const double values[] = {
+        0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, -0.125, 0.005, 0.015, 1.005, 2.675, -3.255, 99.995, 9.99999999995,
+        5e-8, -5e-8, 4.9e-8, -4.9e-8, 5e-10, -1e-9, -1e-300, 1e-300, std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::denorm_min(), 9.5, 99.5, 999.95, 9999999.5, 0.95, 0.995, 9.9999999, 9.99999995,
+        99999999.5, 999999999.5, 1e15, 1e16, 1e22, -1e22, 123456789.987654321, 47.37690000000001, 8.5417,
+        -179.9999999, 179.99999995, -90.00000005, 0x1p-11, std::nextafter(0x1p-11, 0.0), -0x1p-11, 0x1p-12,
+        0x1p52, std::nextafter(0x1p52, 0.0), -std::nextafter(0x1p52, 0.0), 0x1p52 + 1, 0x1p51 + 0.5, 0x1p53,
+        std::nextafter(0x1p64 / 1e9, 0.0), 0x1p64 / 1e9, 0x1p64 / 1e7, 0x1p64 / 100, 0x1p53 / 1e9,
+        std::nextafter(0.125, 0.0), std::nextafter(0.125, 1.0), std::nextafter(2.5, 0.0), std::nextafter(2.5, 3.0),
+        std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const auto expectSame = [](double v, int precision) {
+        // Unlike the C library, formatC gives a value that is no number no sign.
+        const std::string expected = std::isnan(v) ? "nan" : cLibraryFixedText(v, precision);
+        ASSERT_EQ(kInlineFixedTexts[precision](v), expected) << v << " " << precision;
+        std::string bytes;
+        appendFixedC(bytes, v, precision);
+        ASSERT_EQ(bytes, expected) << v << " " << precision;
+    };
+    for (const double v : values)
+        for (int precision = 0; precision <= 9; ++precision) expectSame(v, precision);
+    // Values of every size, exact binary ties among them, and values as devices' records give them
+    // (positions in degrees, whole numbers over a power of ten), of either sign.
+    constexpr double kPowersForPoints[] = {5, 10, 100, 1000};
+    std::mt19937_64 generator(11);
+    for (int i = 0; i < 100000; ++i) {
+        double v = std::ldexp(double(generator() >> 11), int(generator() % 120) - 100);
+        if (i % 4 == 0) v = std::ldexp(double(generator() % 4096), -int(generator() % 12)); // ties
+        if (i % 8 == 1) v = double(int64_t(generator() >> 32) - 0x80000000LL) * (180.0 / 2147483647.0);
+        if (i % 8 == 3) v = double(generator() % 5000000) / double(kPowersForPoints[generator() % 4]);
+        if (i % 2) v = -v;
+        expectSame(v, int(generator() % 10));
     }
 }
