@@ -35,15 +35,12 @@ template <int Precision>
 {
     const auto bits = std::bit_cast<uint64_t>(v);
     const auto biasedExponent = int(bits >> 52 & 0x7FF);
-    if (biasedExponent >= fixedtext::kNarrowExponentsFrom && biasedExponent <= fixedtext::kNarrowExponentsTo) {
-        const fixedtext::ScaledBits scaled = fixedtext::scaledBits(bits);
-        uint64_t digits;
-        if (fixedtext::roundScaledNarrow(scaled.mantissa, scaled.shift, Precision, digits)) {
-            *out = '-'; // kept only for a negative value
-            return fixedtext::writeFixedDigits<Precision>(out + (bits >> 63), digits);
-        }
-    }
-    return writeFixedC(out, v, Precision);
+    if (biasedExponent < fixedtext::kInlineExponentsFrom<Precision> || biasedExponent > fixedtext::kInlineExponentsTo<Precision>)
+        return writeFixedC(out, v, Precision);
+    const fixedtext::ScaledBits scaled = fixedtext::scaledBits(bits);
+    *out = '-'; // kept only for a negative value
+    return fixedtext::writeFixedDigits<Precision>(out + (bits >> 63),
+                                                  fixedtext::roundScaledInline<Precision>(scaled.mantissa, scaled.shift));
 }
 
 // writeFixedC<Precision> for one field of records whose texts are written one after another into
@@ -54,7 +51,7 @@ template <int Precision>
 template <int Precision>
 class RepeatedFixedText {
 public:
-    char* write(char* out, double v)
+    [[gnu::always_inline]] char* write(char* out, double v)
     {
         const auto bits = std::bit_cast<uint64_t>(v);
         if (m_text && bits == m_bits) {

@@ -127,6 +127,39 @@ constexpr int kNarrowExponentsFrom = 1075 - 63, kNarrowExponentsTo = 1074;
     return true;
 }
 
+// The biased exponents of the magnitudes the inline form of writeFixedC takes for a precision:
+// normal numbers from 2^-11 (a shift of at most 63), and, scaled by 10^Precision, below 2^63 for
+// its digits to fit 64 bits with room for rounding up. Up to 4 decimals the scaling is by 5^Precision
+// in 64 bits and a shift smaller by Precision (m × 10^P / 2^s = m × 5^P / 2^(s-P), below 2^63 for a
+// 53-bit m), which must stay at least 1; with more, by 10^Precision in 128 bits, shifted at least 1.
+template <int Precision> constexpr int kInlineExponentsFrom = kNarrowExponentsFrom;
+template <int Precision>
+constexpr int kInlineExponentsTo =
+    Precision <= 4 ? kNarrowExponentsTo - Precision
+                   : std::min(kNarrowExponentsTo, 1023 + 62 - int(std::bit_width(kPowersOfTen[Precision] - 1)));
+
+// mantissa × 10^Precision / 2^shift rounded half to even for a magnitude of the exponents above:
+// the product is shifted so that the whole digits fill one word and the fraction another, whose
+// top bit is then the half.
+template <int Precision> [[gnu::always_inline]] inline uint64_t roundScaledInline(uint64_t mantissa, int shift)
+{
+    uint64_t digits, fraction;
+    if constexpr (Precision <= 4) {
+        constexpr uint64_t kPowerOfFive = kPowersOfTen[Precision] >> Precision;
+        const uint64_t scaled = mantissa * kPowerOfFive;
+        digits = scaled >> (shift - Precision);
+        fraction = scaled << (64 - (shift - Precision));
+    } else {
+        const auto scaled = (unsigned __int128)mantissa * kPowersOfTen[Precision];
+        const auto high = uint64_t(scaled >> 64), low = uint64_t(scaled);
+        digits = (high << (64 - shift)) | (low >> shift);
+        fraction = low << (64 - shift);
+    }
+    constexpr uint64_t half = uint64_t(1) << 63;
+    digits += (fraction > half) | ((fraction == half) & digits);
+    return digits;
+}
+
 // roundScaledNarrow for the other shifts (magnitudes under 2^-11, zero among them, or of 2^52 and
 // more), with 128-bit shifts. In Format.cpp.
 bool roundScaledWide(uint64_t mantissa, int shift, int precision, uint64_t& digits);

@@ -250,6 +250,12 @@ TEST(Format, FixedTextForAKnownPrecisionIsTheCLibrarys)
     };
     for (const double v : values)
         for (int precision = 0; precision <= 9; ++precision) expectSame(v, precision);
+    // Where the inline form hands large magnitudes on (it depends on the precision), with a
+    // fraction that rounds.
+    for (int exponent = 30; exponent <= 53; ++exponent)
+        for (const double v : {std::ldexp(1.0, exponent), std::nextafter(std::ldexp(1.0, exponent), 0.0),
+                               std::ldexp(1.0, exponent) - 0.375, -std::ldexp(1.0, exponent) + 0.625})
+            for (int precision = 0; precision <= 9; ++precision) expectSame(v, precision);
     // Values of every size, exact binary ties among them, and values as devices' records give them
     // (positions in degrees, whole numbers over a power of ten), of either sign.
     constexpr double kPowersForPoints[] = {5, 10, 100, 1000};
