@@ -155,9 +155,9 @@ template <int Precision> [[gnu::always_inline]] inline uint64_t roundScaledInlin
         digits = (high << (64 - shift)) | (low >> shift);
         fraction = low << (64 - shift);
     }
+    // Up past the half, and at the half to an even last digit.
     constexpr uint64_t half = uint64_t(1) << 63;
-    digits += (fraction > half) | ((fraction == half) & digits);
-    return digits;
+    return digits + (fraction > half - (digits & 1));
 }
 
 // roundScaledNarrow for the other shifts (magnitudes under 2^-11, zero among them, or of 2^52 and
@@ -185,8 +185,12 @@ template <int Precision>
         // leading zeros dropped, the point put in before the decimals (the first byte stored is
         // the word's lowest).
         if (digits < 100000000) {
-            const int count = std::max(decimalDigitCount(digits), Precision + 1);
-            const uint64_t word = eightDigitsWord(digits) >> (8 * (8 - count));
+            // The leading zeros are the word's lowest bytes whose digit is 0; all but the one
+            // before the point go.
+            const uint64_t allDigits = eightDigitsWord(digits);
+            const int zeros = std::min(std::countr_zero(allDigits & 0x0F0F0F0F0F0F0F0Fu) >> 3, 7 - Precision);
+            const int count = 8 - zeros;
+            const uint64_t word = allDigits >> (8 * zeros);
             const int wholeBits = 8 * (count - Precision);
             const uint64_t wholeMask = (uint64_t(1) << wholeBits) - 1;
             const uint64_t text = (word & wholeMask) | (uint64_t('.') << wholeBits) | ((word & ~wholeMask) << 8);
