@@ -35,12 +35,13 @@ template <int Precision>
 {
     const auto bits = std::bit_cast<uint64_t>(v);
     const auto biasedExponent = int(bits >> 52 & 0x7FF);
-    if (biasedExponent < fixedtext::kInlineExponentsFrom<Precision> || biasedExponent > fixedtext::kInlineExponentsTo<Precision>)
+    if (biasedExponent < fixedtext::kInlineExponentsFrom<Precision> ||
+        biasedExponent > fixedtext::kInlineExponentsTo<Precision>)
         return writeFixedC(out, v, Precision);
     const fixedtext::ScaledBits scaled = fixedtext::scaledBits(bits);
     *out = '-'; // kept only for a negative value
-    return fixedtext::writeFixedDigits<Precision>(out + (bits >> 63),
-                                                  fixedtext::roundScaledInline<Precision>(scaled.mantissa, scaled.shift));
+    return fixedtext::writeFixedDigits<Precision>(
+        out + (bits >> 63), fixedtext::roundScaledInline<Precision>(scaled.mantissa, scaled.shift));
 }
 
 // writeFixedC<Precision> for one field of records whose texts are written one after another into

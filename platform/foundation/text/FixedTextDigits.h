@@ -35,25 +35,25 @@ inline char* writeDigitsBackwards(char* end, uint64_t value)
 
 // 10^0 to 10^19.
 inline constexpr uint64_t kPowersOfTen[] = {1u,
-                                                      10u,
-                                                      100u,
-                                                      1000u,
-                                                      10000u,
-                                                      100000u,
-                                                      1000000u,
-                                                      10000000u,
-                                                      100000000u,
-                                                      1000000000u,
-                                                      10000000000u,
-                                                      100000000000u,
-                                                      1000000000000u,
-                                                      10000000000000u,
-                                                      100000000000000u,
-                                                      1000000000000000u,
-                                                      10000000000000000u,
-                                                      100000000000000000u,
-                                                      1000000000000000000u,
-                                                      10000000000000000000u};
+                                            10u,
+                                            100u,
+                                            1000u,
+                                            10000u,
+                                            100000u,
+                                            1000000u,
+                                            10000000u,
+                                            100000000u,
+                                            1000000000u,
+                                            10000000000u,
+                                            100000000000u,
+                                            1000000000000u,
+                                            10000000000000u,
+                                            100000000000000u,
+                                            1000000000000000u,
+                                            10000000000000000u,
+                                            100000000000000000u,
+                                            1000000000000000000u,
+                                            10000000000000000000u};
 
 // The count of decimal digits of value (0 for 0): the power of two's digit count, then one
 // comparison with the power of ten at that count.
@@ -132,16 +132,19 @@ constexpr int kNarrowExponentsFrom = 1075 - 63, kNarrowExponentsTo = 1074;
 // its digits to fit 64 bits with room for rounding up. Up to 4 decimals the scaling is by 5^Precision
 // in 64 bits and a shift smaller by Precision (m × 10^P / 2^s = m × 5^P / 2^(s-P), below 2^63 for a
 // 53-bit m), which must stay at least 1; with more, by 10^Precision in 128 bits, shifted at least 1.
-template <int Precision> constexpr int kInlineExponentsFrom = kNarrowExponentsFrom;
 template <int Precision>
-constexpr int kInlineExponentsTo =
-    Precision <= 4 ? kNarrowExponentsTo - Precision
-                   : std::min(kNarrowExponentsTo, 1023 + 62 - int(std::bit_width(kPowersOfTen[Precision] - 1)));
+constexpr int kInlineExponentsFrom = kNarrowExponentsFrom;
+template <int Precision>
+constexpr int kInlineExponentsTo = Precision <= 4
+                                       ? kNarrowExponentsTo - Precision
+                                       : std::min(kNarrowExponentsTo,
+                                                  1023 + 62 - int(std::bit_width(kPowersOfTen[Precision] - 1)));
 
 // mantissa × 10^Precision / 2^shift rounded half to even for a magnitude of the exponents above:
 // the product is shifted so that the whole digits fill one word and the fraction another, whose
 // top bit is then the half.
-template <int Precision> [[gnu::always_inline]] inline uint64_t roundScaledInline(uint64_t mantissa, int shift)
+template <int Precision>
+[[gnu::always_inline]] inline uint64_t roundScaledInline(uint64_t mantissa, int shift)
 {
     uint64_t digits, fraction;
     if constexpr (Precision <= 4) {

@@ -210,7 +210,8 @@ std::string cLibraryFixedText(double v, int precision)
     return text.data();
 }
 
-template <int Precision> std::string inlineFixedText(double v)
+template <int Precision>
+std::string inlineFixedText(double v)
 {
     std::vector<char> room(fixedCTextRoom(Precision)); // exactly the room stated
     return std::string(room.data(), writeFixedC<Precision>(room.data(), v));
@@ -228,18 +229,25 @@ constexpr std::string (*kInlineFixedTexts[])(double) = {
 // and of tiny values that round to zero, near powers of ten, and for positions and channel values.
 TEST(Format, FixedTextForAKnownPrecisionIsTheCLibrarys)
 {
+    using limits = std::numeric_limits<double>;
     const double values[] = {
         0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, -0.125, 0.005, 0.015, 1.005, 2.675, -3.255, 99.995, 9.99999999995,
-        5e-8, -5e-8, 4.9e-8, -4.9e-8, 5e-10, -1e-9, -1e-300, 1e-300, std::numeric_limits<double>::denorm_min(),
-        -std::numeric_limits<double>::denorm_min(), 9.5, 99.5, 999.95, 9999999.5, 0.95, 0.995, 9.9999999, 9.99999995,
-        99999999.5, 999999999.5, 1e15, 1e16, 1e22, -1e22, 123456789.987654321, 47.37690000000001, 8.5417,
-        -179.9999999, 179.99999995, -90.00000005, 0x1p-11, std::nextafter(0x1p-11, 0.0), -0x1p-11, 0x1p-12,
-        0x1p52, std::nextafter(0x1p52, 0.0), -std::nextafter(0x1p52, 0.0), 0x1p52 + 1, 0x1p51 + 0.5, 0x1p53,
-        std::nextafter(0x1p64 / 1e9, 0.0), 0x1p64 / 1e9, 0x1p64 / 1e7, 0x1p64 / 100, 0x1p53 / 1e9,
+        // tiny values, which round to zero with the sign kept
+        5e-8, -5e-8, 4.9e-8, -4.9e-8, 5e-10, -1e-9, -1e-300, 1e-300, limits::denorm_min(), -limits::denorm_min(),
+        // near powers of ten, where the text grows a digit
+        9.5, 99.5, 999.95, 9999999.5, 0.95, 0.995, 9.9999999, 9.99999995, 99999999.5, 999999999.5, 1e15, 1e16, 1e22,
+        -1e22, 123456789.987654321,
+        // positions
+        47.37690000000001, 8.5417, -179.9999999, 179.99999995, -90.00000005,
+        // at the edges of the magnitudes written inline
+        0x1p-11, std::nextafter(0x1p-11, 0.0), -0x1p-11, 0x1p-12, 0x1p52, std::nextafter(0x1p52, 0.0),
+        -std::nextafter(0x1p52, 0.0), 0x1p52 + 1, 0x1p51 + 0.5, 0x1p53, std::nextafter(0x1p64 / 1e9, 0.0), 0x1p64 / 1e9,
+        0x1p64 / 1e7, 0x1p64 / 100, 0x1p53 / 1e9,
+        // next to exact binary ties
         std::nextafter(0.125, 0.0), std::nextafter(0.125, 1.0), std::nextafter(2.5, 0.0), std::nextafter(2.5, 3.0),
-        std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        // no everyday numbers
+        limits::max(), -limits::max(), limits::quiet_NaN(), -limits::quiet_NaN(), limits::infinity(),
+        -limits::infinity()};
     const auto expectSame = [](double v, int precision) {
         // Unlike the C library, formatC gives a value that is no number no sign.
         const std::string expected = std::isnan(v) ? "nan" : cLibraryFixedText(v, precision);
