@@ -150,23 +150,6 @@ bool GeoCoordinate::appendHashableText(std::string& out) const
     return end != buffer;
 }
 
-char* GeoCoordinate::writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw,
-                                       HashableTextMemo& memo)
-{
-    // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing: an import
-    // hashes one of these for every point of a track.
-    if (valid) {
-        *out++ = 'c';
-        out = memo.latitude.write(out, latitude);
-        *out++ = '/';
-        out = memo.longitude.write(out, longitude);
-    } else if (altitudeRaw == 0) {
-        return out;
-    }
-    *out++ = 'A';
-    return memo.altitudeRaw.write(out, altitudeRaw);
-}
-
 QString GeoCoordinate::description() const
 {
     return platform::formatC(QStringLiteral("((lat: %.6f; lon: %.6f))"), m_latitude, m_longitude);

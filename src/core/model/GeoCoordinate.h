@@ -90,8 +90,22 @@ public:
         platform::RepeatedFixedText<2> altitudeRaw;
         void forget() { latitude.forget(), longitude.forget(), altitudeRaw.forget(); }
     };
-    static char* writeHashableText(char* out, bool valid, double latitude, double longitude, double altitudeRaw,
-                                   HashableTextMemo& memo);
+    // Inline: a track's loop writes one for every point.
+    [[gnu::always_inline]] static char* writeHashableText(char* out, bool valid, double latitude, double longitude,
+                                                          double altitudeRaw, HashableTextMemo& memo)
+    {
+        // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing.
+        if (valid) {
+            *out++ = 'c';
+            out = memo.latitude.write(out, latitude);
+            *out++ = '/';
+            out = memo.longitude.write(out, longitude);
+        } else if (altitudeRaw == 0) {
+            return out;
+        }
+        *out++ = 'A';
+        return memo.altitudeRaw.write(out, altitudeRaw);
+    }
     static constexpr size_t kHashableTextRoom = 2 * platform::fixedCTextRoom(7) + platform::fixedCTextRoom(2) + 3;
 
     QString description() const;
