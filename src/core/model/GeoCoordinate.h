@@ -83,12 +83,12 @@ public:
     bool appendHashableText(std::string& out) const;
     // The same text of a coordinate given by its parts (valid as isValid says), written at `out`,
     // which must have kHashableTextRoom bytes of room; answers the text's end (`out` for none).
-    // For loops that write the texts of many points one after another: values the memo saw last
-    // have their texts copied (see platform::RepeatedFixedText).
+    // For loops that write the texts of many points one after another: an altitude the memo saw
+    // last has its text copied (see platform::RepeatedFixedText). Positions are written anew: at
+    // the centimetre their texts resolve, the positions of a track seldom repeat.
     struct HashableTextMemo {
-        platform::RepeatedFixedText<7> latitude, longitude;
         platform::RepeatedFixedText<2> altitudeRaw;
-        void forget() { latitude.forget(), longitude.forget(), altitudeRaw.forget(); }
+        void forget() { altitudeRaw.forget(); }
     };
     // Inline: a track's loop writes one for every point.
     [[gnu::always_inline]] static char* writeHashableText(char* out, bool valid, double latitude, double longitude,
@@ -97,9 +97,9 @@ public:
         // "c%.7f/%.7fA%.2f" or "A%.2f" in the C locale, built without format parsing.
         if (valid) {
             *out++ = 'c';
-            out = memo.latitude.write(out, latitude);
+            out = platform::writeFixedC<7>(out, latitude);
             *out++ = '/';
-            out = memo.longitude.write(out, longitude);
+            out = platform::writeFixedC<7>(out, longitude);
         } else if (altitudeRaw == 0) {
             return out;
         }
