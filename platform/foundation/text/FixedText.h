@@ -27,9 +27,10 @@ constexpr size_t fixedCTextRoom(int precision)
 char* writeFixedC(char* out, double v, int precision);
 
 // writeFixedC for a precision known when compiling, inline, for the loops that write a text for
-// every record: the normal numbers from 2^-11 to below 2^52 (the values of everyday channels)
-// are written here, without the checks for signs, numbers that are none and magnitudes that
-// need wider arithmetic; the rest by writeFixedC. The same text and room as writeFixedC.
+// every record: the normal numbers from 2^-11 up to a bound that the precision sets (the values
+// of everyday channels; fixedtext::kInlineExponentsTo) are written here, without the checks for
+// signs, numbers that are none and magnitudes that need wider arithmetic; the rest by
+// writeFixedC. The same text and room as writeFixedC.
 template <int Precision>
 [[gnu::always_inline]] inline char* writeFixedC(char* out, double v)
 {
