@@ -726,7 +726,7 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesStayAsTheyWere)
 
 // A point per step as it is, to the bit, with the steps read from the lengths kept for the loaded
 // track (as the chart reads them): over the ride above, in both bases, for a type measured by
-// steps, its inverse, a carried one and two read from altitudes.
+// steps and its inverse, a carried one and two read from altitudes.
 TEST_F(CruncherSplitsTest, SequencesOverTheSharedStepLengthsStayAsTheyWere)
 {
     const struct {
@@ -757,6 +757,11 @@ TEST_F(CruncherSplitsTest, SequencesOverTheSharedStepLengthsStayAsTheyWere)
          KLSpeedChartType,
          {6.8399999999999999, 4.6799999999999997, 6.8399999999999999, 4.6799999999999997, 6.8399999999999999,
           4.6799999999999997, 6.8399999999999999, 5.7599999999999998},
+         {5, 5, 5, 5, 5, 5, 5, 10}},
+        {KesaChartBasisTime,
+         KLPaceChartType,
+         {526.31578947368416, 769.23076923076917, 526.31578947368416, 769.23076923076917, 526.31578947368416,
+          769.23076923076917, 526.31578947368416, 625},
          {5, 5, 5, 5, 5, 5, 5, 10}},
         {KesaChartBasisTime,
          KLElevationChartType,
