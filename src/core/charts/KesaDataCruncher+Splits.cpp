@@ -449,8 +449,8 @@ inline void KesaDataCruncher::closeSplitIfDue(Pass& pass, KesaChartSeries& resul
     if (!closes) return;
     const double length = splitLength > 0 ? splitLength : pass.runningDistance;
     addSplitDistance(length);
-    // A point per step: its rate of climb is over the step's own time.
-    if (pass.singlePointSplits) pass.stepSeconds = splitsSeconds(reference, sample);
+    // A point per step: its rate of climb is over the step's own time (which no other type reads).
+    if (pass.singlePointSplits && type == KLRateOfClimbChartType) pass.stepSeconds = splitsSeconds(reference, sample);
     addSplitToPoints(pass, result, length, basis, type, valueType, pass.singlePointSplits ? index : pass.lastStartIndex,
                      index);
     pass.splitLength = nextSplitDistance(pass);

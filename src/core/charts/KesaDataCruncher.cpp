@@ -62,12 +62,6 @@ std::shared_ptr<KesaDataCruncher> KesaDataCruncher::cruncherForSortedHistory(std
 
 // ---- Units -------------------------------------------------------------------------------------
 
-double KesaDataCruncher::convertValue(double value, KLChartType type) const
-{
-    if (m_strictlyUseMetricUnits) return value;
-    return KesaChartValueInDisplayUnits(type, m_useNauticalUnits, value, m_unitOptions);
-}
-
 BRChartPoint& KesaDataCruncher::addToPoints(KesaChartSeries& points, double value, const QString& text, double units,
                                             KLChartType, int64_t startIndex, int64_t endIndex)
 {

@@ -199,8 +199,14 @@ public:
     const std::vector<BRChartSeriesSection>& chartSections() const { return m_chartSections; }
 
     // ---- Units ---------------------------------------------------------------------------
-    // The value unchanged with strictlyUseMetricUnits, else in display units (by unitOptions).
-    double convertValue(double value, KLChartType type) const;
+    // The value unchanged with strictlyUseMetricUnits, else in display units (by unitOptions). Inline:
+    // a series converts every point, and most types have no display unit of their own.
+    double convertValue(double value, KLChartType type) const
+    {
+        if (m_strictlyUseMetricUnits || KLChartTypeTraitsOf(type).displayQuantity == units::ChartQuantity::None)
+            return value;
+        return KesaChartValueInDisplayUnits(type, m_useNauticalUnits, value, m_unitOptions);
+    }
     // What turns a zone set's bounds into series values for the activity: the factor returned, the
     // constant into *constant (from the athlete's log entry in effect on the activity's date).
     double zonesValueFactorForActivity(const KesaDocumentZones& zones, const Activity& activity,
