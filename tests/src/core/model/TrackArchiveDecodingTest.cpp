@@ -64,6 +64,21 @@ void writeCoordinate(KeyedArchiver& a, const GeoCoordinate& c, bool legacy)
     setEncodeForLegacySyncing(a, was);
 }
 
+// A point whose keys are those of the ordinary points, in their order, with numbers of other kinds
+// than the writer's (objects of other types, or inline) under them.
+void writeOrdinaryKeysOtherKinds(KeyedArchiver& a)
+{
+    writeCoordinate(a, GeoCoordinate(46.5, 7.25, 400.0, 501.0), false);
+    a.encodeObject(Value(Date(600000100.5)), u"timeStamp");
+    a.encodeObject(Value(7LL), u"distance");
+    a.encodeDouble(2.5, u"speed"); // inline, not an object
+    a.encodeObject(Value(true), u"temperature");
+    a.encodeObject(Value(121.6), u"nheartrate");
+    a.encodeInteger(81, u"ncadence"); // inline, not an object
+    a.encodeObject(Value(-5LL), u"npower");
+    a.encodeDouble(1.0, u"pointFlags");
+}
+
 TrackPoint pointAt(double latitude, double longitude, double altitudeRaw, double altitude)
 {
     TrackPoint p;
@@ -107,6 +122,15 @@ TEST(TrackArchiveDecoding, OlderAndForeignFormsDecodeFieldByField)
     sharedFirst.setPower(10);
     TrackPoint sharedSecond = pointAt(45.5, 6.5, 300.0, 301.0);
     sharedSecond.setPower(11);
+    TrackPoint ordinaryKeysOtherKinds = pointAt(46.5, 7.25, 400.0, 501.0);
+    ordinaryKeysOtherKinds.setTimeStamp(Date(600000100.5));
+    ordinaryKeysOtherKinds.setDistance(7.0);
+    ordinaryKeysOtherKinds.setSpeed(2.5);
+    ordinaryKeysOtherKinds.setTemperature(1.0);
+    ordinaryKeysOtherKinds.setHeartrate(121);
+    ordinaryKeysOtherKinds.setCadence(81);
+    ordinaryKeysOtherKinds.setPower(-5);
+    ordinaryKeysOtherKinds.setPointFlags(1);
     TrackPoint withBackup = ordinaryTrackPoint(5);
     withBackup.setBackup(std::make_shared<const TrackPoint>(ordinaryTrackPoint(6)));
     const TrackPoint nothing;
@@ -139,6 +163,9 @@ TEST(TrackArchiveDecoding, OlderAndForeignFormsDecodeFieldByField)
              a.encodeDouble(2.0, u"pointFlags");
          }},
          {otherKinds}},
+        {"the keys of the ordinary points, in their order, holding other kinds of numbers",
+         {writeOrdinaryKeysOtherKinds},
+         {ordinaryKeysOtherKinds}},
         {"keys in another order, among keys no reader knows",
          {[](KeyedArchiver& a) {
              a.encodeInteger(0x34110b02, u"gearInfo");
@@ -257,6 +284,17 @@ void addFields(QCryptographicHash& digest, const TrackPoint& p)
     if (p.backupAvailable()) addFields(digest, *p.sharedBackup());
 }
 
+// "refused" (followed by the reason when asked) or the number and digest of the points decoded.
+QByteArray damageOutcome(const QByteArray& bytes, bool withReason)
+{
+    platform::KeyedUnarchiver coder(bytes);
+    const std::optional<TrackPointVector> track = TrackPoint::decodeTrack(coder, u"track");
+    if (!track) return withReason ? "refused: " + coder.error().text.toUtf8() : QByteArray("refused");
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    for (const TrackPoint& p : *track) addFields(digest, p);
+    return QByteArray::number(qulonglong(track->size())) + ' ' + digest.result().toHex().left(16);
+}
+
 // What the decoder makes of damage, pinned: for bytes damaged all over a track's archive, whether the
 // track is refused or, when it still reads, what it reads as (the digest of the decoded points written
 // again). Written by the decoder as it stood before its lookups were made faster; a faster decoder
@@ -265,14 +303,6 @@ void addFields(QCryptographicHash& digest, const TrackPoint& p)
 TEST(TrackArchiveDecoding, DamageIsRefusedOrReadAsBefore)
 {
     const QByteArray archive = trackArchive({});
-    const auto outcome = [](const QByteArray& bytes) {
-        platform::KeyedUnarchiver coder(bytes);
-        const std::optional<TrackPointVector> track = TrackPoint::decodeTrack(coder, u"track");
-        if (!track) return QByteArray("refused");
-        QCryptographicHash digest(QCryptographicHash::Sha1);
-        for (const TrackPoint& p : *track) addFields(digest, p);
-        return QByteArray::number(qulonglong(track->size())) + ' ' + digest.result().toHex().left(16);
-    };
     QByteArray outcomes;
     for (qsizetype at = 8; at < archive.size(); at += 401) {
         const char original = archive[at];
@@ -280,10 +310,46 @@ TEST(TrackArchiveDecoding, DamageIsRefusedOrReadAsBefore)
             QByteArray damaged = archive;
             damaged[at] = value;
             outcomes += QByteArray::number(qlonglong(at)) + ' ' + QByteArray::number(uchar(value), 16) + ": " +
-                        outcome(damaged) + '\n';
+                        damageOutcome(damaged, false) + '\n';
         }
     }
     const QString golden = QStringLiteral("model/track-damage-outcomes.golden.txt");
+    if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", golden, outcomes)) return;
+    const QList<QByteArray> expected = testsupport::readFixture(golden).split('\n');
+    const QList<QByteArray> found = outcomes.split('\n');
+    ASSERT_EQ(found.size(), expected.size());
+    for (qsizetype i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].toStdString(), expected[i].toStdString());
+}
+
+// As above, with the reason for each refusal, in a track whose odd points (numbers of other kinds
+// under the ordinary keys, a backup, the oldest keys) sit among the ordinary ones: damage to an odd
+// point, or to an ordinary one after them, is refused for the reason it was before, or read to the
+// same points.
+TEST(TrackArchiveDecoding, DamageAmongOddPointsIsRefusedForTheSameReason)
+{
+    const QByteArray archive = trackArchive({writeOrdinaryKeysOtherKinds,
+                                             [](KeyedArchiver& a) {
+                                                 TrackPoint p = ordinaryTrackPoint(5);
+                                                 p.setBackup(std::make_shared<const TrackPoint>(ordinaryTrackPoint(6)));
+                                                 p.encodeWithCoder(a);
+                                             },
+                                             [](KeyedArchiver& a) {
+                                                 writeCoordinate(a, GeoCoordinate(47.5, 8.25, 410.0, 405.0), true);
+                                                 a.encodeInteger(150, u"heartrate");
+                                                 a.encodeInteger(48, u"leftRightBalance");
+                                             },
+                                             writeOrdinaryKeysOtherKinds});
+    QByteArray outcomes;
+    for (qsizetype at = 8; at < archive.size(); at += 263) {
+        const char original = archive[at];
+        for (const char value : {'\x00', '\xFF', char(original ^ 0x01), char(original ^ 0x10)}) {
+            QByteArray damaged = archive;
+            damaged[at] = value;
+            outcomes += QByteArray::number(qlonglong(at)) + ' ' + QByteArray::number(uchar(value), 16) + ": " +
+                        damageOutcome(damaged, true) + '\n';
+        }
+    }
+    const QString golden = QStringLiteral("model/track-damage-reasons.golden.txt");
     if (testsupport::rewriteFixtureWhenAsked("BR_WRITE_GOLDEN", golden, outcomes)) return;
     const QList<QByteArray> expected = testsupport::readFixture(golden).split('\n');
     const QList<QByteArray> found = outcomes.split('\n');
