@@ -51,6 +51,31 @@ private:
     const FoundKeys* m_found = nullptr;
 };
 
+// How KeyedUnarchiver::readFields reads one field: as the read named here reads it.
+struct FieldRead {
+    enum Kind : uint8_t {
+        Stored,                // containsValueForKey alone (the value is not read)
+        Bool,                  // decodeBoolForKey
+        Int64,                 // decodeInt64ForKey
+        Double,                // decodeDoubleForKey
+        NumberObjectAsDouble,  // decodeNumberObjectAsDouble
+        NumberObjectAsInteger, // decodeNumberObjectAsInteger
+        DateObject,            // decodeDateObject
+        UnsharedObject,        // the object of className that decodeUnsharedObject would decode in place
+    };
+    Kind kind;
+    const char* className = nullptr; // UnsharedObject: lives for the run, as in decodeUnsharedObject
+};
+
+// What readFields read of one field. As made by default it is what every read gives for an absent
+// key: no value, 0 or false.
+struct FieldValue {
+    double real = 0;     // Double, NumberObjectAsDouble, DateObject (its time)
+    int64_t integer = 0; // Bool (0 or 1), Int64, NumberObjectAsInteger; UnsharedObject: where it is (for findKeysIn)
+    bool stored = false; // the key is stored (what containsValueForKey tells)
+    bool given = false;  // the optional reads (number and date objects, objects): the read gives a value
+};
+
 // A list of ArchiveReadKeys found ahead in one object being decoded, all at once
 // (KeyedUnarchiver::findKeys): a read that names found[i] takes where keys[i] was found instead of
 // looking for it. In any other object, or where they were not found ahead, the key is looked for
@@ -67,6 +92,9 @@ private:
     const uint8_t* m_pairs = nullptr;
     uint64_t m_pairCount = 0;
     const int32_t* m_index = nullptr;
+    // The keys stored, by their place in the list (for readFields).
+    const uint32_t* m_stored = nullptr;
+    uint32_t m_storedCount = 0;
 };
 
 } // namespace platform

@@ -190,24 +190,16 @@ bool BinaryPlistReader::objectOfAnyKind(uint64_t ref, Object* out, Error* error)
     return true;
 }
 
-int64_t BinaryPlistReader::intValue(const Object& o, bool* beyond64, double* asDouble)
+int64_t BinaryPlistReader::wideIntValue(const Object& o, bool* beyond64, double* asDouble)
 {
     if (beyond64) *beyond64 = false;
-    switch (o.width) {
-    case 1:
-    case 2:
-    case 4: return int64_t(readUnsigned(o.data, o.width)); // narrow forms are unsigned
-    case 8: return int64_t(readBE64(o.data));
-    default: {
-        // 128-bit form: written for unsigned values beyond the signed 64-bit range.
-        const uint64_t hi = readBE64(o.data), lo = readBE64(o.data + 8);
-        if ((hi == 0 && lo <= uint64_t(INT64_MAX)) || (hi == ~uint64_t(0) && lo > uint64_t(INT64_MAX)))
-            return int64_t(lo);
-        if (beyond64) *beyond64 = true;
-        if (asDouble) *asDouble = double(int64_t(hi)) * 18446744073709551616.0 + double(lo);
-        return hi == 0 ? INT64_MAX : (int64_t(hi) < 0 ? INT64_MIN : INT64_MAX);
-    }
-    }
+    // 128-bit form: written for unsigned values beyond the signed 64-bit range.
+    const uint64_t hi = readBE64(o.data), lo = readBE64(o.data + 8);
+    if ((hi == 0 && lo <= uint64_t(INT64_MAX)) || (hi == ~uint64_t(0) && lo > uint64_t(INT64_MAX)))
+        return int64_t(lo);
+    if (beyond64) *beyond64 = true;
+    if (asDouble) *asDouble = double(int64_t(hi)) * 18446744073709551616.0 + double(lo);
+    return hi == 0 ? INT64_MAX : (int64_t(hi) < 0 ? INT64_MIN : INT64_MAX);
 }
 
 QString BinaryPlistReader::stringValue(const Object& o)

@@ -199,6 +199,40 @@ public:
         return objectOfAnyKind(ref, out, error);
     }
     bool objectOfAnyKind(uint64_t ref, Object* out, Error* error) const;
+    // The header of object `ref` when it is a boolean, an integer of 1, 2, 4 or 8 bytes or a real
+    // of 4 or 8, with the checks object() makes for them; false, with nothing reported, for
+    // anything else (object() then tells what it is or what is wrong with it).
+    Q_ALWAYS_INLINE bool number(uint64_t ref, Object* out) const
+    {
+        if (ref >= m_count) return false;
+        const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+        if (offset < uint64_t(kHeaderBytes) || offset >= m_tableOffset) return false;
+        const uint8_t marker = m_bytes[offset];
+        const unsigned low = marker & 0x0Fu;
+        Object o;
+        switch (marker >> 4) {
+        case 0x0:
+            if (low != 0x8 && low != 0x9) return false;
+            o.kind = Kind::Bool;
+            o.boolValue = low == 0x9;
+            *out = o;
+            return true;
+        case 0x1:
+            if (low > 3) return false;
+            o.kind = Kind::Int;
+            break;
+        case 0x2:
+            if (low != 2 && low != 3) return false;
+            o.kind = Kind::Real;
+            break;
+        default: return false;
+        }
+        o.width = uint8_t(1u << low);
+        if (m_tableOffset - offset - 1 < o.width) return false;
+        o.data = m_bytes + offset + 1;
+        *out = o;
+        return true;
+    }
     // The number of object `ref` when it is a well-formed UID (a keyed archive's every reference to
     // an object is one): the same checks as object(), without filling a header. False, with nothing
     // reported, for anything else; object() then tells what it is or what is wrong with it.
@@ -232,8 +266,13 @@ public:
     }
 
     // Scalar accessors on a checked header.
-    static int64_t intValue(const Object& o, bool* beyond64 = nullptr, double* asDouble = nullptr);
-    static double realValue(const Object& o)
+    static Q_ALWAYS_INLINE int64_t intValue(const Object& o, bool* beyond64 = nullptr, double* asDouble = nullptr)
+    {
+        if (o.width > 8) return wideIntValue(o, beyond64, asDouble);
+        if (beyond64) *beyond64 = false;
+        return int64_t(readUnsigned(o.data, o.width)); // the narrow forms are unsigned
+    }
+    static Q_ALWAYS_INLINE double realValue(const Object& o)
     {
         const uint64_t bits = readUnsigned(o.data, o.width);
         if (o.width == 4) {
@@ -282,6 +321,8 @@ public:
 
 private:
     static bool fail(Error* error, const char* text);
+    // intValue of the 128-bit form.
+    static int64_t wideIntValue(const Object& o, bool* beyond64, double* asDouble);
 
     const uint8_t* m_bytes = nullptr;
     uint64_t m_size = 0;

@@ -63,6 +63,14 @@ constexpr QStringView kClassKey = u"$class";
 const char* const kAnyClass[] = {"NSObject"};
 const char* const kKeyClasses[] = {"NSString", "NSNumber"};
 const char* const kStringClass[] = {"NSString"};
+const char* const kNumberClass[] = {"NSNumber"};
+const char* const kDateClass[] = {"NSDate"};
+
+const ArchiveReadKey& dateTimeKey()
+{
+    static const ArchiveReadKey key(u"NS.time"); // a track's every point has a date
+    return key;
+}
 
 int64_t clampToInt64(double d)
 {
@@ -156,7 +164,7 @@ bool KeyedUnarchiver::storedKeyId(uint64_t keyRef, int32_t* id)
     return true;
 }
 
-inline bool KeyedUnarchiver::keyAt(const PObject& dict, uint64_t i, int32_t wanted, uint64_t* valueRef) const
+Q_ALWAYS_INLINE bool KeyedUnarchiver::keyAt(const PObject& dict, uint64_t i, int32_t wanted, uint64_t* valueRef) const
 {
     // A fault of the bytes is left to the full search, which reports it.
     uint64_t kr = 0;
@@ -294,25 +302,133 @@ FoundKeys KeyedUnarchiver::findKeys(std::span<const ArchiveReadKey> keys)
         f.layout = layoutOf(f.dict);
         f.layoutSought = true;
     }
-    if (!f.layout) return found;
-    const auto known = std::find_if(f.layout->found.begin(), f.layout->found.end(),
-                                    [&keys](const KeyLayout::FoundIndex& k) { return k.keys == keys.data(); });
-    const int32_t* index = nullptr;
-    if (known != f.layout->found.end()) {
-        index = known->index.data();
-    } else {
+    if (f.layout) findInLayout(*f.layout, f.dict, keys, &found);
+    return found;
+}
+
+FoundKeys KeyedUnarchiver::findKeysIn(const FieldValue& object, std::span<const ArchiveReadKey> keys)
+{
+    FoundKeys found;
+    found.m_keys = keys.data();
+    PObject dict;
+    if (!m_valid || hasFailed() || !object.given || !m_reader.object(uint64_t(object.integer), &dict, nullptr) ||
+        dict.kind != Kind::Dictionary)
+        return found;
+    if (const KeyLayout* layout = layoutOf(dict)) findInLayout(*layout, dict, keys, &found);
+    return found;
+}
+
+void KeyedUnarchiver::findInLayout(const KeyLayout& layout, const PObject& dict, std::span<const ArchiveReadKey> keys,
+                                   FoundKeys* found)
+{
+    auto known = std::find_if(layout.found.begin(), layout.found.end(),
+                              [&keys](const KeyLayout::FoundIndex& k) { return k.keys == keys.data(); });
+    if (known == layout.found.end()) {
         // Each key's index, as keyInLayout finds it.
-        std::vector<int32_t> made(keys.size());
+        KeyLayout::FoundIndex made{keys.data(), std::vector<int32_t>(keys.size()), {}};
         for (size_t i = 0; i < keys.size(); ++i) {
             const int32_t wanted = keyId(keys[i]);
-            made[i] = size_t(wanted) < f.layout->indexOf.size() ? f.layout->indexOf[size_t(wanted)] : -1;
+            made.index[i] = size_t(wanted) < layout.indexOf.size() ? layout.indexOf[size_t(wanted)] : -1;
+            if (made.index[i] >= 0) made.stored.push_back(uint32_t(i));
         }
-        index = f.layout->found.emplace_back(KeyLayout::FoundIndex{keys.data(), std::move(made)}).index.data();
+        known = layout.found.insert(layout.found.end(), std::move(made));
     }
-    found.m_pairs = f.dict.data;
-    found.m_pairCount = f.dict.count;
-    found.m_index = index;
-    return found;
+    found->m_pairs = dict.data;
+    found->m_pairCount = dict.count;
+    found->m_index = known->index.data();
+    found->m_stored = known->stored.data();
+    found->m_storedCount = uint32_t(known->stored.size());
+}
+
+bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRead> reads, FieldValue* out)
+{
+    if (!found.m_index || !m_valid || hasFailed()) return false;
+    PObject dict;
+    dict.kind = Kind::Dictionary;
+    dict.count = found.m_pairCount;
+    dict.data = found.m_pairs;
+    for (uint32_t k = 0; k < found.m_storedCount; ++k) {
+        const uint32_t i = found.m_stored[k];
+        uint64_t ref = 0;
+        if (!m_reader.valueRef(dict, uint64_t(found.m_index[i]), &ref, nullptr) || !readField(reads[i], ref, &out[i]))
+            return false;
+        out[i].stored = true;
+    }
+    return true;
+}
+
+Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t ref, FieldValue* out)
+{
+    PObject o;
+    uint64_t uid = 0, objectRef = 0;
+    switch (read.kind) {
+    case FieldRead::Stored: return true;
+    case FieldRead::Bool:
+    case FieldRead::Int64:
+    case FieldRead::Double:
+        // A number stored inline, as number() reads it.
+        if (!m_reader.number(ref, &o)) return false;
+        if (read.kind == FieldRead::Bool) out->integer = boolOfNumber(o) ? 1 : 0;
+        else if (read.kind == FieldRead::Int64) out->integer = int64OfNumber(o);
+        else out->real = numberValue(o);
+        return true;
+    case FieldRead::NumberObjectAsDouble:
+    case FieldRead::NumberObjectAsInteger:
+        // A reference to a stored number not decoded before, as numberObject() reads it in place.
+        if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
+            !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr) || !m_reader.number(objectRef, &o))
+            return false;
+        if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
+        if (!m_numberAccepted) return false;
+        out->given = true;
+        if (read.kind == FieldRead::NumberObjectAsDouble) out->real = numberValue(o);
+        else out->integer = integerOfNumberObject(o);
+        return true;
+    case FieldRead::DateObject:
+        if (!readDateObject(ref, &out->real)) return false;
+        out->given = true;
+        return true;
+    case FieldRead::UnsharedObject: {
+        // A reference to an object of the class not decoded before, as decodeUnsharedObject opens it.
+        if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
+            !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr) || !m_reader.object(objectRef, &o, nullptr) ||
+            o.kind != Kind::Dictionary || int(m_frames.size()) > m_limits.maxDepth)
+            return false;
+        if (read.className != m_unsharedName) {
+            m_unsharedClass = ArchiveClassRegistry::find(read.className);
+            m_unsharedName = read.className;
+        }
+        const ArchiveClass* cls = knownClassOf(o);
+        if (!cls || cls != m_unsharedClass) return false;
+        out->given = true;
+        out->integer = int64_t(objectRef);
+        return true;
+    }
+    }
+    return false;
+}
+
+bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)
+{
+    // A reference to a date's dictionary not decoded before, of "$class" (a class met before) and
+    // its time alone: as dateObject() and dateFromDictionary() read it at once.
+    uint64_t uid = 0, dictRef = 0, timeRef = 0;
+    PObject dict, o;
+    if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
+        !m_reader.memberRef(m_objectsArray, uid, &dictRef, nullptr) || !m_reader.object(dictRef, &dict, nullptr) ||
+        dict.kind != Kind::Dictionary || dict.count != 2 || m_storedKeyIds.empty() ||
+        int(m_frames.size()) > m_limits.maxDepth)
+        return false;
+    const ArchiveClass* cls = knownClassOf(dict);
+    if (!cls || cls != m_dateClass) return false;
+    if (m_dateAccepted < 0) m_dateAccepted = accepts(m_dateClass, ArchiveClassList(kDateClass, 1)) ? 1 : 0;
+    if (m_dateTimeKeyId < 0) m_dateTimeKeyId = keyId(dateTimeKey());
+    if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef) || !m_reader.object(timeRef, &o, nullptr) ||
+        o.kind == Kind::Uid)
+        return false;
+    // What numberAt gives: a stored number, or no time for anything else.
+    *time = o.kind == Kind::Int || o.kind == Kind::Real || o.kind == Kind::Bool ? numberValue(o) : 0.0;
+    return true;
 }
 
 inline bool KeyedUnarchiver::keyInLayout(const Frame& f, const DecodeKey& key, uint64_t* valueRef)
@@ -821,16 +937,22 @@ Q_ALWAYS_INLINE const ArchiveClass* KeyedUnarchiver::classOf(const PObject& dict
                                                              std::vector<QByteArray>* unknownChain,
                                                              uint64_t* classIndex)
 {
+    if (const ArchiveClass* known = knownClassOf(dict)) {
+        *classIndex = 0;
+        return known;
+    }
+    return searchClassOf(dict, preserve, unknownName, unknownChain, classIndex);
+}
+
+Q_ALWAYS_INLINE const ArchiveClass* KeyedUnarchiver::knownClassOf(const PObject& dict) const
+{
     // "$class" stored first (where the lookup looks first), naming a class met before: what the
-    // whole search below finds at once.
+    // whole search of searchClassOf finds at once.
     uint64_t ref = 0;
     if (m_classKeyId >= 0 && keyAt(dict, 0, m_classKeyId, &ref))
         for (const ResolvedClass& r : m_classes)
-            if (r.uidRef == ref) {
-                *classIndex = 0;
-                return r.cls;
-            }
-    return searchClassOf(dict, preserve, unknownName, unknownChain, classIndex);
+            if (r.uidRef == ref) return r.cls;
+    return nullptr;
 }
 
 const ArchiveClass* KeyedUnarchiver::searchClassOf(const PObject& dict, bool preserve, QByteArray* unknownName,
@@ -957,7 +1079,7 @@ bool KeyedUnarchiver::decodeBuiltin(int builtin, Value* out)
 
 bool KeyedUnarchiver::dateFromDictionary(const PObject& dict, uint64_t hint, Date* out)
 {
-    static const ArchiveReadKey timeKey(u"NS.time"); // a track's every point has a date
+    const ArchiveReadKey& timeKey = dateTimeKey();
     // A date as the archiver writes it, "$class" (hint 1: found first) and its time alone, in an
     // archive whose keys are numbered: the time's key is the other one, where looking for it in the
     // date's own frame finds it, and its value is read as decodeDoubleForKey reads it there.
@@ -980,8 +1102,7 @@ bool KeyedUnarchiver::dateFromDictionary(const PObject& dict, uint64_t hint, Dat
 
 bool KeyedUnarchiver::dateObject(const DecodeKey& key, Date* out)
 {
-    static const char* const dateClass[] = {"NSDate"};
-    const ArchiveClassList accepted(dateClass, 1);
+    const ArchiveClassList accepted(kDateClass, 1);
     uint64_t ref = 0, uid = 0, dictRef = 0;
     if (!findKey(key, &ref)) return false;
     // A reference to a date's dictionary that was not decoded before, as the archiver writes every
@@ -1082,9 +1203,6 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::numberAt(uint64_t ref, PObject* out)
     return out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool;
 }
 
-namespace {
-const char* const kNumberClass[] = {"NSNumber"};
-} // namespace
 
 Q_ALWAYS_INLINE KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(const DecodeKey& key, PObject* out,
                                                                             uint64_t* ref)
@@ -1136,19 +1254,36 @@ bool KeyedUnarchiver::numberObjectAsInteger(const DecodeKey& key, int64_t* out)
         return true;
     }
     }
+    *out = integerOfNumberObject(o);
+    return true;
+}
+
+Q_ALWAYS_INLINE int64_t KeyedUnarchiver::integerOfNumberObject(const PObject& o)
+{
     // As Value::toInt converts the stored number: an integer within 64 bits exactly, anything else
     // (a real, a boolean, an integer beyond 64 bits, held as a double) through its double.
     if (o.kind == Kind::Int) {
         bool beyond = false;
         double d = 0;
         const int64_t i = BinaryPlistReader::intValue(o, &beyond, &d);
-        if (!beyond) {
-            *out = i;
-            return true;
-        }
+        if (!beyond) return i;
     }
-    *out = clampToInt64(numberValue(o));
-    return true;
+    return clampToInt64(numberValue(o));
+}
+
+Q_ALWAYS_INLINE bool KeyedUnarchiver::boolOfNumber(const PObject& o)
+{
+    if (o.kind == Kind::Bool) return o.boolValue;
+    return numberValue(o) != 0.0;
+}
+
+Q_ALWAYS_INLINE int64_t KeyedUnarchiver::int64OfNumber(const PObject& o)
+{
+    if (o.kind == Kind::Int) {
+        bool beyond = false;
+        return BinaryPlistReader::intValue(o, &beyond);
+    }
+    return clampToInt64(numberValue(o));
 }
 
 Q_ALWAYS_INLINE double KeyedUnarchiver::numberValue(const PObject& o)
@@ -1169,21 +1304,13 @@ Q_ALWAYS_INLINE double KeyedUnarchiver::numberValue(const PObject& o)
 bool KeyedUnarchiver::decodeBoolForKey(const DecodeKey& key)
 {
     PObject o;
-    if (!number(key, &o)) return false;
-    if (o.kind == Kind::Bool) return o.boolValue;
-    return numberValue(o) != 0.0;
+    return number(key, &o) && boolOfNumber(o);
 }
 
 int64_t KeyedUnarchiver::decodeInt64ForKey(const DecodeKey& key)
 {
     PObject o;
-    if (!number(key, &o)) return 0;
-    if (o.kind == Kind::Int) {
-        bool beyond = false;
-        const int64_t i = BinaryPlistReader::intValue(o, &beyond);
-        return i;
-    }
-    return clampToInt64(numberValue(o));
+    return number(key, &o) ? int64OfNumber(o) : 0;
 }
 
 int32_t KeyedUnarchiver::decodeInt32ForKey(const DecodeKey& key)

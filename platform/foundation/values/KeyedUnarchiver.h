@@ -99,6 +99,17 @@ public:
     // object's keys are not laid out in a table (see KeyLayout), each is looked for at its read.
     // keys lives for the run (a static array).
     FoundKeys findKeys(std::span<const ArchiveReadKey> keys);
+    // The keys found in an object read by readFields as FieldRead::UnsharedObject, as findKeys
+    // finds them once decodeUnsharedObject has opened it.
+    FoundKeys findKeysIn(const FieldValue& object, std::span<const ArchiveReadKey> keys);
+    // Reads every stored key of found (as reads[i] says, into out[i]) in one pass, for a codec that
+    // reads the same fields from many objects: a dozen separate reads each look the object up,
+    // check it and convert again. out holds FieldValues made by default, which is what the reads
+    // give for the keys not stored. Only the forms the archiver writes are read (and to what the
+    // separate reads give): false, with out left unspecified and nothing else changed, when any
+    // stored value is in another form or damaged, when the keys were not found ahead, or after a
+    // fault; the codec then reads its fields one by one, which tells what they are or what is wrong.
+    bool readFields(const FoundKeys& found, std::span<const FieldRead> reads, FieldValue* out);
 
     // Scalars. Any stored number converts; an absent key gives 0 / false / empty.
     bool decodeBoolForKey(const DecodeKey& key);
@@ -162,6 +173,7 @@ private:
         struct FoundIndex {
             const ArchiveReadKey* keys;
             std::vector<int32_t> index;
+            std::vector<uint32_t> stored; // the places in keys of those stored, in order
         };
         mutable std::vector<FoundIndex> found;
     };
@@ -251,6 +263,19 @@ private:
     bool numberObjectAsInteger(const DecodeKey& key, int64_t* out);
     bool dateObject(const DecodeKey& key, Date* out);
     static double numberValue(const BinaryPlistReader::Object& o);
+    // The stored number as decodeBoolForKey, decodeInt64ForKey and decodeNumberObjectAsInteger convert it.
+    static bool boolOfNumber(const BinaryPlistReader::Object& o);
+    static int64_t int64OfNumber(const BinaryPlistReader::Object& o);
+    static int64_t integerOfNumberObject(const BinaryPlistReader::Object& o);
+    // The class of an object's dictionary when classOf finds it at once (its "$class" first, naming
+    // a class met before), else nullptr: nothing is looked up, nothing reported.
+    const ArchiveClass* knownClassOf(const BinaryPlistReader::Object& dict) const;
+    // Where keys are in a dictionary of layout (see findKeys), into found.
+    void findInLayout(const KeyLayout& layout, const BinaryPlistReader::Object& dict,
+                      std::span<const ArchiveReadKey> keys, FoundKeys* found);
+    // One field for readFields, from its value's reference; false when it is not in the form read.
+    bool readField(const FieldRead& read, uint64_t ref, FieldValue* out);
+    bool readDateObject(uint64_t ref, double* time);
 
     QByteArray m_data;
     Error m_readError; // filled by a failed read of the property list, then passed to failWithError
@@ -296,6 +321,8 @@ private:
     const ArchiveClass* m_dataClass = nullptr;
     const ArchiveClass* m_dateClass = nullptr;
     int8_t m_numberAccepted = -1; // whether a number is accepted where only numbers are, once asked
+    int8_t m_dateAccepted = -1;   // the same for a date where only dates are
+    int32_t m_dateTimeKeyId = -1; // the number of a date's time key once looked up
     // The class decodeUnsharedObject was last asked for, by the address of its name.
     const char* m_unsharedName = nullptr;
     const ArchiveClass* m_unsharedClass = nullptr;

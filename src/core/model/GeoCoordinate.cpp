@@ -13,6 +13,8 @@
 #include <QtEndian>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
+#include <span>
 
 namespace {
 
@@ -60,20 +62,48 @@ void GeoCoordinate::encodeWithCoder(platform::KeyedArchiver& coder) const
     if (m_isIgnored) coder.encodeBool(true, kIsIgnoredKey);
 }
 
-bool GeoCoordinate::initWithCoder(platform::KeyedUnarchiver& coder)
+namespace {
+
+// Read from every point of a track: numbered once, and found in each coordinate all together
+// instead of one by one. The four numbers first, in the order of their fields.
+constexpr size_t kDoublesKeyIndex = 4, kIsIgnoredKeyIndex = 5;
+std::span<const platform::ArchiveReadKey> coordinateKeys()
 {
-    // Read from every point of a track: numbered once, and found in each coordinate all together
-    // instead of one by one.
     using Key = platform::ArchiveReadKey;
     static const Key keys[] = {Key(kLatitudeKey), Key(kLongitudeKey),  Key(kAltitudeRawKey),
                                Key(kAltitudeKey), Key(kGeoDoublesKey), Key(kIsIgnoredKey)};
-    constexpr size_t doublesKey = 4, isIgnoredKey = 5;
-    const platform::FoundKeys key = coder.findKeys(keys);
+    return keys;
+}
+
+} // namespace
+
+bool GeoCoordinate::readFields(platform::KeyedUnarchiver& coder, const platform::FieldValue& object)
+{
+    using Read = platform::FieldRead;
+    static constexpr Read reads[] = {{Read::Double}, {Read::Double}, {Read::Double},
+                                     {Read::Double}, {Read::Bool},   {Read::Bool}};
+    const std::span<const platform::ArchiveReadKey> keys = coordinateKeys();
+    static_assert(std::size(reads) == kIsIgnoredKeyIndex + 1);
+    platform::FieldValue values[std::size(reads)];
+    if (!coder.readFields(coder.findKeysIn(object, keys), reads, values)) return false;
+    const bool doubles = values[kDoublesKeyIndex].integer != 0;
     double* const fields[] = {&m_latitude, &m_longitude, &m_altitudeRaw, &m_altitude};
-    const bool doubles = coder.decodeBoolForKey(key[doublesKey]);
+    // The numbers of the legacy form are blocks, which the reads here do not take.
+    for (size_t i = 0; i < 4; ++i)
+        if (!doubles && values[i].stored) return false;
+    for (size_t i = 0; i < 4; ++i) *fields[i] = values[i].real;
+    m_isIgnored = values[kIsIgnoredKeyIndex].integer != 0;
+    return true;
+}
+
+bool GeoCoordinate::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::FoundKeys key = coder.findKeys(coordinateKeys());
+    double* const fields[] = {&m_latitude, &m_longitude, &m_altitudeRaw, &m_altitude};
+    const bool doubles = coder.decodeBoolForKey(key[kDoublesKeyIndex]);
     for (size_t i = 0; i < 4; ++i)
         *fields[i] = doubles ? coder.decodeDoubleForKey(key[i]) : numberFromBlock(coder, key[i]);
-    m_isIgnored = coder.decodeBoolForKey(key[isIgnoredKey]);
+    m_isIgnored = coder.decodeBoolForKey(key[kIsIgnoredKeyIndex]);
     return !coder.hasFailed();
 }
 

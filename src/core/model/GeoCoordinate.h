@@ -11,6 +11,7 @@
 namespace platform {
 class KeyedArchiver;
 class KeyedUnarchiver;
+struct FieldValue;
 }
 class BRMapCoordinate;
 class GeoCoordinate;
@@ -115,6 +116,10 @@ public:
     // only when set. Reading takes a block only when it is exactly 8 bytes long.
     void encodeWithCoder(platform::KeyedArchiver& coder) const;
     bool initWithCoder(platform::KeyedUnarchiver& coder);
+    // Reads the coordinate as initWithCoder would, from its object that the unarchiver's readFields
+    // read in the form it decodes in place; false, with nothing read, when any of its fields is in
+    // another form (initWithCoder then reads it).
+    bool readFields(platform::KeyedUnarchiver& coder, const platform::FieldValue& object);
 
     // The map framework's coordinate at the corrected altitude; nullptr when not valid.
     std::shared_ptr<::BRMapCoordinate> BRMapCoordinate() const;

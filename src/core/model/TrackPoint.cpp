@@ -559,18 +559,20 @@ void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
     if (m_gearInfo != 0) coder.encodeInteger(m_gearInfo, kPointGearInfoKey);
 }
 
-bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
-{
-    // Read from every point of a track: numbered once, and found in each point all together
-    // instead of one by one.
-    // clang-format off
-    struct K {
-        enum : size_t {
-            coordinate, timeStamp, timeStampOffset, distance, speed, temperature, nheartrate, ncadence, npower,
-            pointFlags, isStop, isForcedStop, isSplitPoint, backup, verticalOscillation, stanceTime, balanceLeftBased,
-            gearInfo, heartrate, cadence, power, balance, count
-        };
+namespace {
+
+// The keys read from every point of a track: numbered once, and found in each point all together
+// instead of one by one.
+// clang-format off
+struct K {
+    enum : size_t {
+        coordinate, timeStamp, timeStampOffset, distance, speed, temperature, nheartrate, ncadence, npower,
+        pointFlags, isStop, isForcedStop, isSplitPoint, backup, verticalOscillation, stanceTime, balanceLeftBased,
+        gearInfo, heartrate, cadence, power, balance, count
     };
+};
+std::span<const platform::ArchiveReadKey> pointKeys()
+{
     using Key = platform::ArchiveReadKey;
     static const Key keys[] = {
         Key(kPointCoordinateKey), Key(kPointTimeStampKey), Key(kPointTimeStampOffsetKey), Key(kPointDistanceKey),
@@ -579,10 +581,76 @@ bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
         Key(kPointIsSplitPointKey), Key(kPointBackupKey), Key(kPointVerticalOscillationKey), Key(kPointStanceTimeKey),
         Key(kPointBalanceLeftBasedKey), Key(kPointGearInfoKey), Key(kPointLegacyHeartrateKey),
         Key(kPointLegacyCadenceKey), Key(kPointLegacyPowerKey), Key(kPointLegacyBalanceKey)};
-    // clang-format on
     static_assert(std::size(keys) == K::count);
-    const platform::FoundKeys key = coder.findKeys(keys);
+    return keys;
+}
+// clang-format on
+
+std::optional<double> givenReal(const platform::FieldValue& v)
+{
+    return v.given ? std::optional<double>(v.real) : std::nullopt;
+}
+
+std::optional<int64_t> givenInteger(const platform::FieldValue& v)
+{
+    return v.given ? std::optional<int64_t>(v.integer) : std::nullopt;
+}
+
+} // namespace
+
+bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key)
+{
+    // Each key as the reads of initWithCoder below read it (the older keys all as plain integers).
+    using Read = platform::FieldRead;
+    static constexpr Read reads[] = {
+        {Read::UnsharedObject, "GeoCoordinate"}, {Read::DateObject}, {Read::Double}, {Read::NumberObjectAsDouble},
+        {Read::NumberObjectAsDouble}, {Read::NumberObjectAsDouble}, {Read::NumberObjectAsInteger},
+        {Read::NumberObjectAsInteger}, {Read::NumberObjectAsInteger}, {Read::Int64}, {Read::Bool}, {Read::Bool},
+        {Read::Bool}, {Read::Stored}, {Read::NumberObjectAsDouble}, {Read::NumberObjectAsDouble},
+        {Read::NumberObjectAsDouble}, {Read::Int64}, {Read::Int64}, {Read::Int64}, {Read::Int64}, {Read::Int64}};
+    static_assert(std::size(reads) == K::count);
+    platform::FieldValue v[K::count];
+    GeoCoordinate own;
+    // A backup is a point of its own, decoded the usual way.
+    if (!coder.readFields(key, reads, v) || v[K::backup].stored ||
+        (v[K::coordinate].stored && !own.readFields(coder, v[K::coordinate])))
+        return false;
+    if (v[K::coordinate].stored) setCoordinate(own);
+    setTimeStamp(v[K::timeStamp].given ? std::optional<platform::Date>(platform::Date(v[K::timeStamp].real)) : std::nullopt);
+    m_timeStampOffset = v[K::timeStampOffset].real;
+    setDistance(givenReal(v[K::distance]));
+    setSpeed(givenReal(v[K::speed]));
+    setTemperature(givenReal(v[K::temperature]));
+    if (v[K::heartrate].stored) {
+        if (v[K::heartrate].integer >= 20) setHeartrate(v[K::heartrate].integer);
+        if (v[K::cadence].integer >= 0) setCadence(v[K::cadence].integer);
+        if (v[K::power].integer >= 0) setPower(v[K::power].integer);
+    } else {
+        setHeartrate(givenInteger(v[K::nheartrate]));
+        setCadence(givenInteger(v[K::ncadence]));
+        setPower(givenInteger(v[K::npower]));
+    }
+    if (v[K::pointFlags].stored) {
+        setPointFlags(v[K::pointFlags].integer);
+    } else {
+        setIsStop(v[K::isStop].integer != 0);
+        setIsForcedStop(v[K::isForcedStop].integer != 0);
+        setIsSplitPoint(v[K::isSplitPoint].integer != 0);
+    }
+    setVerticalOscillation(givenReal(v[K::verticalOscillation]));
+    setStanceTime(givenReal(v[K::stanceTime]));
+    if (v[K::balance].stored) setLeftRightBalance(double(100 - v[K::balance].integer));
+    else setLeftRightBalance(givenReal(v[K::balanceLeftBased]));
+    m_gearInfo = v[K::gearInfo].integer;
+    return true;
+}
+
+bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
+{
+    const platform::FoundKeys key = coder.findKeys(pointKeys());
     *this = TrackPoint();
+    // The points as this program writes them are read in one pass; any other is read key by key.
+    if (readFields(coder, key)) return true;
     // The point's own coordinate, as this program writes it, is decoded without an object of its own.
     GeoCoordinate own;
     const std::optional<bool> inPlace = coder.decodeUnsharedObject(

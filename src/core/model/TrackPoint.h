@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace platform {
+class FoundKeys;
 class KeyedUnarchiver;
 }
 
@@ -300,6 +301,9 @@ public:
     platform::Value toValue() const;
 
 private:
+    // initWithCoder's reads in one pass (KeyedUnarchiver::readFields), for the points as this
+    // program writes them; false, with nothing read, for any other (then read key by key).
+    bool readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key);
     enum Presence : uint16_t {
         kTimeStamp = 1 << 0,
         kDistance = 1 << 1,
