@@ -2,6 +2,7 @@
 
 #include <QAnyStringView>
 #include <atomic>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 
@@ -70,8 +71,15 @@ struct FieldRead {
 // What readFields read of one field. As made by default it is what every read gives for an absent
 // key: no value, 0 or false.
 struct FieldValue {
-    double real = 0;     // Double, NumberObjectAsDouble, DateObject (its time)
-    int64_t integer = 0; // Bool (0 or 1), Int64, NumberObjectAsInteger; UnsharedObject: where it is (for findKeysIn)
+    // Double, NumberObjectAsDouble, DateObject (its time).
+    double real() const { return std::bit_cast<double>(bits); }
+    // Bool (0 or 1), Int64, NumberObjectAsInteger; UnsharedObject: where the object is (for findKeysIn).
+    int64_t integer() const { return int64_t(bits); }
+    void setReal(double d) { bits = std::bit_cast<uint64_t>(d); }
+    void setInteger(int64_t i) { bits = uint64_t(i); }
+
+    // The one number the read gives, in 8 bytes (0 is both 0.0 and 0): a point makes two dozen of these.
+    uint64_t bits = 0;
     bool stored = false; // the key is stored (what containsValueForKey tells)
     bool given = false;  // the optional reads (number and date objects, objects): the read gives a value
 };

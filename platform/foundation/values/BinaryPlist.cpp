@@ -106,6 +106,8 @@ bool BinaryPlistReader::open(const QByteArray& bytes, Error* error, const Binary
     m_tableOffset = tableOffset;
     m_offsetSize = offsetSize;
     m_refSize = refSize;
+    m_offsetShift = unsigned(64 - 8 * offsetSize);
+    m_refShift = unsigned(64 - 8 * refSize);
     return true;
 }
 

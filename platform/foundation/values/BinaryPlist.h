@@ -151,7 +151,7 @@ public:
     Q_ALWAYS_INLINE bool object(uint64_t ref, Object* out, Error* error) const
     {
         if (ref < m_count) {
-            const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+            const uint64_t offset = offsetAt(ref);
             if (offset >= uint64_t(kHeaderBytes) && offset < m_tableOffset) {
                 const uint8_t marker = m_bytes[offset];
                 const uint64_t avail = m_tableOffset - offset - 1; // bytes after the marker
@@ -205,7 +205,7 @@ public:
     Q_ALWAYS_INLINE bool number(uint64_t ref, Object* out) const
     {
         if (ref >= m_count) return false;
-        const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+        const uint64_t offset = offsetAt(ref);
         if (offset < uint64_t(kHeaderBytes) || offset >= m_tableOffset) return false;
         const uint8_t marker = m_bytes[offset];
         const unsigned low = marker & 0x0Fu;
@@ -239,19 +239,19 @@ public:
     Q_ALWAYS_INLINE bool uid(uint64_t ref, uint64_t* out) const
     {
         if (ref >= m_count) return false;
-        const uint64_t offset = readUnsigned(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetSize);
+        const uint64_t offset = offsetAt(ref);
         if (offset < uint64_t(kHeaderBytes) || offset >= m_tableOffset) return false;
         const uint8_t marker = m_bytes[offset];
         const uint64_t width = uint64_t(marker & 0x0F) + 1;
         if ((marker >> 4) != 0x8 || width > 8 || m_tableOffset - offset - 1 < width) return false;
-        *out = readUnsigned(m_bytes + offset + 1, int(width));
+        *out = readPadded(m_bytes + offset + 1, unsigned(64 - 8 * width));
         return true;
     }
     // Member i of an array/set, or key i / value i of a dictionary. The caller has checked i < count.
     // Returns false when the stored reference is out of range.
     Q_ALWAYS_INLINE bool memberRef(const Object& container, uint64_t i, uint64_t* ref, Error* error) const
     {
-        uint64_t r = readUnsigned(container.data + i * uint64_t(m_refSize), m_refSize);
+        uint64_t r = readPadded(container.data + i * uint64_t(m_refSize), m_refShift);
         if (r >= m_count) return fail(error, "object reference out of range");
         *ref = r;
         return true;
@@ -321,6 +321,22 @@ public:
 
 private:
     static bool fail(Error* error, const char* text);
+    // The big-endian number of (64 - shift) / 8 bytes at p, read as eight bytes and shifted: no
+    // branch on its width. For the numbers that are followed by at least seven more bytes of the
+    // file: an offset in the table (the 32-byte trailer follows it), and a reference or a UID in an
+    // object (the table and the trailer follow every object), once checked to be there.
+    static Q_ALWAYS_INLINE uint64_t readPadded(const uint8_t* p, unsigned shift)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return v >> shift;
+    }
+    // Where object ref starts (ref < m_count).
+    Q_ALWAYS_INLINE uint64_t offsetAt(uint64_t ref) const
+    {
+        return readPadded(m_bytes + m_tableOffset + ref * uint64_t(m_offsetSize), m_offsetShift);
+    }
     // intValue of the 128-bit form.
     static int64_t wideIntValue(const Object& o, bool* beyond64, double* asDouble);
 
@@ -331,6 +347,8 @@ private:
     uint64_t m_tableOffset = 0;
     int m_offsetSize = 0;
     int m_refSize = 0;
+    unsigned m_offsetShift = 0; // 64 - 8 * m_offsetSize, for readPadded
+    unsigned m_refShift = 0;    // 64 - 8 * m_refSize
 };
 
 // Builds a binary property list object by object; containers refer to objects added before them

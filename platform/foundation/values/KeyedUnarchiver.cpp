@@ -299,7 +299,7 @@ FoundKeys KeyedUnarchiver::findKeys(std::span<const ArchiveReadKey> keys)
     if (!m_valid || hasFailed()) return found;
     Frame& f = m_frames.back();
     if (!f.layoutSought) {
-        f.layout = layoutOf(f.dict);
+        f.layout = recentLayoutOf(f.dict, &m_recentFrameLayout);
         f.layoutSought = true;
     }
     if (f.layout) findInLayout(*f.layout, f.dict, keys, &found);
@@ -311,11 +311,23 @@ FoundKeys KeyedUnarchiver::findKeysIn(const FieldValue& object, std::span<const 
     FoundKeys found;
     found.m_keys = keys.data();
     PObject dict;
-    if (!m_valid || hasFailed() || !object.given || !m_reader.object(uint64_t(object.integer), &dict, nullptr) ||
+    if (!m_valid || hasFailed() || !object.given || !m_reader.object(uint64_t(object.integer()), &dict, nullptr) ||
         dict.kind != Kind::Dictionary)
         return found;
-    if (const KeyLayout* layout = layoutOf(dict)) findInLayout(*layout, dict, keys, &found);
+    if (const KeyLayout* layout = recentLayoutOf(dict, &m_recentInnerLayout)) findInLayout(*layout, dict, keys, &found);
     return found;
+}
+
+Q_ALWAYS_INLINE const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::recentLayoutOf(const PObject& dict,
+                                                                                const KeyLayout** recent)
+{
+    const KeyLayout* last = *recent;
+    if (last && last->keyRefs.size() == size_t(dict.count) * size_t(m_reader.refSize()) &&
+        std::memcmp(last->keyRefs.data(), dict.data, last->keyRefs.size()) == 0)
+        return last;
+    const KeyLayout* layout = layoutOf(dict);
+    if (layout) *recent = layout;
+    return layout;
 }
 
 void KeyedUnarchiver::findInLayout(const KeyLayout& layout, const PObject& dict, std::span<const ArchiveReadKey> keys,
@@ -368,9 +380,9 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     case FieldRead::Double:
         // A number stored inline, as number() reads it.
         if (!m_reader.number(ref, &o)) return false;
-        if (read.kind == FieldRead::Bool) out->integer = boolOfNumber(o) ? 1 : 0;
-        else if (read.kind == FieldRead::Int64) out->integer = int64OfNumber(o);
-        else out->real = numberValue(o);
+        if (read.kind == FieldRead::Bool) out->setInteger(boolOfNumber(o) ? 1 : 0);
+        else if (read.kind == FieldRead::Int64) out->setInteger(int64OfNumber(o));
+        else out->setReal(numberValue(o));
         return true;
     case FieldRead::NumberObjectAsDouble:
     case FieldRead::NumberObjectAsInteger:
@@ -381,13 +393,16 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
         if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
         if (!m_numberAccepted) return false;
         out->given = true;
-        if (read.kind == FieldRead::NumberObjectAsDouble) out->real = numberValue(o);
-        else out->integer = integerOfNumberObject(o);
+        if (read.kind == FieldRead::NumberObjectAsDouble) out->setReal(numberValue(o));
+        else out->setInteger(integerOfNumberObject(o));
         return true;
-    case FieldRead::DateObject:
-        if (!readDateObject(ref, &out->real)) return false;
+    case FieldRead::DateObject: {
+        double time = 0;
+        if (!readDateObject(ref, &time)) return false;
+        out->setReal(time);
         out->given = true;
         return true;
+    }
     case FieldRead::UnsharedObject: {
         // A reference to an object of the class not decoded before, as decodeUnsharedObject opens it.
         if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
@@ -401,7 +416,7 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
         const ArchiveClass* cls = knownClassOf(o);
         if (!cls || cls != m_unsharedClass) return false;
         out->given = true;
-        out->integer = int64_t(objectRef);
+        out->setInteger(int64_t(objectRef));
         return true;
     }
     }
@@ -423,11 +438,9 @@ bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)
     if (!cls || cls != m_dateClass) return false;
     if (m_dateAccepted < 0) m_dateAccepted = accepts(m_dateClass, ArchiveClassList(kDateClass, 1)) ? 1 : 0;
     if (m_dateTimeKeyId < 0) m_dateTimeKeyId = keyId(dateTimeKey());
-    if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef) || !m_reader.object(timeRef, &o, nullptr) ||
-        o.kind == Kind::Uid)
-        return false;
-    // What numberAt gives: a stored number, or no time for anything else.
-    *time = o.kind == Kind::Int || o.kind == Kind::Real || o.kind == Kind::Bool ? numberValue(o) : 0.0;
+    // The time a stored number, as numberAt reads it.
+    if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef) || !m_reader.number(timeRef, &o)) return false;
+    *time = numberValue(o);
     return true;
 }
 
@@ -731,21 +744,29 @@ bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const Arc
     QByteArray unknownName;
     std::vector<QByteArray> unknownChain;
     for (uint64_t i = 0; i < arr.count; ++i) {
-        uint64_t memberRef = 0;
+        uint64_t memberRef = 0, uid = 0;
         PObject o, dict;
-        if (!m_reader.memberRef(arr, i, &memberRef, &m_readError) || !m_reader.object(memberRef, &o, &m_readError)) {
+        if (!m_reader.memberRef(arr, i, &memberRef, &m_readError)) {
             failWithReadError();
             return false;
         }
+        // A member is nearly always a UID: taken as one at once, anything else is read for what it is
+        // (object() and uid() agree on what a UID is).
+        if (!m_reader.uid(memberRef, &uid)) {
+            if (!m_reader.object(memberRef, &o, &m_readError)) {
+                failWithReadError();
+                return false;
+            }
+            uid = 0;
+        }
         // Anything but a UID of an object not met before, whose dictionary is of the class, goes
         // the usual way.
-        const uint64_t uid = o.kind == Kind::Uid ? BinaryPlistReader::uidValue(o) : 0;
         uint64_t dictRef = 0, classIndex = 0;
         const bool plain = uid != 0 && uid < m_objectsArray.count && m_slotIndex[size_t(uid)] == 0 &&
                            m_reader.memberRef(m_objectsArray, uid, &dictRef, &m_readError) &&
                            m_reader.object(dictRef, &dict, &m_readError) && dict.kind == Kind::Dictionary &&
                            classOf(dict, true, &unknownName, &unknownChain, &classIndex) == cls;
-        m_readError = Error();
+        if (m_readError.isSet()) m_readError = Error();
         if (hasFailed()) return false;
         if (!plain) {
             const Value value = decodeRef(memberRef, classes, false);
@@ -753,10 +774,9 @@ bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const Arc
             continue;
         }
         if (int(m_frames.size()) > m_limits.maxDepth) return fail(QStringLiteral("Objects nested too deeply"));
-        Frame frame;
+        Frame& frame = m_frames.emplace_back();
         frame.dict = dict;
         frame.hint = classIndex + 1 < dict.count ? classIndex + 1 : 0;
-        m_frames.push_back(frame);
         m_slotIndex[size_t(uid)] = kInPlaceSlot;
         const bool ok = member(*this);
         m_slotIndex[size_t(uid)] = 0;

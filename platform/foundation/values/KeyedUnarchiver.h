@@ -219,6 +219,9 @@ private:
     // the search reports what is wrong), or when the coder holds as many layouts as it keeps.
     const KeyLayout* layoutOf(const BinaryPlistReader::Object& dict);
     const KeyLayout* makeLayout(const BinaryPlistReader::Object& dict, size_t bytes);
+    // layoutOf, the layout found last (*recent) tried first: the objects of a long array store the same
+    // keys one after another, and their inner objects theirs, so each kind of read keeps its own.
+    const KeyLayout* recentLayoutOf(const BinaryPlistReader::Object& dict, const KeyLayout** recent);
     Value decodeUid(uint64_t uid, const ArchiveClassList& accepted, bool preserveUnknown);
     Value decodeRef(uint64_t plistRef, const ArchiveClassList& accepted, bool preserveUnknown);
     Value plainEntry(const BinaryPlistReader::Object& o, const ArchiveClassList& accepted);
@@ -303,6 +306,8 @@ private:
     std::vector<std::unique_ptr<KeyLayout>> m_layouts; // live as long as the coder: frames point at them
     static constexpr int kLayoutBits = 6;
     std::array<const KeyLayout*, size_t(1) << kLayoutBits> m_layoutTable{}; // by the stored keys' hash
+    const KeyLayout* m_recentFrameLayout = nullptr; // the last found by findKeys
+    const KeyLayout* m_recentInnerLayout = nullptr; // the last found by findKeysIn
     // Longer lists of accepted class names are checked each time.
     static constexpr size_t kKeptAcceptedNames = 4;
     struct Acceptance {

@@ -86,13 +86,13 @@ bool GeoCoordinate::readFields(platform::KeyedUnarchiver& coder, const platform:
     static_assert(std::size(reads) == kIsIgnoredKeyIndex + 1);
     platform::FieldValue values[std::size(reads)];
     if (!coder.readFields(coder.findKeysIn(object, keys), reads, values)) return false;
-    const bool doubles = values[kDoublesKeyIndex].integer != 0;
+    const bool doubles = values[kDoublesKeyIndex].integer() != 0;
     double* const fields[] = {&m_latitude, &m_longitude, &m_altitudeRaw, &m_altitude};
     // The numbers of the legacy form are blocks, which the reads here do not take.
     for (size_t i = 0; i < 4; ++i)
         if (!doubles && values[i].stored) return false;
-    for (size_t i = 0; i < 4; ++i) *fields[i] = values[i].real;
-    m_isIgnored = values[kIsIgnoredKeyIndex].integer != 0;
+    for (size_t i = 0; i < 4; ++i) *fields[i] = values[i].real();
+    m_isIgnored = values[kIsIgnoredKeyIndex].integer() != 0;
     return true;
 }
 

@@ -588,12 +588,12 @@ std::span<const platform::ArchiveReadKey> pointKeys()
 
 std::optional<double> givenReal(const platform::FieldValue& v)
 {
-    return v.given ? std::optional<double>(v.real) : std::nullopt;
+    return v.given ? std::optional<double>(v.real()) : std::nullopt;
 }
 
 std::optional<int64_t> givenInteger(const platform::FieldValue& v)
 {
-    return v.given ? std::optional<int64_t>(v.integer) : std::nullopt;
+    return v.given ? std::optional<int64_t>(v.integer()) : std::nullopt;
 }
 
 } // namespace
@@ -616,32 +616,32 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
         (v[K::coordinate].stored && !own.readFields(coder, v[K::coordinate])))
         return false;
     if (v[K::coordinate].stored) setCoordinate(own);
-    setTimeStamp(v[K::timeStamp].given ? std::optional<platform::Date>(platform::Date(v[K::timeStamp].real)) : std::nullopt);
-    m_timeStampOffset = v[K::timeStampOffset].real;
+    setTimeStamp(v[K::timeStamp].given ? std::optional<platform::Date>(platform::Date(v[K::timeStamp].real())) : std::nullopt);
+    m_timeStampOffset = v[K::timeStampOffset].real();
     setDistance(givenReal(v[K::distance]));
     setSpeed(givenReal(v[K::speed]));
     setTemperature(givenReal(v[K::temperature]));
     if (v[K::heartrate].stored) {
-        if (v[K::heartrate].integer >= 20) setHeartrate(v[K::heartrate].integer);
-        if (v[K::cadence].integer >= 0) setCadence(v[K::cadence].integer);
-        if (v[K::power].integer >= 0) setPower(v[K::power].integer);
+        if (v[K::heartrate].integer() >= 20) setHeartrate(v[K::heartrate].integer());
+        if (v[K::cadence].integer() >= 0) setCadence(v[K::cadence].integer());
+        if (v[K::power].integer() >= 0) setPower(v[K::power].integer());
     } else {
         setHeartrate(givenInteger(v[K::nheartrate]));
         setCadence(givenInteger(v[K::ncadence]));
         setPower(givenInteger(v[K::npower]));
     }
     if (v[K::pointFlags].stored) {
-        setPointFlags(v[K::pointFlags].integer);
+        setPointFlags(v[K::pointFlags].integer());
     } else {
-        setIsStop(v[K::isStop].integer != 0);
-        setIsForcedStop(v[K::isForcedStop].integer != 0);
-        setIsSplitPoint(v[K::isSplitPoint].integer != 0);
+        setIsStop(v[K::isStop].integer() != 0);
+        setIsForcedStop(v[K::isForcedStop].integer() != 0);
+        setIsSplitPoint(v[K::isSplitPoint].integer() != 0);
     }
     setVerticalOscillation(givenReal(v[K::verticalOscillation]));
     setStanceTime(givenReal(v[K::stanceTime]));
-    if (v[K::balance].stored) setLeftRightBalance(double(100 - v[K::balance].integer));
+    if (v[K::balance].stored) setLeftRightBalance(double(100 - v[K::balance].integer()));
     else setLeftRightBalance(givenReal(v[K::balanceLeftBased]));
-    m_gearInfo = v[K::gearInfo].integer;
+    m_gearInfo = v[K::gearInfo].integer();
     return true;
 }
 
