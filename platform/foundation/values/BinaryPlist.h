@@ -199,6 +199,28 @@ public:
         return objectOfAnyKind(ref, out, error);
     }
     bool objectOfAnyKind(uint64_t ref, Object* out, Error* error) const;
+    // Object `ref` when it is a real of 8 bytes or an integer of 1, 2, 4 or 8 (the forms the writer
+    // gives every number), its bits read at once; None, with nothing reported, for anything else.
+    // The checks are object()'s for those forms.
+    enum class PlainNumber : uint8_t { None, Real8, Int };
+    Q_ALWAYS_INLINE PlainNumber plainNumber(uint64_t ref, uint64_t* bits) const
+    {
+        if (ref >= m_count) return PlainNumber::None;
+        const uint64_t offset = offsetAt(ref);
+        if (offset < uint64_t(kHeaderBytes) || offset >= m_tableOffset) return PlainNumber::None;
+        const uint8_t marker = m_bytes[offset];
+        const uint64_t avail = m_tableOffset - offset - 1;
+        if (marker == 0x23) {
+            if (avail < 8) return PlainNumber::None;
+            *bits = readPadded(m_bytes + offset + 1, 0);
+            return PlainNumber::Real8;
+        }
+        if ((marker & 0xFC) != 0x10) return PlainNumber::None;
+        const unsigned width = 1u << (marker & 3);
+        if (avail < width) return PlainNumber::None;
+        *bits = readPadded(m_bytes + offset + 1, 64 - 8 * width); // the narrow forms are unsigned
+        return PlainNumber::Int;
+    }
     // The header of object `ref` when it is a boolean, an integer of 1, 2, 4 or 8 bytes or a real
     // of 4 or 8, with the checks object() makes for them; false, with nothing reported, for
     // anything else (object() then tells what it is or what is wrong with it).

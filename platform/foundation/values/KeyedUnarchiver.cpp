@@ -369,16 +369,40 @@ bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRe
     return true;
 }
 
+namespace {
+
+// A real of 8 bytes or an integer (its bits as plainNumber read them) as read would convert it:
+// what the conversions below give for such a number, without making its header.
+Q_ALWAYS_INLINE void plainNumberField(FieldRead::Kind read, BinaryPlistReader::PlainNumber form, uint64_t bits,
+                                      FieldValue* out)
+{
+    const bool real = form == BinaryPlistReader::PlainNumber::Real8;
+    const double d = std::bit_cast<double>(bits);
+    switch (read) {
+    case FieldRead::Bool: out->setInteger((real ? d != 0.0 : bits != 0) ? 1 : 0); break;
+    case FieldRead::Int64:
+    case FieldRead::NumberObjectAsInteger: out->setInteger(real ? clampToInt64(d) : int64_t(bits)); break;
+    default: out->setReal(real ? d : double(int64_t(bits))); break;
+    }
+}
+
+} // namespace
+
 Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t ref, FieldValue* out)
 {
     PObject o;
-    uint64_t uid = 0, objectRef = 0;
+    uint64_t uid = 0, objectRef = 0, bits = 0;
+    BinaryPlistReader::PlainNumber form = BinaryPlistReader::PlainNumber::None;
     switch (read.kind) {
     case FieldRead::Stored: return true;
     case FieldRead::Bool:
     case FieldRead::Int64:
     case FieldRead::Double:
         // A number stored inline, as number() reads it.
+        if ((form = m_reader.plainNumber(ref, &bits)) != BinaryPlistReader::PlainNumber::None) {
+            plainNumberField(read.kind, form, bits, out);
+            return true;
+        }
         if (!m_reader.number(ref, &o)) return false;
         if (read.kind == FieldRead::Bool) out->setInteger(boolOfNumber(o) ? 1 : 0);
         else if (read.kind == FieldRead::Int64) out->setInteger(int64OfNumber(o));
@@ -388,10 +412,16 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     case FieldRead::NumberObjectAsInteger:
         // A reference to a stored number not decoded before, as numberObject() reads it in place.
         if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
-            !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr) || !m_reader.number(objectRef, &o))
+            !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr))
             return false;
         if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
         if (!m_numberAccepted) return false;
+        if ((form = m_reader.plainNumber(objectRef, &bits)) != BinaryPlistReader::PlainNumber::None) {
+            plainNumberField(read.kind, form, bits, out);
+            out->given = true;
+            return true;
+        }
+        if (!m_reader.number(objectRef, &o)) return false;
         out->given = true;
         if (read.kind == FieldRead::NumberObjectAsDouble) out->setReal(numberValue(o));
         else out->setInteger(integerOfNumberObject(o));
