@@ -199,9 +199,10 @@ public:
         return objectOfAnyKind(ref, out, error);
     }
     bool objectOfAnyKind(uint64_t ref, Object* out, Error* error) const;
-    // Object `ref` when it is a real of 8 bytes or an integer of 1, 2, 4 or 8 (the forms the writer
-    // gives every number), its bits read at once; None, with nothing reported, for anything else.
-    // The checks are object()'s for those forms.
+    // Object `ref` when it is a real of 8 bytes, an integer of 1, 2, 4 or 8 (the forms the writer
+    // gives every number) or a boolean (as the integer 0 or 1, which every reading of a number
+    // converts alike), its bits read at once; None, with nothing reported, for anything else. The
+    // checks are object()'s for those forms.
     enum class PlainNumber : uint8_t { None, Real8, Int };
     Q_ALWAYS_INLINE PlainNumber plainNumber(uint64_t ref, uint64_t* bits) const
     {
@@ -214,6 +215,10 @@ public:
             if (avail < 8) return PlainNumber::None;
             *bits = readPadded(m_bytes + offset + 1, 0);
             return PlainNumber::Real8;
+        }
+        if (marker == 0x08 || marker == 0x09) {
+            *bits = marker & 1u;
+            return PlainNumber::Int;
         }
         if ((marker & 0xFC) != 0x10) return PlainNumber::None;
         const unsigned width = 1u << (marker & 3);

@@ -330,26 +330,34 @@ Q_ALWAYS_INLINE const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::recentLayoutO
     return layout;
 }
 
-void KeyedUnarchiver::findInLayout(const KeyLayout& layout, const PObject& dict, std::span<const ArchiveReadKey> keys,
-                                   FoundKeys* found)
+Q_ALWAYS_INLINE void KeyedUnarchiver::findInLayout(const KeyLayout& layout, const PObject& dict,
+                                                   std::span<const ArchiveReadKey> keys, FoundKeys* found)
 {
-    auto known = std::find_if(layout.found.begin(), layout.found.end(),
-                              [&keys](const KeyLayout::FoundIndex& k) { return k.keys == keys.data(); });
-    if (known == layout.found.end()) {
-        // Each key's index, as keyInLayout finds it.
-        KeyLayout::FoundIndex made{keys.data(), std::vector<int32_t>(keys.size()), {}};
-        for (size_t i = 0; i < keys.size(); ++i) {
-            const int32_t wanted = keyId(keys[i]);
-            made.index[i] = size_t(wanted) < layout.indexOf.size() ? layout.indexOf[size_t(wanted)] : -1;
-            if (made.index[i] >= 0) made.stored.push_back(uint32_t(i));
+    const KeyLayout::FoundIndex* known = nullptr;
+    for (const KeyLayout::FoundIndex& k : layout.found)
+        if (k.keys == keys.data()) {
+            known = &k;
+            break;
         }
-        known = layout.found.insert(layout.found.end(), std::move(made));
-    }
+    if (!known) known = &foundIndex(layout, keys);
     found->m_pairs = dict.data;
     found->m_pairCount = dict.count;
     found->m_index = known->index.data();
     found->m_stored = known->stored.data();
     found->m_storedCount = uint32_t(known->stored.size());
+}
+
+const KeyedUnarchiver::KeyLayout::FoundIndex& KeyedUnarchiver::foundIndex(const KeyLayout& layout,
+                                                                          std::span<const ArchiveReadKey> keys)
+{
+    // Each key's index, as keyInLayout finds it.
+    KeyLayout::FoundIndex made{keys.data(), std::vector<int32_t>(keys.size()), {}};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int32_t wanted = keyId(keys[i]);
+        made.index[i] = size_t(wanted) < layout.indexOf.size() ? layout.indexOf[size_t(wanted)] : -1;
+        if (made.index[i] >= 0) made.stored.push_back(uint32_t(i));
+    }
+    return layout.found.emplace_back(std::move(made));
 }
 
 bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRead> reads, FieldValue* out)
@@ -469,7 +477,15 @@ bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)
     if (m_dateAccepted < 0) m_dateAccepted = accepts(m_dateClass, ArchiveClassList(kDateClass, 1)) ? 1 : 0;
     if (m_dateTimeKeyId < 0) m_dateTimeKeyId = keyId(dateTimeKey());
     // The time a stored number, as numberAt reads it.
-    if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef) || !m_reader.number(timeRef, &o)) return false;
+    if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef)) return false;
+    uint64_t bits = 0;
+    if (const auto form = m_reader.plainNumber(timeRef, &bits); form != BinaryPlistReader::PlainNumber::None) {
+        FieldValue value;
+        plainNumberField(FieldRead::Double, form, bits, &value);
+        *time = value.real();
+        return true;
+    }
+    if (!m_reader.number(timeRef, &o)) return false;
     *time = numberValue(o);
     return true;
 }

@@ -276,6 +276,8 @@ private:
     // Where keys are in a dictionary of layout (see findKeys), into found.
     void findInLayout(const KeyLayout& layout, const BinaryPlistReader::Object& dict,
                       std::span<const ArchiveReadKey> keys, FoundKeys* found);
+    // The indexes of keys in layout, made the first time they are looked for.
+    const KeyLayout::FoundIndex& foundIndex(const KeyLayout& layout, std::span<const ArchiveReadKey> keys);
     // One field for readFields, from its value's reference; false when it is not in the form read.
     bool readField(const FieldRead& read, uint64_t ref, FieldValue* out);
     bool readDateObject(uint64_t ref, double* time);
