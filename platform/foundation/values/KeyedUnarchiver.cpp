@@ -367,10 +367,13 @@ bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRe
     dict.kind = Kind::Dictionary;
     dict.count = found.m_pairCount;
     dict.data = found.m_pairs;
-    for (uint32_t k = 0; k < found.m_storedCount; ++k) {
-        const uint32_t i = found.m_stored[k];
+    const uint32_t* const stored = found.m_stored;
+    const int32_t* const index = found.m_index;
+    const uint32_t storedCount = found.m_storedCount;
+    for (uint32_t k = 0; k < storedCount; ++k) {
+        const uint32_t i = stored[k];
         uint64_t ref = 0;
-        if (!m_reader.valueRef(dict, uint64_t(found.m_index[i]), &ref, nullptr) || !readField(reads[i], ref, &out[i]))
+        if (!m_reader.valueRef(dict, uint64_t(index[i]), &ref, nullptr) || !readField(reads[i], ref, &out[i]))
             return false;
         out[i].stored = true;
     }
@@ -398,7 +401,6 @@ Q_ALWAYS_INLINE void plainNumberField(FieldRead::Kind read, BinaryPlistReader::P
 
 Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t ref, FieldValue* out)
 {
-    PObject o;
     uint64_t uid = 0, objectRef = 0, bits = 0;
     BinaryPlistReader::PlainNumber form = BinaryPlistReader::PlainNumber::None;
     switch (read.kind) {
@@ -407,14 +409,9 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     case FieldRead::Int64:
     case FieldRead::Double:
         // A number stored inline, as number() reads it.
-        if ((form = m_reader.plainNumber(ref, &bits)) != BinaryPlistReader::PlainNumber::None) {
-            plainNumberField(read.kind, form, bits, out);
-            return true;
-        }
-        if (!m_reader.number(ref, &o)) return false;
-        if (read.kind == FieldRead::Bool) out->setInteger(boolOfNumber(o) ? 1 : 0);
-        else if (read.kind == FieldRead::Int64) out->setInteger(int64OfNumber(o));
-        else out->setReal(numberValue(o));
+        if ((form = m_reader.plainNumber(ref, &bits)) == BinaryPlistReader::PlainNumber::None)
+            return otherNumberField(read.kind, ref, out);
+        plainNumberField(read.kind, form, bits, out);
         return true;
     case FieldRead::NumberObjectAsDouble:
     case FieldRead::NumberObjectAsInteger:
@@ -424,15 +421,10 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
             return false;
         if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
         if (!m_numberAccepted) return false;
-        if ((form = m_reader.plainNumber(objectRef, &bits)) != BinaryPlistReader::PlainNumber::None) {
-            plainNumberField(read.kind, form, bits, out);
-            out->given = true;
-            return true;
-        }
-        if (!m_reader.number(objectRef, &o)) return false;
         out->given = true;
-        if (read.kind == FieldRead::NumberObjectAsDouble) out->setReal(numberValue(o));
-        else out->setInteger(integerOfNumberObject(o));
+        if ((form = m_reader.plainNumber(objectRef, &bits)) == BinaryPlistReader::PlainNumber::None)
+            return otherNumberField(read.kind, objectRef, out);
+        plainNumberField(read.kind, form, bits, out);
         return true;
     case FieldRead::DateObject: {
         double time = 0;
@@ -443,6 +435,7 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     }
     case FieldRead::UnsharedObject: {
         // A reference to an object of the class not decoded before, as decodeUnsharedObject opens it.
+        PObject o;
         if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
             !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr) || !m_reader.object(objectRef, &o, nullptr) ||
             o.kind != Kind::Dictionary || int(m_frames.size()) > m_limits.maxDepth)
@@ -459,6 +452,19 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     }
     }
     return false;
+}
+
+bool KeyedUnarchiver::otherNumberField(FieldRead::Kind read, uint64_t ref, FieldValue* out) const
+{
+    PObject o;
+    if (!m_reader.number(ref, &o)) return false;
+    switch (read) {
+    case FieldRead::Bool: out->setInteger(boolOfNumber(o) ? 1 : 0); break;
+    case FieldRead::Int64: out->setInteger(int64OfNumber(o)); break;
+    case FieldRead::NumberObjectAsInteger: out->setInteger(integerOfNumberObject(o)); break;
+    default: out->setReal(numberValue(o)); break;
+    }
+    return true;
 }
 
 bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)

@@ -281,6 +281,8 @@ private:
     // One field for readFields, from its value's reference; false when it is not in the form read.
     bool readField(const FieldRead& read, uint64_t ref, FieldValue* out);
     bool readDateObject(uint64_t ref, double* time);
+    // A number field in a form BinaryPlistReader::plainNumber does not read (a real of 4 bytes).
+    bool otherNumberField(FieldRead::Kind read, uint64_t ref, FieldValue* out) const;
 
     QByteArray m_data;
     Error m_readError; // filled by a failed read of the property list, then passed to failWithError
