@@ -73,13 +73,16 @@ struct FieldRead {
 struct FieldValue {
     // Double, NumberObjectAsDouble, DateObject (its time).
     double real() const { return std::bit_cast<double>(bits); }
-    // Bool (0 or 1), Int64, NumberObjectAsInteger; UnsharedObject: where the object is (for findKeysIn).
+    // Bool (0 or 1), Int64, NumberObjectAsInteger.
     int64_t integer() const { return int64_t(bits); }
     void setReal(double d) { bits = std::bit_cast<uint64_t>(d); }
     void setInteger(int64_t i) { bits = uint64_t(i); }
 
-    // The one number the read gives, in 8 bytes (0 is both 0.0 and 0): a point makes two dozen of these.
+    // The one number the read gives, in 8 bytes (0 is both 0.0 and 0): a point makes two dozen of
+    // these. UnsharedObject: where the object's stored pairs start, and pairCount how many there are
+    // (for findKeysIn).
     uint64_t bits = 0;
+    uint32_t pairCount = 0;
     bool stored = false; // the key is stored (what containsValueForKey tells)
     bool given = false;  // the optional reads (number and date objects, objects): the read gives a value
 };

@@ -310,10 +310,11 @@ FoundKeys KeyedUnarchiver::findKeysIn(const FieldValue& object, std::span<const 
 {
     FoundKeys found;
     found.m_keys = keys.data();
+    if (!m_valid || hasFailed() || !object.given || !object.bits) return found;
     PObject dict;
-    if (!m_valid || hasFailed() || !object.given || !m_reader.object(uint64_t(object.integer()), &dict, nullptr) ||
-        dict.kind != Kind::Dictionary)
-        return found;
+    dict.kind = Kind::Dictionary;
+    dict.count = object.pairCount;
+    dict.data = reinterpret_cast<const uint8_t*>(uintptr_t(object.bits));
     if (const KeyLayout* layout = recentLayoutOf(dict, &m_recentInnerLayout)) findInLayout(*layout, dict, keys, &found);
     return found;
 }
@@ -438,7 +439,7 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
         PObject o;
         if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
             !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr) || !m_reader.object(objectRef, &o, nullptr) ||
-            o.kind != Kind::Dictionary || int(m_frames.size()) > m_limits.maxDepth)
+            o.kind != Kind::Dictionary || o.count > UINT32_MAX || int(m_frames.size()) > m_limits.maxDepth)
             return false;
         if (read.className != m_unsharedName) {
             m_unsharedClass = ArchiveClassRegistry::find(read.className);
@@ -447,7 +448,8 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
         const ArchiveClass* cls = knownClassOf(o);
         if (!cls || cls != m_unsharedClass) return false;
         out->given = true;
-        out->setInteger(int64_t(objectRef));
+        out->bits = uint64_t(reinterpret_cast<uintptr_t>(o.data));
+        out->pairCount = uint32_t(o.count);
         return true;
     }
     }
