@@ -197,8 +197,7 @@ int64_t BinaryPlistReader::wideIntValue(const Object& o, bool* beyond64, double*
     if (beyond64) *beyond64 = false;
     // 128-bit form: written for unsigned values beyond the signed 64-bit range.
     const uint64_t hi = readBE64(o.data), lo = readBE64(o.data + 8);
-    if ((hi == 0 && lo <= uint64_t(INT64_MAX)) || (hi == ~uint64_t(0) && lo > uint64_t(INT64_MAX)))
-        return int64_t(lo);
+    if ((hi == 0 && lo <= uint64_t(INT64_MAX)) || (hi == ~uint64_t(0) && lo > uint64_t(INT64_MAX))) return int64_t(lo);
     if (beyond64) *beyond64 = true;
     if (asDouble) *asDouble = double(int64_t(hi)) * 18446744073709551616.0 + double(lo);
     return hi == 0 ? INT64_MAX : (int64_t(hi) < 0 ? INT64_MIN : INT64_MAX);

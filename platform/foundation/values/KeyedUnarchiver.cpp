@@ -320,7 +320,7 @@ FoundKeys KeyedUnarchiver::findKeysIn(const FieldValue& object, std::span<const 
 }
 
 Q_ALWAYS_INLINE const KeyedUnarchiver::KeyLayout* KeyedUnarchiver::recentLayoutOf(const PObject& dict,
-                                                                                const KeyLayout** recent)
+                                                                                  const KeyLayout** recent)
 {
     const KeyLayout* last = *recent;
     if (last && last->keyRefs.size() == size_t(dict.count) * size_t(m_reader.refSize()) &&
@@ -1276,7 +1276,6 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::numberAt(uint64_t ref, PObject* out)
     }
     return out->kind == Kind::Int || out->kind == Kind::Real || out->kind == Kind::Bool;
 }
-
 
 Q_ALWAYS_INLINE KeyedUnarchiver::NumberObject KeyedUnarchiver::numberObject(const DecodeKey& key, PObject* out,
                                                                             uint64_t* ref)

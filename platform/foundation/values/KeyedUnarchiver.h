@@ -310,8 +310,8 @@ private:
     std::vector<std::unique_ptr<KeyLayout>> m_layouts; // live as long as the coder: frames point at them
     static constexpr int kLayoutBits = 6;
     std::array<const KeyLayout*, size_t(1) << kLayoutBits> m_layoutTable{}; // by the stored keys' hash
-    const KeyLayout* m_recentFrameLayout = nullptr; // the last found by findKeys
-    const KeyLayout* m_recentInnerLayout = nullptr; // the last found by findKeysIn
+    const KeyLayout* m_recentFrameLayout = nullptr;                         // the last found by findKeys
+    const KeyLayout* m_recentInnerLayout = nullptr;                         // the last found by findKeysIn
     // Longer lists of accepted class names are checked each time.
     static constexpr size_t kKeptAcceptedNames = 4;
     struct Acceptance {

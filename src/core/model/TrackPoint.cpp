@@ -602,12 +602,14 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
 {
     // Each key as the reads of initWithCoder below read it (the older keys all as plain integers).
     using Read = platform::FieldRead;
+    // clang-format off
     static constexpr Read reads[] = {
         {Read::UnsharedObject, "GeoCoordinate"}, {Read::DateObject}, {Read::Double}, {Read::NumberObjectAsDouble},
         {Read::NumberObjectAsDouble}, {Read::NumberObjectAsDouble}, {Read::NumberObjectAsInteger},
         {Read::NumberObjectAsInteger}, {Read::NumberObjectAsInteger}, {Read::Int64}, {Read::Bool}, {Read::Bool},
         {Read::Bool}, {Read::Stored}, {Read::NumberObjectAsDouble}, {Read::NumberObjectAsDouble},
         {Read::NumberObjectAsDouble}, {Read::Int64}, {Read::Int64}, {Read::Int64}, {Read::Int64}, {Read::Int64}};
+    // clang-format on
     static_assert(std::size(reads) == K::count);
     platform::FieldValue v[K::count];
     GeoCoordinate own;
@@ -616,7 +618,8 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
         (v[K::coordinate].stored && !own.readFields(coder, v[K::coordinate])))
         return false;
     if (v[K::coordinate].stored) setCoordinate(own);
-    setTimeStamp(v[K::timeStamp].given ? std::optional<platform::Date>(platform::Date(v[K::timeStamp].real())) : std::nullopt);
+    setTimeStamp(v[K::timeStamp].given ? std::optional<platform::Date>(platform::Date(v[K::timeStamp].real()))
+                                       : std::nullopt);
     m_timeStampOffset = v[K::timeStampOffset].real();
     setDistance(givenReal(v[K::distance]));
     setSpeed(givenReal(v[K::speed]));
@@ -639,8 +642,10 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
     }
     setVerticalOscillation(givenReal(v[K::verticalOscillation]));
     setStanceTime(givenReal(v[K::stanceTime]));
-    if (v[K::balance].stored) setLeftRightBalance(double(100 - v[K::balance].integer()));
-    else setLeftRightBalance(givenReal(v[K::balanceLeftBased]));
+    if (v[K::balance].stored)
+        setLeftRightBalance(double(100 - v[K::balance].integer()));
+    else
+        setLeftRightBalance(givenReal(v[K::balanceLeftBased]));
     m_gearInfo = v[K::gearInfo].integer();
     return true;
 }
