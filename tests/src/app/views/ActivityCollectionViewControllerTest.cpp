@@ -203,7 +203,8 @@ TEST(ActivityCollectionView, AChangeOfAnActivityRedrawsItsTileAlone)
         {"track",
          [](Activity& a) { a.setTrack(TrackPointVector(a.trackPoints().begin(), a.trackPoints().begin() + 2)); }},
         {"rating", [](Activity& a) { a.setRating(4.0); }},
-        {"selection order", [](Activity& a) { a.setSelectionOrderIndex(a.selectionOrderIndex() + 1); }},
+        // An activity not selected holds the largest index: it becomes the first selected.
+        {"selection order", [](Activity& a) { a.setSelectionOrderIndex(a.selectionOrderIndex() == 0 ? 1 : 0); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
