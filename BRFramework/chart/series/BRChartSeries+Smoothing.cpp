@@ -36,16 +36,9 @@ void BRChartSeries::subApplyRollingInterpolationUsingWidth(double width, bool us
     }
     // The statistics were reset by prepareForApplyingRollingInterpolation(): note every point again,
     // and the most values a point holds (smoothing changes values, not how many).
-    int64_t most = 0;
-    for (auto& point : m_points) {
+    noteStatisticsOfEveryPoint([smoothing](size_t, BRChartPoint& point) {
         if (smoothing) point.copyTemporaryValues();
-        takeNoteOfPointTotals(point);
-        m_totalUnits += point.units();
-        most = std::max(most, point.valueCount());
-    }
-    noteAverage();
-    m_maximumValueCount = m_subSeries.empty() ? most : 0;
-    pointsDidChange();
+    });
 }
 
 namespace {

@@ -103,17 +103,7 @@ void BRChartSeries::addPoints(std::vector<BRChartPoint> points)
             if (m_subSeries.empty()) m_maximumValueCount = 0;
             return;
         }
-        int64_t most = 0;
-        for (size_t i = 0; i < m_points.size(); ++i) {
-            BRChartPoint& point = m_points[i];
-            point.setPointIndex(int64_t(i));
-            takeNoteOfPointTotals(point);
-            m_totalUnits += point.units();
-            most = std::max(most, point.valueCount());
-        }
-        noteAverage();
-        m_maximumValueCount = m_subSeries.empty() ? most : 0;
-        pointsDidChange();
+        noteStatisticsOfEveryPoint([](size_t i, BRChartPoint& point) { point.setPointIndex(int64_t(i)); });
         return;
     }
     m_points.reserve(m_points.size() + points.size());

@@ -11,6 +11,7 @@
 #include "platform/foundation/values/ValueTransformer.h"
 #include "platform/graphics/Color.h"
 
+#include <algorithm>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -398,6 +399,24 @@ private:
     // totals added (here and in the super-series), then the averages worked out from the sums.
     void takeNoteOfPointTotals(const BRChartPoint& point);
     void noteAverage();
+    // Notes the statistics of every own point anew (totals, units, the most values a point holds,
+    // then the average) in one walk, after firstStep(index, point) has had each point while it is
+    // at hand; then tells of the change. The statistics start from reset.
+    template <class FirstStep>
+    void noteStatisticsOfEveryPoint(FirstStep&& firstStep)
+    {
+        int64_t most = 0;
+        for (size_t i = 0; i < m_points.size(); ++i) {
+            BRChartPoint& point = m_points[i];
+            firstStep(i, point);
+            takeNoteOfPointTotals(point);
+            m_totalUnits += point.units();
+            most = std::max(most, point.valueCount());
+        }
+        noteAverage();
+        m_maximumValueCount = m_subSeries.empty() ? most : 0;
+        pointsDidChange();
+    }
     // pointsDidChange() for a change of visibility only, made by the series itself.
     void visibilityDidChange();
     void resetOwnStatistics();
