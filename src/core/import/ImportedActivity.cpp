@@ -16,16 +16,13 @@ void ImportedActivity::clearPending()
     info = {};
 }
 
-Activity& ImportedActivity::buildingTrack()
+void ImportedActivity::startTrack()
 {
-    if (!m_track) {
-        m_track = Activity::activity();
-        TrackPointVector points;
-        points.reserve(m_expectedPointCount);
-        m_track->setTrack(std::move(points));
-        m_notedPoints = 0;
-    }
-    return *m_track;
+    m_track = Activity::activity();
+    TrackPointVector points;
+    points.reserve(m_expectedPointCount);
+    m_track->setTrack(std::move(points));
+    m_notedPoints = 0;
 }
 
 Activity* ImportedActivity::track()
@@ -34,35 +31,13 @@ Activity* ImportedActivity::track()
     return m_track.get();
 }
 
-template <class Add> bool ImportedActivity::appendPoint(Add&& add)
+void ImportedActivity::noteFinalPoints(size_t final)
 {
-    Activity& activity = buildingTrack();
-    const TrackPointVector& points = *activity.mutableTrack();
-    bool appended;
-    if (m_hashStream.isRunning() && points.size() == points.capacity()) {
-        const auto held = m_hashStream.keepHelperOffPoints(); // the vector grows: the points move
-        appended = add(activity);
-    } else {
-        appended = add(activity);
-    }
-    noteTime(points.back()); // the point appended, or the last one that took it
-    // The bookkeeping of the points is done for a run of them at a time, while they are still in
-    // the processor's cache.
-    if (points.size() >= m_notedPoints + kNotedRun) activity.takeNoteOfTrackPoints(m_notedPoints);
-    if (!appended || !m_digestsWhileBuilding) return appended;
-    // The last point may still take a point of the same time; those before it are final.
-    const size_t final = points.size() - 1;
     if (!m_hashStream.isRunning()) {
-        if (final < kStreamedHashPoints) return true;
+        if (final < kStreamedHashPoints) return;
         m_hashStream.start(m_track);
     }
     m_hashStream.pointsAreFinal(final);
-    return true;
-}
-
-bool ImportedActivity::addPoint(const TrackPointValues& point)
-{
-    return appendPoint([&](Activity& activity) { return activity.addTrackPointWithTimestamp(point, &m_notedPoints); });
 }
 
 bool ImportedActivity::addPointWithGPSTime(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,

@@ -93,7 +93,12 @@ public:
     // --- Points ---
     // Appends a point (a point with the last point's time stamp updates that point instead).
     // Latitude and longitude 0 mean no position. True when a point was appended.
-    bool addPoint(const TrackPointValues& point);
+    // Inline, with the append, so that a reader's values go straight into the stored point.
+    bool addPoint(const TrackPointValues& point)
+    {
+        return appendPoint(
+            [&](Activity& activity) { return activity.addTrackPointWithTimestamp(point, &m_notedPoints); });
+    }
     // Room for this many points is made when the first point comes (a reader's estimate from its
     // source's size): a track grown a point at a time is copied over and over into fresh memory,
     // and first writes to fresh memory cost a page fault each 4 KiB. Room beyond the points is
@@ -139,11 +144,37 @@ public:
 
 private:
     // The activity the points are built in, with room made for the expected points.
-    Activity& buildingTrack();
+    Activity& buildingTrack()
+    {
+        if (!m_track) startTrack();
+        return *m_track;
+    }
+    void startTrack();
     // Appends through add(activity) (true when a point was appended), keeping the stream's helper
     // off the points when the append may move them, and tells the stream the points before the
     // last are final.
-    template <class Add> bool appendPoint(Add&& add);
+    template <class Add>
+    bool appendPoint(Add&& add)
+    {
+        Activity& activity = buildingTrack();
+        const TrackPointVector& points = *activity.mutableTrack();
+        bool appended;
+        if (m_hashStream.isRunning() && points.size() == points.capacity()) {
+            const auto held = m_hashStream.keepHelperOffPoints(); // the vector grows: the points move
+            appended = add(activity);
+        } else {
+            appended = add(activity);
+        }
+        noteTime(points.back()); // the point appended, or the last one that took it
+        // The bookkeeping of the points is done for a run of them at a time, while they are still
+        // in the processor's cache.
+        if (points.size() >= m_notedPoints + kNotedRun) activity.takeNoteOfTrackPoints(m_notedPoints);
+        if (!appended || !m_digestsWhileBuilding) return appended;
+        noteFinalPoints(points.size() - 1);
+        return true;
+    }
+    // The points before the last are final (the last may still take a point of the same time).
+    void noteFinalPoints(size_t final);
 
     // Takes the point's time into m_latestTime.
     void noteTime(const TrackPoint& point)

@@ -161,21 +161,17 @@ void Activity::takeNoteOfTrackPoints(size_t& noted, size_t end)
     setNumberOfTrackPoints(int64_t(end));
 }
 
-bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values, size_t* noted)
+bool Activity::joinLastTrackPoint(bool isSplit, bool forcedStop, size_t* noted)
 {
-    if (!m_track) m_track.emplace();
-    trackPointsWillChange();
     TrackPointVector& points = m_track->points();
     // Without a builder's count every point before is noted, and the new one is noted at once.
-    size_t notedHere = points.size();
+    size_t notedHere = points.size() - 1;
     size_t& notedPoints = noted ? *noted : notedHere;
-    // The point is made where it stays (an import appends one for every record it reads, and a
-    // point made aside and moved in costs a copy of it) and taken out again when it does not stay.
-    TrackPoint& point = points.emplace_back(values);
+    TrackPoint& point = points.back();
     switch (m_track->joinOfLastPoint()) {
     case ActivityTrack::Join::Append:
-        point.setIsSplitPoint(values.isSplit);
-        point.setIsForcedStop(values.forcedStop);
+        point.setIsSplitPoint(isSplit);
+        point.setIsForcedStop(forcedStop);
         if (points.size() == 1 && point.hasTimeStamp()) setDate(point.timeStamp());
         if (!noted) takeNoteOfTrackPoints(notedPoints);
         return true;
@@ -194,7 +190,7 @@ bool Activity::addTrackPointWithTimestamp(const TrackPointValues& values, size_t
         break;
     }
     points.pop_back();
-    m_track->addMarksToLastPoint(values.isSplit, values.forcedStop);
+    m_track->addMarksToLastPoint(isSplit, forcedStop);
     return false;
 }
 

@@ -174,7 +174,17 @@ public:
     // the points it appends waits for takeNoteOfTrackPoints: one pass over them and one change of
     // the count instead of one for every point, with the result adding them one at a time gives.
     // It takes note before anyone else looks at the activity. (The date is set at once.)
-    bool addTrackPointWithTimestamp(const TrackPointValues& point, size_t* noted = nullptr);
+    // Inline up to the point's making, so that the point is made from values a reader's inline
+    // code states without their being copied aside first.
+    bool addTrackPointWithTimestamp(const TrackPointValues& point, size_t* noted = nullptr)
+    {
+        if (!m_track) m_track.emplace();
+        trackPointsWillChange();
+        // The point is made where it stays (an import appends one for every record it reads, and a
+        // point made aside and moved in costs a copy of it) and taken out again when it does not stay.
+        m_track->points().emplace_back(point);
+        return joinLastTrackPoint(point.isSplit, point.forcedStop, noted);
+    }
     // The same with the time from a GPS time-stamp text (the point's own time stamp and offset are
     // not used); the offset is the reference date's distance from it.
     bool addTrackPointWithGPSData(const QString& gpsTimeStamp, std::optional<platform::Date> offsetRelativeTo,
@@ -542,6 +552,9 @@ private:
     // Every change of the loaded points goes through here first: a compressed form made of them
     // (compressTrackAhead) is dropped. Quietly: it is no observed value, and an import's worker
     // changes points of activities no one else sees yet.
+    // addTrackPointWithTimestamp's join of the point it appended to the points before it (the
+    // point stays, is folded into the last one or dropped); the marks are the new point's.
+    bool joinLastTrackPoint(bool isSplit, bool forcedStop, size_t* noted);
     void trackPointsWillChange()
     {
         if (m_compressedTrackCache.isNull()) return;

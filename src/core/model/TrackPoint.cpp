@@ -91,32 +91,6 @@ TrackPoint TrackPoint::withCurrentDate()
     return p;
 }
 
-namespace {
-
-// An integer channel in its 32 bits, larger values clamped; 0 when absent.
-int32_t clampedChannel(const std::optional<int64_t>& v)
-{
-    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
-    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-    return v ? int32_t(std::clamp(*v, lo, hi)) : 0;
-}
-
-} // namespace
-
-// Every field written once, from its initialiser: nothing is zeroed first and nothing is copied
-// afterwards.
-TrackPoint::TrackPoint(const TrackPointValues& v)
-    : m_timeStamp(v.timeStamp ? v.timeStamp->timeIntervalSinceReferenceDate : 0.0), m_timeStampOffset(v.offset),
-      m_latitude(v.latitude), m_longitude(v.longitude), m_altitudeRaw(v.altitude), m_altitude(v.altitude),
-      m_distance(v.distance.value_or(0.0)), m_speed(v.speed.value_or(0.0)),
-      m_temperature(v.temperature.value_or(0.0)), m_heartrate(clampedChannel(v.heartrate)),
-      m_cadence(clampedChannel(v.cadence)), m_power(clampedChannel(v.power)),
-      m_present(uint16_t((v.timeStamp ? int(kTimeStamp) : 0) | (v.distance ? int(kDistance) : 0) | (v.speed ? int(kSpeed) : 0) |
-                         (v.temperature ? int(kTemperature) : 0) | (v.heartrate ? int(kHeartrate) : 0) |
-                         (v.cadence ? int(kCadence) : 0) | (v.power ? int(kPower) : 0)))
-{
-}
-
 TrackPoint TrackPoint::initWithTimeStamp(std::optional<platform::Date> timeStamp, double offset, double latitude,
                                          double longitude, double altitudeRaw, double altitude,
                                          std::optional<double> distance, std::optional<double> speed,
@@ -132,7 +106,7 @@ TrackPoint TrackPoint::initWithTimeStamp(std::optional<platform::Date> timeStamp
         if (v) present |= bit;
     };
     const auto whole = [&present](uint16_t bit, int32_t& field, const std::optional<int64_t>& v) {
-        field = clampedChannel(v);
+        field = storedChannel(v);
         if (v) present |= bit;
     };
     p.m_timeStamp = timeStamp ? timeStamp->timeIntervalSinceReferenceDate : 0.0;
@@ -231,7 +205,7 @@ void TrackPoint::setCoordinate(const GeoCoordinate& c)
 
 void TrackPoint::putInt(uint16_t bit, int32_t& field, const std::optional<int64_t>& v)
 {
-    field = clampedChannel(v);
+    field = storedChannel(v);
     mark(bit, v.has_value());
 }
 

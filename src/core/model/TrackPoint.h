@@ -9,7 +9,9 @@
 #include <QAnyStringView>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -113,8 +115,21 @@ public:
     TrackPoint() = default;
     // A reader's new point: its one altitude as both the raw and the corrected altitude, no flags
     // (the track decides the marks once it knows how the point joins it). Made where it stays: an
-    // import builds one in its track for every record it reads.
-    explicit TrackPoint(const TrackPointValues& values);
+    // import builds one in its track for every record it reads. Inline, so that a reader whose
+    // values and append are inline too writes each value straight into the stored point, without
+    // a copy of the values on the way.
+    [[gnu::always_inline]] explicit TrackPoint(const TrackPointValues& v)
+        : m_timeStamp(v.timeStamp ? v.timeStamp->timeIntervalSinceReferenceDate : 0.0), m_timeStampOffset(v.offset),
+          m_latitude(v.latitude), m_longitude(v.longitude), m_altitudeRaw(v.altitude), m_altitude(v.altitude),
+          m_distance(v.distance.value_or(0.0)), m_speed(v.speed.value_or(0.0)),
+          m_temperature(v.temperature.value_or(0.0)), m_heartrate(storedChannel(v.heartrate)),
+          m_cadence(storedChannel(v.cadence)), m_power(storedChannel(v.power)),
+          m_present(uint16_t((v.timeStamp ? int(kTimeStamp) : 0) | (v.distance ? int(kDistance) : 0) |
+                             (v.speed ? int(kSpeed) : 0) | (v.temperature ? int(kTemperature) : 0) |
+                             (v.heartrate ? int(kHeartrate) : 0) | (v.cadence ? int(kCadence) : 0) |
+                             (v.power ? int(kPower) : 0)))
+    {
+    }
 
     // An empty point stamped with the current date and time.
     static TrackPoint withCurrentDate();
@@ -318,6 +333,13 @@ private:
     };
     enum Flag : uint8_t { kSplitPoint = 1, kForcedStop = 2, kStop = 4, kIgnored = 8 };
 
+    // An integer channel in its 32 bits, larger values clamped; 0 when absent.
+    static int32_t storedChannel(const std::optional<int64_t>& v)
+    {
+        constexpr int64_t lo = std::numeric_limits<int32_t>::min();
+        constexpr int64_t hi = std::numeric_limits<int32_t>::max();
+        return v ? int32_t(std::clamp(*v, lo, hi)) : 0;
+    }
     bool has(uint16_t bit) const { return m_present & bit; }
     void mark(uint16_t bit, bool on) { m_present = on ? uint16_t(m_present | bit) : uint16_t(m_present & ~bit); }
     void setFlag(uint8_t bit, bool on) { m_flags = on ? uint8_t(m_flags | bit) : uint8_t(m_flags & ~bit); }
