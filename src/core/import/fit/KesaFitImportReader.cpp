@@ -368,7 +368,13 @@ void KesaFitImportReader::garminFitDecoderFoundLengthWithTimestamp(GarminFitDeco
     m_activity.laps.push_back(Value(std::move(dictionary)));
 }
 
-void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFitDecoder&, const GarminFitCoordinate& p)
+// Flattened (everything it calls whose code is seen here is inlined): the values below, their
+// append and the making of the stored point become one piece of code, and each value goes from
+// the record into its point's field. Made in a call of their own, the values are stored aside and
+// read back in wider words than they were stored in, which the processor cannot forward from the
+// stores: a stall of some 15 cycles at every record.
+[[gnu::flatten]] void KesaFitImportReader::garminFitDecoderFoundCoordinateWithTimestamp(GarminFitDecoder&,
+                                                                                        const GarminFitCoordinate& p)
 {
     // A pool swim's records hold no track: the lengths describe it.
     if (m_lapsHaveSwimLengths) return;
