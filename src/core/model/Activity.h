@@ -182,7 +182,15 @@ public:
         trackPointsWillChange();
         // The point is made where it stays (an import appends one for every record it reads, and a
         // point made aside and moved in costs a copy of it) and taken out again when it does not stay.
-        m_track->points().emplace_back(point);
+        TrackPointVector& points = m_track->points();
+        TrackPoint& added = points.emplace_back(point);
+        // A builder's point after one of another time (nearly every record of an import) stays
+        // as it is, with its marks.
+        if (noted && points.size() > 1 && m_track->joinOfLastPoint() == ActivityTrack::Join::Append) {
+            added.setIsSplitPoint(point.isSplit);
+            added.setIsForcedStop(point.forcedStop);
+            return true;
+        }
         return joinLastTrackPoint(point.isSplit, point.forcedStop, noted);
     }
     // The same with the time from a GPS time-stamp text (the point's own time stamp and offset are
