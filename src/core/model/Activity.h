@@ -557,12 +557,12 @@ private:
     void setCompressedTrackCache(const QByteArray& data);
     // The compressed cache becomes the loaded track's stored form.
     void compressTrack();
-    // Every change of the loaded points goes through here first: a compressed form made of them
-    // (compressTrackAhead) is dropped. Quietly: it is no observed value, and an import's worker
-    // changes points of activities no one else sees yet.
     // addTrackPointWithTimestamp's join of the point it appended to the points before it (the
     // point stays, is folded into the last one or dropped); the marks are the new point's.
     bool joinLastTrackPoint(bool isSplit, bool forcedStop, size_t* noted);
+    // Every change of the loaded points goes through here first: a compressed form made of them
+    // (compressTrackAhead) is dropped. Quietly: it is no observed value, and an import's worker
+    // changes points of activities no one else sees yet.
     void trackPointsWillChange()
     {
         if (m_compressedTrackCache.isNull()) return;
