@@ -4,6 +4,7 @@
 #include "bench/BenchTracks.h"
 #include "src/core/charts/KesaDataCruncher.h"
 #include "src/core/model/Activity.h"
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/settings/SettingsArchiveClasses.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +58,28 @@ void BM_FourSequencesAgain(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 4 * kTrackPoints);
 }
 BENCHMARK(BM_FourSequencesAgain)->Arg(KesaChartBasisDistance)->Arg(KesaChartBasisTime)->Unit(benchmark::kMillisecond);
+
+// The six sequences a chart of the default items makes on a click on the activity, over the
+// distance: each from a cruncher of its own reading the step lengths kept for the track, which are
+// measured again in each iteration (the click loads the track anew). Arg 1 keeps the lengths: the
+// walks alone.
+void BM_ChartSequencesOfAClick(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    const bool keepLengths = state.range(0) != 0;
+    for (auto _ : state) {
+        if (!keepLengths) ActivityStepLengths::forget(*activity);
+        for (KLChartType type : {KLSpeedChartType, KLPaceChartType, KLElevationChartType, KLHeartRateChartType,
+                                 KLCadenceChartType, KLPowerChartType}) {
+            auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+            cruncher->shareTrackStepLengths();
+            auto series = cruncher->generateSequenceForBasis(KesaChartBasisDistance, type, KesaChartValueTypeAverage);
+            benchmark::DoNotOptimize(series.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 6 * kTrackPoints);
+}
+BENCHMARK(BM_ChartSequencesOfAClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Sequence(benchmark::State& state)
 {
