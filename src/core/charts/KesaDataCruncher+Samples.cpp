@@ -194,12 +194,6 @@ void KesaDataCruncher::prepareStepDistances(int64_t first, int64_t last)
     m_stepDistancesTo = last;
 }
 
-double KesaDataCruncher::distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b)
-{
-    if (pass.usePrecalculatedDistance) return a.distanceValue() - b.distanceValue();
-    return geodesicDistance(a, b);
-}
-
 double KesaDataCruncher::nearestAltitudeInTrackFromIndex(Pass& pass, int64_t index, int direction, double* distance)
 {
     const int64_t count = int64_t(m_activityTrack.size());

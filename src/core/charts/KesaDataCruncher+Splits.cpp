@@ -237,7 +237,7 @@ double KesaDataCruncher::normalizeSpeed(double speed, double gradient)
 
 // ---- The run ---------------------------------------------------------------------------------
 
-void KesaDataCruncher::resetRunningValues(Pass& pass)
+inline void KesaDataCruncher::resetRunningValues(Pass& pass)
 {
     pass.runningDistance = 0;
     pass.runningSum = 0;
@@ -248,7 +248,7 @@ void KesaDataCruncher::resetRunningValues(Pass& pass)
     pass.runningMaximumValue = -kSplitsLargestDouble;
 }
 
-double KesaDataCruncher::nextSplitDistance(Pass& pass)
+inline double KesaDataCruncher::nextSplitDistance(Pass& pass)
 {
     if (!pass.splitDistances) return pass.globalSplitDistance;
     if (pass.currentSplitDistanceIndex < int64_t(pass.splitDistances->size()))
@@ -256,7 +256,7 @@ double KesaDataCruncher::nextSplitDistance(Pass& pass)
     return kSplitsLargestDouble;
 }
 
-void KesaDataCruncher::addSplitDistance(double distance)
+inline void KesaDataCruncher::addSplitDistance(double distance)
 {
     if (m_recordedSplitDistances) m_recordedSplitDistances->push_back(distance);
 }

@@ -498,7 +498,11 @@ private:
     // Track sample values and filtering (KesaDataCruncher+Samples.cpp).
     void prepareDataFlagsForChartType(Pass& pass, KLChartType type);
     double altitudeForTrackPoint(Pass& pass, const TrackPoint& point) const;
-    double distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b);
+    double distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b)
+    {
+        if (pass.usePrecalculatedDistance) return a.distanceValue() - b.distanceValue();
+        return geodesicDistance(a, b);
+    }
     double nearestAltitudeInTrackFromIndex(Pass& pass, int64_t index, int direction, double* distance);
     double interpolatedAltitudeAtPointIndex(Pass& pass, int64_t index);
     double crunchValueFromPoint(Pass& pass, const TrackPoint& point, int64_t pointIndex,
@@ -585,7 +589,7 @@ private:
     // The geodesic metres between two points' coordinates (0 unless both are valid). A series
     // asks for a step or two per sample: the step between neighbours whose shared length is at hand
     // is read here, inline, and the rest measured (or looked up) by measuredGeodesicDistance.
-    double geodesicDistance(const TrackPoint& a, const TrackPoint& b)
+    [[gnu::always_inline]] double geodesicDistance(const TrackPoint& a, const TrackPoint& b)
     {
         if (m_trackStepLengths && isTrackPoint(a) && isTrackPoint(b)) {
             const ptrdiff_t ia = &a - m_activityTrack.data();
