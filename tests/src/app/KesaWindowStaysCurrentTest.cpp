@@ -3,6 +3,9 @@
 // and the edited mark, each checked against the document, never against the step before.
 #include "ShownDocumentFixture.h"
 
+#include "platform/foundation/text/TextTable.h"
+#include "platform/foundation/values/ArchiveTypes.h"
+
 using namespace apptest;
 using KesaWindowStaysCurrentTest = shownwindow::ShownDocumentFixture;
 
