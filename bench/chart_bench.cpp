@@ -217,6 +217,43 @@ BENCHMARK(BM_DrawLineContent)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 
+// The redraw of the stepping cadence line above as its pane shows it: reduced into a 340 x 80
+// content (about 10,000 points kept, each step a steep segment, several to a pixel column), with
+// its gradient fill and the offset relief, at scale 1 and 2.
+void BM_DrawSteppingCadenceContent(benchmark::State& state)
+{
+    const double scale = double(state.range(0));
+    constexpr int kSamples = 36000;
+    constexpr double kContentWidth = 340, kContentHeight = 80;
+    auto series = std::make_shared<BRChartSeries>();
+    series->setDisplayType(BRChartDisplayTypeLine);
+    series->setChartColors({platform::Color::calibratedRGB(0.95, 0.6, 0.1)});
+    std::vector<BRChartPoint> points;
+    points.reserve(kSamples);
+    for (int i = 0; i < kSamples; ++i)
+        points.emplace_back(85.0 + i % 7, QString(), 3.5 + 0.3 * std::sin(i / 700.0), i, i);
+    series->addPoints(std::move(points));
+    auto preferences = std::make_shared<BRChartPreferences>();
+    BRChartVerticalAxis vertical(preferences);
+    BRChartHorizontalAxis horizontal(preferences);
+    BRChartDataDrawer drawer(preferences, nullptr);
+    vertical.setMinMax(series, true);
+    horizontal.setMinMax(series);
+    const platform::Rect content{0, 0, kContentWidth, kContentHeight};
+    drawer.prepareDrawSeriesForAxis(vertical, horizontal, content, content);
+    series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(
+        kContentHeight / (vertical.maxValue() - vertical.minValue()), kContentWidth, 0);
+    int64_t kept = 0;
+    for (const auto& p : series->pointsData()) kept += p.visible();
+    for (auto _ : state) {
+        platform::BitmapContext bitmap({kContentWidth, kContentHeight}, scale);
+        drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, content, true, true, BRChartDrawModeSeries);
+        benchmark::DoNotOptimize(bitmap.takeImage());
+    }
+    state.counters["keptPoints"] = double(kept);
+}
+BENCHMARK(BM_DrawSteppingCadenceContent)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
 // The zoomed display of a long line: the 42,700-point line with its fill and zone bands in a leaf
 // of 1100 x 420 points (a plot about 1000 wide), zoom 4, a range selected and a point highlighted.
 struct ZoomedLeaf {

@@ -686,3 +686,77 @@ TEST(BRChartDataDrawerLines, FillDrawnInStripsIsTheFillDrawnInOnePiece)
     }
 }
 
+
+namespace {
+
+// FNV-1a over the picture's pixels, row by row (not the padding past a row's last pixel).
+uint64_t pictureDigest(const QImage& picture)
+{
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    uint64_t digest = 0xcbf29ce484222325ull;
+    for (int y = 0; y < pixels.height(); ++y) {
+        const uchar* row = pixels.constScanLine(y);
+        for (qsizetype i = 0; i < qsizetype(pixels.width()) * 4; ++i) digest = (digest ^ row[i]) * 0x100000001b3ull;
+    }
+    return digest;
+}
+
+// A long line reduced for a narrow content as a chart pane reduces it, drawn with its gradient
+// fill, zone bands and the offset relief on a light ground.
+QImage drawReducedLine(const std::vector<BRChartPoint>& points, double width, double height, double scale)
+{
+    auto preferences = std::make_shared<BRChartPreferences>();
+    BRChartVerticalAxis vertical(preferences);
+    BRChartHorizontalAxis horizontal(preferences);
+    BRChartDataDrawer drawer(preferences, nullptr);
+    auto series = std::make_shared<BRChartSeries>();
+    series->setDisplayType(BRChartDisplayTypeLine);
+    series->setChartColors({Color::calibratedRGB(0.95, 0.6, 0.1)});
+    series->addZone(QStringLiteral("easy"), Color::calibratedRGB(0.3, 0.75, 0.3), 87.5);
+    series->addZone(QStringLiteral("hard"), Color::calibratedRGB(0.9, 0.25, 0.2), 1000.0);
+    series->addPoints(std::vector<BRChartPoint>(points));
+    vertical.setMinMax(series, true);
+    horizontal.setMinMax(series);
+    const Rect content{0, 0, width, height};
+    drawer.prepareDrawSeriesForAxis(vertical, horizontal, content, content);
+    series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(height / (vertical.maxValue() - vertical.minValue()), width, 0);
+    platform::BitmapContext bitmap({width, height}, scale);
+    bitmap.context().setFillColor(Color::calibratedWhite(0.96));
+    bitmap.context().fillRect(content);
+    drawer.drawSeries(bitmap.context(), *series, vertical, {0, 0}, content, true, true, BRChartDrawModeSeries);
+    return bitmap.takeImage();
+}
+
+} // namespace
+
+// The pictures of two long lines, pinned to the pixel: a cadence that steps 85 ... 91 and back
+// every seven samples (thousands of steep segments kept, several to a pixel column, whose strokes
+// overlap) and an ordinary wavy line with a little noise, each at 1x and 2x. The digests are
+// those of pictures looked at; a change of how lines are drawn must leave them as they are.
+TEST(BRChartDataDrawerLines, LongLinePicturesStayPixelForPixel)
+{
+    std::vector<BRChartPoint> steps, wave;
+    uint32_t noise = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        steps.emplace_back(85.0 + i % 7, QString(), 3.5 + 0.3 * std::sin(i / 700.0), i, i);
+        noise = noise * 1664525u + 1013904223u;
+        const double jitter = (double(noise >> 8) / double(1 << 24) - 0.5) * 1.5;
+        wave.emplace_back(88.0 + 4.0 * std::sin(i * 0.004) + jitter, QString(), 1.0, i, i);
+    }
+    struct Case {
+        const char* name;
+        const std::vector<BRChartPoint>* points;
+        double scale;
+        uint64_t digest;
+    };
+    const Case cases[] = {{"steps", &steps, 1, 7433672726986442681ull},
+                          {"steps", &steps, 2, 17737546148579597960ull},
+                          {"wave", &wave, 1, 13376336846428032141ull},
+                          {"wave", &wave, 2, 11973327061831657462ull}};
+    for (const Case& c : cases) {
+        const QImage picture = drawReducedLine(*c.points, 340, 80, c.scale);
+        EXPECT_EQ(pictureDigest(picture), c.digest) << c.name << " at " << c.scale << "x";
+        if (qEnvironmentVariableIsSet("BR_WRITE_LINE_PICTURES"))
+            picture.save(QStringLiteral("%1/%2-%3x.png").arg(qEnvironmentVariable("BR_WRITE_LINE_PICTURES"), c.name).arg(c.scale));
+    }
+}
