@@ -347,22 +347,64 @@ template <CoverageRaster::Rows kind>
     const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
     __m128d tops = _mm_set_pd(firstRow + 1.0, top), rowEnds = _mm_set_pd(firstRow + 2.0, firstRow + 1.0);
     __m128d entered = _mm_set1_pd(x); // the upper lane: where the next row is entered
-    for (int rows = endRow - firstRow;; rows -= 2, tops = _mm_add_pd(rowEnds, one), rowEnds = _mm_add_pd(rowEnds, two)) {
-        const __m128d bottoms = _mm_min_pd(end, rowEnds);
-        const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(bottoms, start), step));
-        const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
-        const __m128d enters = _mm_shuffle_pd(entered, xs, 1);
-        const __m128d lefts = _mm_min_pd(enters, xs), rights = _mm_max_pd(enters, xs);
-        const __m128d shares = _mm_mul_pd(_mm_sub_pd(bottoms, tops), sign);
+    // Row pairs: each pass hands crossPair the next two rows' crossings, the x each is entered and
+    // left at (lefts, rights) and the share of the row (shares); crossPair answers whether to go on.
+    const auto walk = [&](auto&& crossPair) __attribute__((always_inline)) {
+        for (int rows = endRow - firstRow;; rows -= 2, tops = _mm_add_pd(rowEnds, one), rowEnds = _mm_add_pd(rowEnds, two)) {
+            const __m128d bottoms = _mm_min_pd(end, rowEnds);
+            const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(bottoms, start), step));
+            const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
+            const __m128d enters = _mm_shuffle_pd(entered, xs, 1);
+            const __m128d lefts = _mm_min_pd(enters, xs), rights = _mm_max_pd(enters, xs);
+            const __m128d shares = _mm_mul_pd(_mm_sub_pd(bottoms, tops), sign);
+            if (!crossPair(lefts, rights, shares, rows)) break;
+            entered = xs;
+        }
+    };
+    if constexpr (kind == Rows::OneWord) {
+        // A piece inside one column (the steep sides of a jagged line's stroke, row after row)
+        // leaves its area in the same two cells of every row it crosses: the values cross() works
+        // out there, for two rows at once, without finding the column again for each row.
+        const int column = int(lowest);
+        if (highest < double(column) + 1.0) {
+            const uint64_t pairMarks = m_pairMarks[size_t(column)];
+            const __m128d columnLeft = _mm_set1_pd(double(column)), half = _mm_set1_pd(0.5);
+            const size_t stride = size_t(m_stride);
+            double* cover = row.cover;
+            float* cells = row.cells + column;
+            uint64_t* marks = row.marks;
+            const auto add = [](float* at, __m128 values) __attribute__((always_inline)) {
+                const __m128 held = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(_mm_add_ps(held, values)));
+            };
+            walk([&](__m128d lefts, __m128d rights, __m128d shares, int rows) __attribute__((always_inline)) {
+                const __m128d share = _mm_sub_pd(_mm_mul_pd(half, _mm_add_pd(lefts, rights)), columnLeft);
+                const __m128d after = _mm_mul_pd(shares, share), before = _mm_sub_pd(shares, after);
+                // Each row's two cells: the share left of the piece's middle, then the one right of it.
+                cover[0] += _mm_cvtsd_f64(shares);
+                marks[0] |= pairMarks;
+                add(cells, _mm_cvtpd_ps(_mm_unpacklo_pd(before, after)));
+                if (rows == 1) return false;
+                cover[1] += _mm_cvtsd_f64(_mm_unpackhi_pd(shares, shares));
+                marks[1] |= pairMarks;
+                add(cells + stride, _mm_cvtpd_ps(_mm_unpackhi_pd(before, after)));
+                cover += 2;
+                marks += 2;
+                cells += 2 * stride;
+                return rows > 2;
+            });
+            return;
+        }
+    }
+    walk([&](__m128d lefts, __m128d rights, __m128d shares, int rows) __attribute__((always_inline)) {
         row.cross(_mm_cvtsd_f64(lefts), _mm_cvtsd_f64(rights), _mm_cvtsd_f64(shares));
         row.next();
-        if (rows == 1) break;
+        if (rows == 1) return false;
         row.cross(_mm_cvtsd_f64(_mm_unpackhi_pd(lefts, lefts)), _mm_cvtsd_f64(_mm_unpackhi_pd(rights, rights)),
                   _mm_cvtsd_f64(_mm_unpackhi_pd(shares, shares)));
         row.next();
-        if (rows == 2) break;
-        entered = xs;
-    }
+        return rows > 2;
+    });
 }
 
 const uint8_t* CoverageRaster::coverageOfRow(int y, FillRule rule, int& begin, int& steady, int& end)
