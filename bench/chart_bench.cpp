@@ -252,7 +252,12 @@ void BM_DrawSteppingCadenceContent(benchmark::State& state)
     }
     state.counters["keptPoints"] = double(kept);
 }
-BENCHMARK(BM_DrawSteppingCadenceContent)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DrawSteppingCadenceContent)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("scale")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 // The zoomed display of a long line: the 42,700-point line with its fill and zone bands in a leaf
 // of 1100 x 420 points (a plot about 1000 wide), zoom 4, a range selected and a point highlighted.

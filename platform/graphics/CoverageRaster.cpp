@@ -349,8 +349,10 @@ template <CoverageRaster::Rows kind>
     __m128d entered = _mm_set1_pd(x); // the upper lane: where the next row is entered
     // Row pairs: each pass hands crossPair the next two rows' crossings, the x each is entered and
     // left at (lefts, rights) and the share of the row (shares); crossPair answers whether to go on.
-    const auto walk = [&](auto&& crossPair) __attribute__((always_inline)) {
-        for (int rows = endRow - firstRow;; rows -= 2, tops = _mm_add_pd(rowEnds, one), rowEnds = _mm_add_pd(rowEnds, two)) {
+    const auto walk = [&](auto&& crossPair) __attribute__((always_inline))
+    {
+        for (int rows = endRow - firstRow;;
+             rows -= 2, tops = _mm_add_pd(rowEnds, one), rowEnds = _mm_add_pd(rowEnds, two)) {
             const __m128d bottoms = _mm_min_pd(end, rowEnds);
             const __m128d v = _mm_add_pd(from, _mm_mul_pd(_mm_sub_pd(bottoms, start), step));
             const __m128d xs = _mm_min_pd(high, _mm_max_pd(low, v));
@@ -373,7 +375,8 @@ template <CoverageRaster::Rows kind>
             double* cover = row.cover;
             float* cells = row.cells + column;
             uint64_t* marks = row.marks;
-            const auto add = [](float* at, __m128 values) __attribute__((always_inline)) {
+            const auto add = [](float* at, __m128 values) __attribute__((always_inline))
+            {
                 const __m128 held = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_castps_si128(_mm_add_ps(held, values)));
             };

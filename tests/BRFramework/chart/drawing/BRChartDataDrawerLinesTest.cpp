@@ -686,7 +686,6 @@ TEST(BRChartDataDrawerLines, FillDrawnInStripsIsTheFillDrawnInOnePiece)
     }
 }
 
-
 namespace {
 
 // FNV-1a over the picture's pixels, row by row (not the padding past a row's last pixel).
@@ -719,7 +718,8 @@ QImage drawReducedLine(const std::vector<BRChartPoint>& points, double width, do
     horizontal.setMinMax(series);
     const Rect content{0, 0, width, height};
     drawer.prepareDrawSeriesForAxis(vertical, horizontal, content, content);
-    series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(height / (vertical.maxValue() - vertical.minValue()), width, 0);
+    series->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(height / (vertical.maxValue() - vertical.minValue()),
+                                                               width, 0);
     platform::BitmapContext bitmap({width, height}, scale);
     bitmap.context().setFillColor(Color::calibratedWhite(0.96));
     bitmap.context().fillRect(content);
@@ -754,9 +754,7 @@ TEST(BRChartDataDrawerLines, LongLinePicturesStayPixelForPixel)
                           {"wave", &wave, 1, 13376336846428032141ull},
                           {"wave", &wave, 2, 11973327061831657462ull}};
     for (const Case& c : cases) {
-        const QImage picture = drawReducedLine(*c.points, 340, 80, c.scale);
-        EXPECT_EQ(pictureDigest(picture), c.digest) << c.name << " at " << c.scale << "x";
-        if (qEnvironmentVariableIsSet("BR_WRITE_LINE_PICTURES"))
-            picture.save(QStringLiteral("%1/%2-%3x.png").arg(qEnvironmentVariable("BR_WRITE_LINE_PICTURES"), c.name).arg(c.scale));
+        EXPECT_EQ(pictureDigest(drawReducedLine(*c.points, 340, 80, c.scale)), c.digest)
+            << c.name << " at " << c.scale << "x";
     }
 }
