@@ -188,9 +188,11 @@ BRMapExtentsPtr BRMapTrackController::highlightExtents() const
 }
 
 BRMapCoordinatePtr BRMapTrackController::previousCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate,
-                                                                         bool excludingEqualCoordinate) const
+                                                                         bool excludingEqualCoordinate,
+                                                                         std::optional<size_t> position) const
 {
-    const auto it = std::find(m_track->begin(), m_track->end(), coordinate);
+    const bool known = position && *position < m_track->size() && (*m_track)[*position] == coordinate;
+    const auto it = known ? m_track->begin() + ptrdiff_t(*position) : std::find(m_track->begin(), m_track->end(), coordinate);
     if (it == m_track->end()) return nullptr;
     for (auto back = std::make_reverse_iterator(it); back != m_track->rend(); ++back) {
         if (excludingEqualCoordinate && (*back)->isEqualToCoordinate(*coordinate, true)) continue;
@@ -628,19 +630,22 @@ void BRMapTrackController::updateSelectionHighlightsForSelection(const BRMapTrac
 // ---- markers along the track -------------------------------------------------------------------
 
 std::shared_ptr<BRMapMultilineMetricMarker>
-BRMapTrackController::addMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset)
+BRMapTrackController::addMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset,
+                                                           std::optional<size_t> position)
 {
     BRMapTrackMarkerController* markers = markerController();
     if (!markers) return nullptr;
-    return markers->addMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true), zOffset);
+    return markers->addMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true, position), zOffset);
 }
 
 std::shared_ptr<BRMapPagingMultilineMetricMarker>
-BRMapTrackController::addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset)
+BRMapTrackController::addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset,
+                                                                 std::optional<size_t> position)
 {
     BRMapTrackMarkerController* markers = markerController();
     if (!markers) return nullptr;
-    return markers->addPagingMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true), zOffset);
+    return markers->addPagingMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true, position),
+                                                   zOffset);
 }
 
 std::shared_ptr<BRMapPointHighlightMarker> BRMapTrackController::addHighlightMarkerForCoordinate(

@@ -140,8 +140,10 @@ public:
     // Extents of the highlighted range; null when there is none or it does not lie in the track.
     BRMapExtentsPtr highlightExtents() const;
     // By identity; walking back, with exclusion skipping points at the same latitude and longitude.
-    BRMapCoordinatePtr previousCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate,
-                                                       bool excludingEqualCoordinate) const;
+    // position: where the caller knows the coordinate stands in the track (looked up when it does
+    // not stand there), so that markers set up along a long track need no search each.
+    BRMapCoordinatePtr previousCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate, bool excludingEqualCoordinate,
+                                                       std::optional<size_t> position = std::nullopt) const;
     BRMapCoordinatePtr nextCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate) const;
     // The track's own colour; none means the settings' trackColor.
     const std::optional<platform::Color>& trackColor() const { return m_trackColor; }
@@ -210,11 +212,14 @@ public:
     void updateSelectionHighlightsForSelection(const BRMapTrackSelectionPtr& selection, int64_t index);
 
     // ---- markers along the track (added to the marker controller) ----
-    // Each passes the coordinate's previous coordinate (skipping equal ones).
-    std::shared_ptr<BRMapMultilineMetricMarker> addMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate,
-                                                                                     double zOffset);
+    // Each passes the coordinate's previous coordinate (skipping equal ones); position as for
+    // previousCoordinateForCoordinate.
+    std::shared_ptr<BRMapMultilineMetricMarker>
+    addMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset,
+                                         std::optional<size_t> position = std::nullopt);
     std::shared_ptr<BRMapPagingMultilineMetricMarker>
-    addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset);
+    addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoordinatePtr& coordinate, double zOffset,
+                                               std::optional<size_t> position = std::nullopt);
     std::shared_ptr<BRMapPointHighlightMarker> addHighlightMarkerForCoordinate(const BRMapCoordinatePtr& coordinate,
                                                                                const QString& text,
                                                                                const platform::Color& color);

@@ -103,13 +103,14 @@ void TrackViewManagementController::setupMarkersForTrackController(const BRMapTr
                 collections.push_back(std::move(collection));
 
     MarkerList reveal;
-    for (const BRMapCoordinatePtr& coordinate : *info.track) {
+    for (size_t position = 0; position < info.track->size(); ++position) {
+        const BRMapCoordinatePtr& coordinate = (*info.track)[position];
         const TrackViewManagementPointIndexInfo& indexInfo = markerIndexInfoOf(*coordinate);
         const int64_t i = indexInfo.index();
         if (i < 0 || i >= int64_t(points.size())) continue;
         const TrackPoint& point = points[size_t(i)];
         if (kinds.laps && (point.isSplitPoint() || indexInfo.splitPointIndex() != TrackViewManagementPointIndexInfo::kNotFound)) {
-            addMarker(trackController.addMultilineMetricMarkerAtCoordinate(coordinate, 0), kTrackViewControllerMarkerInfoTypeLapKey,
+            addMarker(trackController.addMultilineMetricMarkerAtCoordinate(coordinate, 0, position), kTrackViewControllerMarkerInfoTypeLapKey,
                       &reveal, info, revealNewMarkers);
         } else if (kinds.stops && point.isStop()) {
             addMarker(trackController.addAnnotationMarkerAtCoordinate(coordinate, stopText(activity, i), BRColors::trackStop()),
@@ -130,7 +131,7 @@ void TrackViewManagementController::setupMarkersForTrackController(const BRMapTr
                 label->setUserInfo(infos);
                 addMarker(label, kTrackViewControllerMarkerInfoTypeSegmentKey, &reveal, info, revealNewMarkers);
             } else if (i == first->endIndex()) {
-                auto bubble = trackController.addPagingMultilineMetricMarkerAtCoordinate(coordinate, 1.0);
+                auto bubble = trackController.addPagingMultilineMetricMarkerAtCoordinate(coordinate, 1.0, position);
                 bubble->setUserInfo(infos);
                 bubble->setTintColor(BRColors::trackSegmentMarkerColor());
                 bubble->setHeadingBackgroundColor(BRColors::trackSegmentHeadingBackgroundColor());
@@ -171,7 +172,7 @@ void TrackViewManagementController::addUserMarkers(TrackInfo& info, MarkerList* 
         const int64_t position = mappedIndex(marker->index(), *info.track, 0, false);
         if (position == TrackViewManagementPointIndexInfo::kNotFound) continue;
         const BRMapCoordinatePtr& at = (*info.track)[size_t(position)];
-        auto bubble = info.trackController->addPagingMultilineMetricMarkerAtCoordinate(at, 0.5);
+        auto bubble = info.trackController->addPagingMultilineMetricMarkerAtCoordinate(at, 0.5, size_t(position));
         if (!bubble) continue;
         bubble->setUserInfo(marker);
         bubble->setHeading(marker->title());
