@@ -192,7 +192,8 @@ BRMapCoordinatePtr BRMapTrackController::previousCoordinateForCoordinate(const B
                                                                          std::optional<size_t> position) const
 {
     const bool known = position && *position < m_track->size() && (*m_track)[*position] == coordinate;
-    const auto it = known ? m_track->begin() + ptrdiff_t(*position) : std::find(m_track->begin(), m_track->end(), coordinate);
+    const auto it =
+        known ? m_track->begin() + ptrdiff_t(*position) : std::find(m_track->begin(), m_track->end(), coordinate);
     if (it == m_track->end()) return nullptr;
     for (auto back = std::make_reverse_iterator(it); back != m_track->rend(); ++back) {
         if (excludingEqualCoordinate && (*back)->isEqualToCoordinate(*coordinate, true)) continue;
@@ -635,7 +636,8 @@ BRMapTrackController::addMultilineMetricMarkerAtCoordinate(const BRMapCoordinate
 {
     BRMapTrackMarkerController* markers = markerController();
     if (!markers) return nullptr;
-    return markers->addMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true, position), zOffset);
+    return markers->addMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true, position),
+                                             zOffset);
 }
 
 std::shared_ptr<BRMapPagingMultilineMetricMarker>
@@ -644,8 +646,8 @@ BRMapTrackController::addPagingMultilineMetricMarkerAtCoordinate(const BRMapCoor
 {
     BRMapTrackMarkerController* markers = markerController();
     if (!markers) return nullptr;
-    return markers->addPagingMultilineMetricMarker(coordinate, previousCoordinateForCoordinate(coordinate, true, position),
-                                                   zOffset);
+    return markers->addPagingMultilineMetricMarker(
+        coordinate, previousCoordinateForCoordinate(coordinate, true, position), zOffset);
 }
 
 std::shared_ptr<BRMapPointHighlightMarker> BRMapTrackController::addHighlightMarkerForCoordinate(

@@ -142,7 +142,8 @@ public:
     // By identity; walking back, with exclusion skipping points at the same latitude and longitude.
     // position: where the caller knows the coordinate stands in the track (looked up when it does
     // not stand there), so that markers set up along a long track need no search each.
-    BRMapCoordinatePtr previousCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate, bool excludingEqualCoordinate,
+    BRMapCoordinatePtr previousCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate,
+                                                       bool excludingEqualCoordinate,
                                                        std::optional<size_t> position = std::nullopt) const;
     BRMapCoordinatePtr nextCoordinateForCoordinate(const BRMapCoordinatePtr& coordinate) const;
     // The track's own colour; none means the settings' trackColor.

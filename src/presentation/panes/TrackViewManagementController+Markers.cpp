@@ -110,8 +110,8 @@ void TrackViewManagementController::setupMarkersForTrackController(const BRMapTr
         if (i < 0 || i >= int64_t(points.size())) continue;
         const TrackPoint& point = points[size_t(i)];
         if (kinds.laps && (point.isSplitPoint() || indexInfo.splitPointIndex() != TrackViewManagementPointIndexInfo::kNotFound)) {
-            addMarker(trackController.addMultilineMetricMarkerAtCoordinate(coordinate, 0, position), kTrackViewControllerMarkerInfoTypeLapKey,
-                      &reveal, info, revealNewMarkers);
+            addMarker(trackController.addMultilineMetricMarkerAtCoordinate(coordinate, 0, position),
+                      kTrackViewControllerMarkerInfoTypeLapKey, &reveal, info, revealNewMarkers);
         } else if (kinds.stops && point.isStop()) {
             addMarker(trackController.addAnnotationMarkerAtCoordinate(coordinate, stopText(activity, i), BRColors::trackStop()),
                       kTrackViewControllerMarkerInfoTypeStopKey, &reveal, info, revealNewMarkers);
