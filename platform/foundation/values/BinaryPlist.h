@@ -179,7 +179,9 @@ public:
                     o.width = low <= 7 ? uint8_t(low + 1) : 0;
                     break;
                 case 0xD:
-                    if (low < 0x0F && low <= avail / (2 * uint64_t(m_refSize))) {
+                    // Multiplied rather than divided: a division takes tens of cycles, and a
+                    // track's every point reads three dictionaries.
+                    if (low < 0x0F && uint64_t(low) * 2 * uint64_t(m_refSize) <= avail) {
                         o.kind = Kind::Dictionary;
                         o.count = low;
                         o.data = m_bytes + offset + 1;
