@@ -560,11 +560,6 @@ std::span<const platform::ArchiveReadKey> pointKeys()
 }
 // clang-format on
 
-std::optional<double> givenReal(const platform::FieldValue& v)
-{
-    return v.given ? std::optional<double>(v.real()) : std::nullopt;
-}
-
 std::optional<int64_t> givenInteger(const platform::FieldValue& v)
 {
     return v.given ? std::optional<int64_t>(v.integer()) : std::nullopt;
@@ -591,45 +586,70 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
     if (!coder.readFields(key, reads, v) || v[K::backup].stored ||
         (v[K::coordinate].stored && !own.readFields(coder, v[K::coordinate])))
         return false;
-    if (v[K::coordinate].stored) setCoordinate(own);
-    setTimeStamp(v[K::timeStamp].given ? std::optional<platform::Date>(platform::Date(v[K::timeStamp].real()))
-                                       : std::nullopt);
+    // Every field is written here once, its presence bit and flags gathered in a word each: the
+    // point is neither cleared first nor set through setters that each read and write those words.
+    uint16_t present = 0;
+    const auto real = [&present](const platform::FieldValue& f, uint16_t bit) {
+        if (f.given) present |= bit;
+        return f.given ? f.real() : 0.0;
+    };
+    const auto channel = [&present](std::optional<int64_t> value, uint16_t bit) {
+        if (value) present |= bit;
+        return storedChannel(value);
+    };
+    m_latitude = own.latitude();
+    m_longitude = own.longitude();
+    m_altitudeRaw = own.altitudeRaw();
+    m_altitude = own.altitude();
+    m_timeStamp = real(v[K::timeStamp], kTimeStamp);
     m_timeStampOffset = v[K::timeStampOffset].real();
-    setDistance(givenReal(v[K::distance]));
-    setSpeed(givenReal(v[K::speed]));
-    setTemperature(givenReal(v[K::temperature]));
+    m_distance = real(v[K::distance], kDistance);
+    m_speed = real(v[K::speed], kSpeed);
+    m_temperature = real(v[K::temperature], kTemperature);
     if (v[K::heartrate].stored) {
-        if (v[K::heartrate].integer() >= 20) setHeartrate(v[K::heartrate].integer());
-        if (v[K::cadence].integer() >= 0) setCadence(v[K::cadence].integer());
-        if (v[K::power].integer() >= 0) setPower(v[K::power].integer());
+        // The oldest form: plain integers, out-of-range values meaning "none".
+        const auto atLeast = [](int64_t value, int64_t least) {
+            return value >= least ? std::optional<int64_t>(value) : std::nullopt;
+        };
+        m_heartrate = channel(atLeast(v[K::heartrate].integer(), 20), kHeartrate);
+        m_cadence = channel(atLeast(v[K::cadence].integer(), 0), kCadence);
+        m_power = channel(atLeast(v[K::power].integer(), 0), kPower);
     } else {
-        setHeartrate(givenInteger(v[K::nheartrate]));
-        setCadence(givenInteger(v[K::ncadence]));
-        setPower(givenInteger(v[K::npower]));
+        m_heartrate = channel(givenInteger(v[K::nheartrate]), kHeartrate);
+        m_cadence = channel(givenInteger(v[K::ncadence]), kCadence);
+        m_power = channel(givenInteger(v[K::npower]), kPower);
     }
-    if (v[K::pointFlags].stored) {
-        setPointFlags(v[K::pointFlags].integer());
+    m_verticalOscillation = real(v[K::verticalOscillation], kVerticalOscillation);
+    m_stanceTime = real(v[K::stanceTime], kStanceTime);
+    if (v[K::balance].stored) {
+        // Stored right-based.
+        m_leftRightBalance = double(100 - v[K::balance].integer());
+        present |= kLeftRightBalance;
     } else {
-        setIsStop(v[K::isStop].integer() != 0);
-        setIsForcedStop(v[K::isForcedStop].integer() != 0);
-        setIsSplitPoint(v[K::isSplitPoint].integer() != 0);
+        m_leftRightBalance = real(v[K::balanceLeftBased], kLeftRightBalance);
     }
-    setVerticalOscillation(givenReal(v[K::verticalOscillation]));
-    setStanceTime(givenReal(v[K::stanceTime]));
-    if (v[K::balance].stored)
-        setLeftRightBalance(double(100 - v[K::balance].integer()));
-    else
-        setLeftRightBalance(givenReal(v[K::balanceLeftBased]));
     m_gearInfo = v[K::gearInfo].integer();
+    m_backup.reset();
+    m_present = present;
+    uint8_t flags = own.isIgnored() ? kIgnored : 0;
+    if (v[K::pointFlags].stored) {
+        flags |= uint8_t(v[K::pointFlags].integer() & (kSplitPoint | kForcedStop | kStop));
+    } else {
+        if (v[K::isStop].integer() != 0) flags |= kStop;
+        if (v[K::isForcedStop].integer() != 0) flags |= kForcedStop;
+        if (v[K::isSplitPoint].integer() != 0) flags |= kSplitPoint;
+    }
+    m_flags = flags;
     return true;
 }
 
 bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
 {
     const platform::FoundKeys key = coder.findKeys(pointKeys());
-    *this = TrackPoint();
-    // The points as this program writes them are read in one pass; any other is read key by key.
+    // The points as this program writes them are read in one pass, which writes every field; any
+    // other is read key by key into a point cleared first.
     if (readFields(coder, key)) return true;
+    *this = TrackPoint();
     // The point's own coordinate, as this program writes it, is decoded without an object of its own.
     GeoCoordinate own;
     const std::optional<bool> inPlace = coder.decodeUnsharedObject(

@@ -317,7 +317,8 @@ public:
 
 private:
     // initWithCoder's reads in one pass (KeyedUnarchiver::readFields), for the points as this
-    // program writes them; false, with nothing read, for any other (then read key by key).
+    // program writes them: every field of the point is written. False, with nothing written, for
+    // any other (then read key by key).
     bool readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key);
     enum Presence : uint16_t {
         kTimeStamp = 1 << 0,
