@@ -68,8 +68,10 @@ struct FieldRead {
     const char* className = nullptr; // UnsharedObject: lives for the run, as in decodeUnsharedObject
 };
 
-// What readFields read of one field. As made by default it is what every read gives for an absent
-// key: no value, 0 or false.
+// What readFields read of one field. Value-initialized (FieldValue{}) it is what every read gives for
+// an absent key: no value, 0 or false. Made without an initializer it holds nothing yet: readFields
+// writes every entry it is given, so that a codec's array of them is not cleared ahead for every
+// object (clearing a few hundred bytes of fixed size is a slow block store).
 struct FieldValue {
     // Double, NumberObjectAsDouble, DateObject (its time).
     double real() const { return std::bit_cast<double>(bits); }
@@ -81,10 +83,10 @@ struct FieldValue {
     // The one number the read gives, in 8 bytes (0 is both 0.0 and 0): a point makes two dozen of
     // these. UnsharedObject: where the object's stored pairs start, and pairCount how many there are
     // (for findKeysIn).
-    uint64_t bits = 0;
-    uint32_t pairCount = 0;
-    bool stored = false; // the key is stored (what containsValueForKey tells)
-    bool given = false;  // the optional reads (number and date objects, objects): the read gives a value
+    uint64_t bits;
+    uint32_t pairCount;
+    bool stored; // the key is stored (what containsValueForKey tells)
+    bool given;  // the optional reads (number and date objects, objects): the read gives a value
 };
 
 // A list of ArchiveReadKeys found ahead in one object being decoded, all at once

@@ -364,6 +364,9 @@ const KeyedUnarchiver::KeyLayout::FoundIndex& KeyedUnarchiver::foundIndex(const 
 bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRead> reads, FieldValue* out)
 {
     if (!found.m_index || !m_valid || hasFailed()) return false;
+    // Cleared here, for as many as are read, by a call told the size: it stores in wide blocks.
+    static_assert(std::is_trivially_copyable_v<FieldValue>);
+    std::memset(static_cast<void*>(out), 0, reads.size() * sizeof(FieldValue));
     PObject dict;
     dict.kind = Kind::Dictionary;
     dict.count = found.m_pairCount;
@@ -488,7 +491,7 @@ bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)
     if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef)) return false;
     uint64_t bits = 0;
     if (const auto form = m_reader.plainNumber(timeRef, &bits); form != BinaryPlistReader::PlainNumber::None) {
-        FieldValue value;
+        FieldValue value{};
         plainNumberField(FieldRead::Double, form, bits, &value);
         *time = value.real();
         return true;
