@@ -567,7 +567,13 @@ std::optional<int64_t> givenInteger(const platform::FieldValue& v)
 
 } // namespace
 
-bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key)
+// The fields of a point as readFields reads them, before the point is made from them.
+struct TrackPoint::ReadFields {
+    platform::FieldValue v[K::count];
+    GeoCoordinate own;
+};
+
+bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key, ReadFields* read)
 {
     // Each key as the reads of initWithCoder below read it (the older keys all as plain integers).
     using Read = platform::FieldRead;
@@ -580,76 +586,96 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
         {Read::NumberObjectAsDouble}, {Read::Int64}, {Read::Int64}, {Read::Int64}, {Read::Int64}, {Read::Int64}};
     // clang-format on
     static_assert(std::size(reads) == K::count);
-    platform::FieldValue v[K::count];
-    GeoCoordinate own;
+    const platform::FieldValue* const v = read->v;
     // A backup is a point of its own, decoded the usual way.
-    if (!coder.readFields(key, reads, v) || v[K::backup].stored ||
-        (v[K::coordinate].stored && !own.readFields(coder, v[K::coordinate])))
-        return false;
-    // Every field is written here once, its presence bit and flags gathered in a word each: the
-    // point is neither cleared first nor set through setters that each read and write those words.
-    uint16_t present = 0;
-    const auto real = [&present](const platform::FieldValue& f, uint16_t bit) {
-        if (f.given) present |= bit;
-        return f.given ? f.real() : 0.0;
-    };
-    const auto channel = [&present](std::optional<int64_t> value, uint16_t bit) {
-        if (value) present |= bit;
-        return storedChannel(value);
-    };
-    m_latitude = own.latitude();
-    m_longitude = own.longitude();
-    m_altitudeRaw = own.altitudeRaw();
-    m_altitude = own.altitude();
-    m_timeStamp = real(v[K::timeStamp], kTimeStamp);
-    m_timeStampOffset = v[K::timeStampOffset].real();
-    m_distance = real(v[K::distance], kDistance);
-    m_speed = real(v[K::speed], kSpeed);
-    m_temperature = real(v[K::temperature], kTemperature);
-    if (v[K::heartrate].stored) {
-        // The oldest form: plain integers, out-of-range values meaning "none".
-        const auto atLeast = [](int64_t value, int64_t least) {
-            return value >= least ? std::optional<int64_t>(value) : std::nullopt;
-        };
-        m_heartrate = channel(atLeast(v[K::heartrate].integer(), 20), kHeartrate);
-        m_cadence = channel(atLeast(v[K::cadence].integer(), 0), kCadence);
-        m_power = channel(atLeast(v[K::power].integer(), 0), kPower);
-    } else {
-        m_heartrate = channel(givenInteger(v[K::nheartrate]), kHeartrate);
-        m_cadence = channel(givenInteger(v[K::ncadence]), kCadence);
-        m_power = channel(givenInteger(v[K::npower]), kPower);
-    }
-    m_verticalOscillation = real(v[K::verticalOscillation], kVerticalOscillation);
-    m_stanceTime = real(v[K::stanceTime], kStanceTime);
-    if (v[K::balance].stored) {
-        // Stored right-based.
-        m_leftRightBalance = double(100 - v[K::balance].integer());
-        present |= kLeftRightBalance;
-    } else {
-        m_leftRightBalance = real(v[K::balanceLeftBased], kLeftRightBalance);
-    }
-    m_gearInfo = v[K::gearInfo].integer();
-    m_backup.reset();
-    m_present = present;
-    uint8_t flags = own.isIgnored() ? kIgnored : 0;
-    if (v[K::pointFlags].stored) {
-        flags |= uint8_t(v[K::pointFlags].integer() & (kSplitPoint | kForcedStop | kStop));
-    } else {
-        if (v[K::isStop].integer() != 0) flags |= kStop;
-        if (v[K::isForcedStop].integer() != 0) flags |= kForcedStop;
-        if (v[K::isSplitPoint].integer() != 0) flags |= kSplitPoint;
-    }
-    m_flags = flags;
-    return true;
+    return coder.readFields(key, reads, read->v) && !v[K::backup].stored &&
+           (!v[K::coordinate].stored || read->own.readFields(coder, v[K::coordinate]));
+}
+
+namespace {
+
+double givenRealOr0(const platform::FieldValue& f) { return f.given ? f.real() : 0.0; }
+
+// A channel as initWithCoder reads it: the oldest form, plain integers, has out-of-range values
+// meaning "none".
+std::optional<int64_t> readChannel(const platform::FieldValue* v, size_t legacy, int64_t least, size_t current)
+{
+    if (!v[K::heartrate].stored) return givenInteger(v[current]);
+    const int64_t value = v[legacy].integer();
+    return value >= least ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+std::optional<int64_t> readHeartrate(const platform::FieldValue* v) { return readChannel(v, K::heartrate, 20, K::nheartrate); }
+std::optional<int64_t> readCadence(const platform::FieldValue* v) { return readChannel(v, K::cadence, 0, K::ncadence); }
+std::optional<int64_t> readPower(const platform::FieldValue* v) { return readChannel(v, K::power, 0, K::npower); }
+
+} // namespace
+
+// Every field written once, from its initialiser, straight where the point is kept: nothing is
+// cleared first, and the presence bits and flags are gathered in a word each.
+TrackPoint::TrackPoint(const ReadFields& read)
+    : m_timeStamp(givenRealOr0(read.v[K::timeStamp])), m_timeStampOffset(read.v[K::timeStampOffset].real()),
+      m_latitude(read.own.latitude()), m_longitude(read.own.longitude()), m_altitudeRaw(read.own.altitudeRaw()),
+      m_altitude(read.own.altitude()), m_distance(givenRealOr0(read.v[K::distance])),
+      m_speed(givenRealOr0(read.v[K::speed])), m_temperature(givenRealOr0(read.v[K::temperature])),
+      m_verticalOscillation(givenRealOr0(read.v[K::verticalOscillation])),
+      m_stanceTime(givenRealOr0(read.v[K::stanceTime])),
+      // Stored right-based in the older form.
+      m_leftRightBalance(read.v[K::balance].stored ? double(100 - read.v[K::balance].integer())
+                                                   : givenRealOr0(read.v[K::balanceLeftBased])),
+      m_gearInfo(read.v[K::gearInfo].integer()), m_heartrate(storedChannel(readHeartrate(read.v))),
+      m_cadence(storedChannel(readCadence(read.v))), m_power(storedChannel(readPower(read.v))),
+      m_present(presentOf(read)), m_flags(flagsOf(read))
+{
+}
+
+uint16_t TrackPoint::presentOf(const ReadFields& read)
+{
+    const platform::FieldValue* const v = read.v;
+    const auto bit = [](bool on, uint16_t bit) { return on ? bit : uint16_t(0); };
+    return bit(v[K::timeStamp].given, kTimeStamp) | bit(v[K::distance].given, kDistance) |
+           bit(v[K::speed].given, kSpeed) | bit(v[K::temperature].given, kTemperature) |
+           bit(readHeartrate(v).has_value(), kHeartrate) | bit(readCadence(v).has_value(), kCadence) |
+           bit(readPower(v).has_value(), kPower) | bit(v[K::verticalOscillation].given, kVerticalOscillation) |
+           bit(v[K::stanceTime].given, kStanceTime) |
+           bit(v[K::balance].stored || v[K::balanceLeftBased].given, kLeftRightBalance);
+}
+
+uint8_t TrackPoint::flagsOf(const ReadFields& read)
+{
+    const platform::FieldValue* const v = read.v;
+    uint8_t flags = read.own.isIgnored() ? kIgnored : 0;
+    if (v[K::pointFlags].stored) return uint8_t(flags | (v[K::pointFlags].integer() & (kSplitPoint | kForcedStop | kStop)));
+    if (v[K::isStop].integer() != 0) flags |= kStop;
+    if (v[K::isForcedStop].integer() != 0) flags |= kForcedStop;
+    if (v[K::isSplitPoint].integer() != 0) flags |= kSplitPoint;
+    return flags;
 }
 
 bool TrackPoint::initWithCoder(platform::KeyedUnarchiver& coder)
 {
+    // The points as this program writes them are read in one pass; any other key by key.
     const platform::FoundKeys key = coder.findKeys(pointKeys());
-    // The points as this program writes them are read in one pass, which writes every field; any
-    // other is read key by key into a point cleared first.
-    if (readFields(coder, key)) return true;
+    if (ReadFields read; readFields(coder, key, &read)) {
+        *this = TrackPoint(read);
+        return true;
+    }
     *this = TrackPoint();
+    return readKeyByKey(coder, key);
+}
+
+bool TrackPoint::decodeInto(platform::KeyedUnarchiver& coder, std::vector<TrackPoint>& track)
+{
+    const platform::FoundKeys key = coder.findKeys(pointKeys());
+    if (ReadFields read; readFields(coder, key, &read)) {
+        track.emplace_back(read);
+        return true;
+    }
+    return track.emplace_back().readKeyByKey(coder, key);
+}
+
+bool TrackPoint::readKeyByKey(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key)
+{
     // The point's own coordinate, as this program writes it, is decoded without an object of its own.
     GeoCoordinate own;
     const std::optional<bool> inPlace = coder.decodeUnsharedObject(
@@ -749,7 +775,7 @@ std::optional<std::vector<TrackPoint>> TrackPoint::decodeTrack(platform::KeyedUn
         classes, "TrackPoint", key,
         // A count beyond any real track is not reserved for: the members, read one by one, tell.
         [&](size_t count) { track.reserve(std::min(count, kMostPointsReservedAhead)); },
-        [&](platform::KeyedUnarchiver& c) { return track.emplace_back().initWithCoder(c); }, other);
+        [&](platform::KeyedUnarchiver& c) { return decodeInto(c, track); }, other);
     if (inPlace) {
         if (!*inPlace) return std::nullopt;
         return track;

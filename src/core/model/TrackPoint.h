@@ -109,6 +109,8 @@ struct TrackPointValues {
 // (larger values are clamped). The backup, the point as it was before its first edit, is shared
 // and immutable: copying a point copies a pointer.
 class TrackPoint {
+    struct ReadFields; // what decoding reads of a point (see readFields)
+
 public:
     // Every channel absent, no time stamp, an empty coordinate. (The plain creation of the model,
     // which stamps the current time, is withCurrentDate().)
@@ -130,6 +132,8 @@ public:
                              (v.power ? int(kPower) : 0)))
     {
     }
+    // A point as decoding read it (only the decoding can name what it read): made where it stays.
+    explicit TrackPoint(const ReadFields& read);
 
     // An empty point stamped with the current date and time.
     static TrackPoint withCurrentDate();
@@ -316,10 +320,15 @@ public:
     platform::Value toValue() const;
 
 private:
-    // initWithCoder's reads in one pass (KeyedUnarchiver::readFields), for the points as this
-    // program writes them: every field of the point is written. False, with nothing written, for
-    // any other (then read key by key).
-    bool readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key);
+    // initWithCoder's reads in one pass (KeyedUnarchiver::readFields) into *read, for the points as
+    // this program writes them, from which TrackPoint(*read) makes the point; false for any other,
+    // which readKeyByKey then reads into a point made by default.
+    static bool readFields(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key, ReadFields* read);
+    static uint16_t presentOf(const ReadFields& read);
+    static uint8_t flagsOf(const ReadFields& read);
+    bool readKeyByKey(platform::KeyedUnarchiver& coder, const platform::FoundKeys& key);
+    // A point decoded from the coder's keys appended to track, made where it is kept.
+    static bool decodeInto(platform::KeyedUnarchiver& coder, std::vector<TrackPoint>& track);
     enum Presence : uint16_t {
         kTimeStamp = 1 << 0,
         kDistance = 1 << 1,
