@@ -831,9 +831,7 @@ bool KeyedUnarchiver::unsharedMembers(const ArchiveClassList& classes, const Arc
             continue;
         }
         if (int(m_frames.size()) > m_limits.maxDepth) return fail(QStringLiteral("Objects nested too deeply"));
-        Frame& frame = m_frames.emplace_back();
-        frame.dict = dict;
-        frame.hint = classIndex + 1 < dict.count ? classIndex + 1 : 0;
+        m_frames.emplace_back(dict, classIndex + 1 < dict.count ? classIndex + 1 : 0);
         m_slotIndex[size_t(uid)] = kInPlaceSlot;
         const bool ok = member(*this);
         m_slotIndex[size_t(uid)] = 0;

@@ -178,6 +178,10 @@ private:
         mutable std::vector<FoundIndex> found;
     };
     struct Frame {
+        Frame() = default;
+        // Made in place with its members' values rather than cleared whole first (a slow block
+        // store for each member of a long array).
+        Frame(const BinaryPlistReader::Object& d, uint64_t h) : dict(d), hint(h) {}
         BinaryPlistReader::Object dict;
         uint64_t hint = 0;
         bool holdsMembers = false; // a collection or preserved object: its members are held strongly
