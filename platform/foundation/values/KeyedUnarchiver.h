@@ -104,11 +104,12 @@ public:
     FoundKeys findKeysIn(const FieldValue& object, std::span<const ArchiveReadKey> keys);
     // Reads every stored key of found (as reads[i] says, into out[i]) in one pass, for a codec that
     // reads the same fields from many objects: a dozen separate reads each look the object up,
-    // check it and convert again. out[i] need not be initialized: every one is written, the keys not
-    // stored as FieldValue{}, which is what the reads give for them. Only the forms the archiver writes are read (and to what the
-    // separate reads give): false, with out left unspecified and nothing else changed, when any
-    // stored value is in another form or damaged, when the keys were not found ahead, or after a
-    // fault; the codec then reads its fields one by one, which tells what they are or what is wrong.
+    // check it and convert again. out[i] need not be initialized: every one is written, the keys
+    // not stored as FieldValue{}, which is what the reads give for them. Only the forms the
+    // archiver writes are read (and to what the separate reads give): false, with out left
+    // unspecified and nothing else changed, when any stored value is in another form or damaged,
+    // when the keys were not found ahead, or after a fault; the codec then reads its fields one by
+    // one, which tells what they are or what is wrong.
     bool readFields(const FoundKeys& found, std::span<const FieldRead> reads, FieldValue* out);
 
     // Scalars. Any stored number converts; an absent key gives 0 / false / empty.

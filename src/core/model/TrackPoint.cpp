@@ -594,7 +594,10 @@ bool TrackPoint::readFields(platform::KeyedUnarchiver& coder, const platform::Fo
 
 namespace {
 
-double givenRealOr0(const platform::FieldValue& f) { return f.given ? f.real() : 0.0; }
+double givenRealOr0(const platform::FieldValue& f)
+{
+    return f.given ? f.real() : 0.0;
+}
 
 // A channel as initWithCoder reads it: the oldest form, plain integers, has out-of-range values
 // meaning "none".
@@ -605,9 +608,18 @@ std::optional<int64_t> readChannel(const platform::FieldValue* v, size_t legacy,
     return value >= least ? std::optional<int64_t>(value) : std::nullopt;
 }
 
-std::optional<int64_t> readHeartrate(const platform::FieldValue* v) { return readChannel(v, K::heartrate, 20, K::nheartrate); }
-std::optional<int64_t> readCadence(const platform::FieldValue* v) { return readChannel(v, K::cadence, 0, K::ncadence); }
-std::optional<int64_t> readPower(const platform::FieldValue* v) { return readChannel(v, K::power, 0, K::npower); }
+std::optional<int64_t> readHeartrate(const platform::FieldValue* v)
+{
+    return readChannel(v, K::heartrate, 20, K::nheartrate);
+}
+std::optional<int64_t> readCadence(const platform::FieldValue* v)
+{
+    return readChannel(v, K::cadence, 0, K::ncadence);
+}
+std::optional<int64_t> readPower(const platform::FieldValue* v)
+{
+    return readChannel(v, K::power, 0, K::npower);
+}
 
 } // namespace
 
@@ -645,7 +657,8 @@ uint8_t TrackPoint::flagsOf(const ReadFields& read)
 {
     const platform::FieldValue* const v = read.v;
     uint8_t flags = read.own.isIgnored() ? kIgnored : 0;
-    if (v[K::pointFlags].stored) return uint8_t(flags | (v[K::pointFlags].integer() & (kSplitPoint | kForcedStop | kStop)));
+    if (v[K::pointFlags].stored)
+        return uint8_t(flags | (v[K::pointFlags].integer() & (kSplitPoint | kForcedStop | kStop)));
     if (v[K::isStop].integer() != 0) flags |= kStop;
     if (v[K::isForcedStop].integer() != 0) flags |= kForcedStop;
     if (v[K::isSplitPoint].integer() != 0) flags |= kSplitPoint;
