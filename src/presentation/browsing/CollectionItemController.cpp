@@ -308,8 +308,12 @@ void CollectionItemController::drawRect(GraphicsContext& context, const Rect& it
         return;
     }
     // Shadows (the badge's blur of 5) reach a little beyond the tile on a bigger image.
-    const bool copied = drawKeepingPixels(context, itemBounds.insetBy(-8, -8), key.bytes(), m_state->tilePixels,
-                                          [&] { drawTile(context, itemBounds); });
+    const KeptLookUse use = drawKeepingPixels(context, itemBounds.insetBy(-8, -8), key.bytes(), m_state->tilePixels,
+                                              [&] { drawTile(context, itemBounds); });
+    // The rectangles follow the look they were left by.
+    if (use == KeptLookUse::CopiedBefore) std::swap(m_state->tileOutcome, m_state->tileOutcomeBefore);
+    if (use == KeptLookUse::Drawn) m_state->tileOutcomeBefore = m_state->tileOutcome;
+    const bool copied = use == KeptLookUse::CopiedShown || use == KeptLookUse::CopiedBefore;
     m_lastCopied = copied;
     if (copied) {
         m_last = m_state->tileOutcome;

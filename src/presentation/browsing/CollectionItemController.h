@@ -61,14 +61,15 @@ struct CollectionItemInsets {
 // The graph path a tile drew last, kept to redraw the same picture without walking the track again:
 // valid while the object, its track's change counter, the index range, the rectangle and the
 // granularity are the ones it was built for. The pixels the path was stroked into are kept with
-// it, so that stroking the same path at the same place over the same pixels becomes a copy.
+// it, so that stroking the same path at the same place over the same pixels becomes a copy: over
+// either of the last two backgrounds it was stroked on (a tile selected and not).
 struct CollectionGraphPathCache {
     const void* object = nullptr;
     int64_t trackChangeCounter = 0;
     int64_t from = 0, to = 0, granularity = 0;
     platform::Rect rect;
     platform::BezierPath path;
-    KeptPixels pixels;
+    KeptLooks pixels;
     bool matches(const void* o, int64_t counter, int64_t f, int64_t t, int64_t g, const platform::Rect& r) const
     {
         return object == o && trackChangeCounter == counter && from == f && to == t && granularity == g && rect == r;
@@ -94,10 +95,12 @@ struct CollectionItemState {
     bool draggingRatings = false;
     // Removed with the state, so the paths and pixels kept are those of the items the host shows.
     std::optional<CollectionGraphPathCache> graphPath;
-    // The whole tile as last drawn, with what it was drawn from and the rectangles it left: a tile
-    // drawn again unchanged, over the same pixels, is copied.
-    KeptPixels tilePixels;
+    // The whole tile as last drawn, with what it was drawn from and the rectangles it left, and so
+    // the look before (a tile clicked and then left goes back to it): a tile drawn again as either,
+    // over the same pixels, is copied.
+    KeptLooks tilePixels;
     CollectionTileOutcome tileOutcome;
+    CollectionTileOutcome tileOutcomeBefore;
 };
 
 // The renderer behind every tile: a flyweight that a view owning many items points at one item at

@@ -106,42 +106,90 @@ PixelsKey& PixelsKey::add(const QImage* image)
     return *this;
 }
 
+// Where one drawing lands: the image, the device pixels it may touch and how it is drawn. Empty
+// area: the drawing cannot be kept.
+class KeptPixelsTarget {
+public:
+    KeptPixelsTarget(platform::GraphicsContext& context, const platform::Rect& userBounds, const QByteArray& key)
+        : m_image(userBounds.isEmpty() ? nullptr : plainImageTarget(context)), m_painter(context.painter()), m_key(key),
+          m_toDevice(m_painter.deviceTransform()), m_hints(int(m_painter.renderHints()))
+    {
+        if (!m_image) return;
+        const QRectF user(userBounds.minX(), userBounds.minY(), userBounds.width(), userBounds.height());
+        m_area =
+            m_toDevice.mapRect(user).toAlignedRect().adjusted(-kEdgePixels, -kEdgePixels, kEdgePixels, kEdgePixels) &
+            m_image->rect();
+    }
+    bool keeps() const { return !m_area.isEmpty(); }
+
+    // Copies kept's pixels when they stand for this drawing over the pixels under it now.
+    bool copy(const KeptPixels& kept)
+    {
+        const bool same = !kept.isEmpty() && kept.m_key == m_key && kept.m_area == m_area &&
+                          kept.m_toDevice == m_toDevice && kept.m_hints == m_hints &&
+                          kept.m_format == m_image->format();
+        if (!same || !(kept.m_uniformBefore ? holdsUniform(*m_image, m_area, *kept.m_uniformBefore)
+                                            : holdsPixels(*m_image, m_area, kept.m_before)))
+            return false;
+        copyOnto(m_painter, m_area.topLeft(), kept.m_after);
+        return true;
+    }
+
+    // Draws, keeping the pixels under the drawing and those it leaves.
+    KeptPixels draw(const std::function<void()>& draw)
+    {
+        KeptPixels made;
+        made.m_key = m_key;
+        made.m_area = m_area;
+        made.m_toDevice = m_toDevice;
+        made.m_hints = m_hints;
+        made.m_format = m_image->format();
+        made.m_uniformBefore = uniformValue(*m_image, m_area);
+        if (!made.m_uniformBefore) made.m_before = m_image->copy(m_area);
+        draw();
+        made.m_after = m_image->copy(m_area);
+        made.m_before.setDevicePixelRatio(1.0);
+        made.m_after.setDevicePixelRatio(1.0);
+        return made;
+    }
+
+private:
+    const QImage* m_image;
+    QPainter& m_painter;
+    const QByteArray& m_key;
+    QTransform m_toDevice;
+    int m_hints;
+    QRect m_area;
+};
+
 bool drawKeepingPixels(platform::GraphicsContext& context, const platform::Rect& userBounds, const QByteArray& key,
                        KeptPixels& kept, const std::function<void()>& draw)
 {
-    const QImage* image = userBounds.isEmpty() ? nullptr : plainImageTarget(context);
-    QPainter& painter = context.painter();
-    const QTransform toDevice = painter.deviceTransform();
-    QRect area;
-    if (image) {
-        const QRectF user(userBounds.minX(), userBounds.minY(), userBounds.width(), userBounds.height());
-        area = toDevice.mapRect(user).toAlignedRect().adjusted(-kEdgePixels, -kEdgePixels, kEdgePixels, kEdgePixels)
-             & image->rect();
-    }
-    if (area.isEmpty()) {
+    KeptPixelsTarget target(context, userBounds, key);
+    if (!target.keeps()) {
         draw();
         return false;
     }
-    const int hints = int(painter.renderHints());
-    const bool same = !kept.isEmpty() && kept.m_key == key && kept.m_area == area && kept.m_toDevice == toDevice
-                   && kept.m_hints == hints && kept.m_format == image->format();
-    if (same && (kept.m_uniformBefore ? holdsUniform(*image, area, *kept.m_uniformBefore)
-                                      : holdsPixels(*image, area, kept.m_before))) {
-        copyOnto(painter, area.topLeft(), kept.m_after);
-        return true;
-    }
-    KeptPixels made;
-    made.m_key = key;
-    made.m_area = area;
-    made.m_toDevice = toDevice;
-    made.m_hints = hints;
-    made.m_format = image->format();
-    made.m_uniformBefore = uniformValue(*image, area);
-    if (!made.m_uniformBefore) made.m_before = image->copy(area);
-    draw();
-    made.m_after = image->copy(area);
-    made.m_before.setDevicePixelRatio(1.0);
-    made.m_after.setDevicePixelRatio(1.0);
-    kept = std::move(made);
+    if (target.copy(kept)) return true;
+    kept = target.draw(draw);
     return false;
+}
+
+KeptLookUse drawKeepingPixels(platform::GraphicsContext& context, const platform::Rect& userBounds,
+                              const QByteArray& key, KeptLooks& kept, const std::function<void()>& draw)
+{
+    KeptPixelsTarget target(context, userBounds, key);
+    if (!target.keeps()) {
+        draw();
+        return KeptLookUse::DrawnUnkept;
+    }
+    if (target.copy(kept.shown)) return KeptLookUse::CopiedShown;
+    if (target.copy(kept.before)) {
+        std::swap(kept.shown, kept.before);
+        return KeptLookUse::CopiedBefore;
+    }
+    KeptPixels made = target.draw(draw);
+    kept.before = std::move(kept.shown);
+    kept.shown = std::move(made);
+    return KeptLookUse::Drawn;
 }

@@ -51,8 +51,7 @@ public:
     void clear() { *this = KeptPixels(); }
 
 private:
-    friend bool drawKeepingPixels(platform::GraphicsContext&, const platform::Rect&, const QByteArray&, KeptPixels&,
-                                  const std::function<void()>&);
+    friend class KeptPixelsTarget;
     QByteArray m_key;
     QRect m_area;                     // device pixels of the destination image
     QTransform m_toDevice;            // user space to device pixels when drawn
@@ -73,3 +72,22 @@ private:
 // pixels were copied.
 bool drawKeepingPixels(platform::GraphicsContext& context, const platform::Rect& userBounds, const QByteArray& key,
                        KeptPixels& kept, const std::function<void()>& draw);
+
+// The two drawings last kept of one thing that goes back and forth between two looks (a tile
+// selected and not, with what is drawn over its background): the one shown now and the one before.
+struct KeptLooks {
+    KeptPixels shown;
+    KeptPixels before;
+};
+
+// How drawKeepingPixels with two looks made the picture.
+enum class KeptLookUse {
+    Drawn,        // drawn, and kept as the look shown (the look shown until then became the one before)
+    DrawnUnkept,  // drawn where it cannot be kept (see above); the looks kept stay as they were
+    CopiedShown,  // copied from the look shown
+    CopiedBefore, // copied from the look before, which became the one shown (the two swapped)
+};
+
+// As drawKeepingPixels, with either look copied when it matches (the look shown tried first).
+KeptLookUse drawKeepingPixels(platform::GraphicsContext& context, const platform::Rect& userBounds,
+                              const QByteArray& key, KeptLooks& kept, const std::function<void()>& draw);

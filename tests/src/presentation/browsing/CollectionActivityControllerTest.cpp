@@ -313,3 +313,60 @@ TEST_F(CollectionActivityControllerTest, AKeptTileIsCopiedOnlyWhileNothingItShow
     host.setMain(true);
     units::setCurrentUnitOptionsSource(previous);
 }
+
+TEST_F(CollectionActivityControllerTest, ATileGoingBackToTheLookBeforeIsCopiedAndEqualsAFreshDrawing)
+{
+    const platform::Size size = CollectionActivityController::kStandardActivityItemSize;
+    const ActivityPtr activity = tilesheet::fixtureActivity();
+    struct Drawn {
+        QImage image;
+        bool copied = false;
+        Rect laps, typeIcon, stars, graph;
+    };
+    // Each drawing starts from a cleared layer, as the compositor redraws a whole layer.
+    auto drawWith = [&](CollectionActivityController& tiles, bool selected) {
+        platform::BitmapContext bitmap(size, 2.0);
+        tiles.setActivity(activity);
+        tiles.setSelected(selected);
+        tiles.activateStateStorageForObject(activity.get());
+        tiles.drawRect(bitmap.context(), Rect({0, 0}, size));
+        Drawn drawn{QImage(),
+                    tiles.lastDrawingWasCopied(),
+                    tiles.rectOfButton(3),
+                    tiles.rectOfButton(2),
+                    tiles.ratingsRect(),
+                    tiles.lastGraphRect()};
+        tiles.deactivateStateStorage();
+        tiles.setActivity(nullptr);
+        drawn.image = bitmap.takeImage();
+        return drawn;
+    };
+    // A tile clicked and left, then shown in a window in the background: the two looks last drawn
+    // are kept, a third one is drawn and replaces the older.
+    struct Step {
+        bool selected;
+        bool mainWindow;
+        bool copied;
+    };
+    const Step steps[] = {{false, true, false},  {true, true, false}, {false, true, true},
+                          {true, true, true},    {true, true, true},  {true, false, false},
+                          {false, false, false}, {true, false, true}, {true, true, false}};
+    renderer.prepareStateStorageForObject(activity.get());
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        host.setMain(step.mainWindow);
+        const Drawn drawn = drawWith(renderer, step.selected);
+        EXPECT_EQ(drawn.copied, step.copied) << "step " << i;
+        CollectionActivityController fresh{&host, &types, false, 0};
+        fresh.prepareStateStorageForObject(activity.get());
+        const Drawn expected = drawWith(fresh, step.selected);
+        EXPECT_EQ(drawn.image, expected.image) << "step " << i;
+        // A copy leaves the rectangles its look's drawing left: the buttons and stars take clicks.
+        EXPECT_EQ(drawn.laps, expected.laps) << "step " << i;
+        EXPECT_EQ(drawn.typeIcon, expected.typeIcon) << "step " << i;
+        EXPECT_EQ(drawn.stars, expected.stars) << "step " << i;
+        EXPECT_EQ(drawn.graph, expected.graph) << "step " << i;
+    }
+    renderer.removeStateStorageForObject(activity.get());
+    host.setMain(true);
+}

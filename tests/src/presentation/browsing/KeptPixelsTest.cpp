@@ -128,3 +128,42 @@ TEST(KeptPixelsTest, PicturesInKeysCountByTheirPixels)
               PixelsKey().add(QStringLiteral("a")).add(QStringLiteral("bc")).bytes());
     EXPECT_NE(PixelsKey().add(QString()).bytes(), PixelsKey().add(QStringLiteral("")).bytes());
 }
+
+TEST(KeptPixelsTest, TwoLooksAreKeptAndEitherIsCopiedOverItsOwnPixels)
+{
+    // The same drawing over backgrounds that go back and forth (a tile selected and not), then over
+    // a third one, and a key of its own.
+    Scene plain, striped, other, wider;
+    striped.stripe = true;
+    other.background = Color::calibratedRGB(0.5, 0.5, 0.5);
+    wider.strokeWidth = 4;
+    struct Step {
+        const Scene* scene;
+        KeptLookUse use;
+    };
+    const Step steps[] = {{&plain, KeptLookUse::Drawn},          {&striped, KeptLookUse::Drawn},
+                          {&plain, KeptLookUse::CopiedBefore},   {&plain, KeptLookUse::CopiedShown},
+                          {&striped, KeptLookUse::CopiedBefore}, {&other, KeptLookUse::Drawn},
+                          {&plain, KeptLookUse::Drawn},          {&other, KeptLookUse::CopiedBefore},
+                          {&wider, KeptLookUse::Drawn},          {&other, KeptLookUse::CopiedBefore}};
+    KeptLooks kept;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Scene& scene = *steps[i].scene;
+        Canvas canvas(scene);
+        const KeptLookUse use =
+            drawKeepingPixels(canvas.context(), Rect(3, 3, 34, 24), keyFor(scene), kept, [&] { canvas.drawZigzag(); });
+        EXPECT_EQ(use, steps[i].use) << "step " << i;
+        EXPECT_EQ(canvas.image(), drawDirectly(scene)) << "step " << i;
+    }
+    // Where the drawing cannot be kept, it is drawn and both looks stay.
+    Scene clipped = plain;
+    clipped.clip = true;
+    Canvas canvas(clipped);
+    EXPECT_EQ(
+        drawKeepingPixels(canvas.context(), Rect(3, 3, 34, 24), keyFor(clipped), kept, [&] { canvas.drawZigzag(); }),
+        KeptLookUse::DrawnUnkept);
+    EXPECT_EQ(canvas.image(), drawDirectly(clipped));
+    Canvas again(wider);
+    EXPECT_EQ(drawKeepingPixels(again.context(), Rect(3, 3, 34, 24), keyFor(wider), kept, [&] { again.drawZigzag(); }),
+              KeptLookUse::CopiedBefore);
+}
