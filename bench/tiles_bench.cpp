@@ -1,8 +1,8 @@
 // The activity tile renderer: one tile with a 36,000-point track (ten hours at one point a second)
 // drawn at 2x, the first drawing (metrics filled, track path built) and a redraw of the same tile;
-// and a screen of 40 standard tiles of 600-point tracks at 2x, drawn again (the tiles shown before)
-// and for the first time (new item states). Goals: a redraw within 1 ms, a screen well inside a
-// frame (16 ms). Run pinned (taskset -c N) as well as free.
+// and the selection moving between two such tiles; and a screen of 40 standard tiles of 600-point
+// tracks at 2x, drawn again (the tiles shown before) and for the first time (new item states).
+// Goals: a redraw within 1 ms, a screen well inside a frame (16 ms). Run pinned (taskset -c N) as well as free.
 #include "bench/GuiBenchMain.h"
 #include "tools/tile_sheet/TileSheet.h"
 
@@ -79,6 +79,30 @@ void BM_LongTrackTileRedrawChangedRating(benchmark::State& state)
     renderer.setActivity(nullptr);
 }
 BENCHMARK(BM_LongTrackTileRedrawChangedRating)->Unit(benchmark::kMillisecond);
+
+// A click on one tile of two 36,000-point tracks after the other was clicked: both tiles whose
+// selection changed are drawn again (the one clicked selected, the one left as it was before).
+void BM_SelectionMovesToTheOtherTile(benchmark::State& state)
+{
+    KesaActivityTypes types;
+    tilesheet::SheetHost host;
+    const ActivityPtr tiles[2] = {tilesheet::fixtureActivity(36000), tilesheet::fixtureActivity(36000)};
+    CollectionActivityController renderer(&host, &types, false, 0);
+    platform::BitmapContext bitmaps[2] = {{CollectionActivityController::kStandardActivityItemSize, 2.0},
+                                          {CollectionActivityController::kStandardActivityItemSize, 2.0}};
+    const auto drawBoth = [&](int selected) {
+        for (int i = 0; i < 2; ++i) {
+            renderer.setSelected(i == selected);
+            drawInto(bitmaps[i], renderer, tiles[i]);
+        }
+    };
+    for (const ActivityPtr& activity : tiles) renderer.prepareStateStorageForObject(activity.get());
+    drawBoth(0);
+    int selected = 0;
+    for (auto _ : state) drawBoth((selected = 1 - selected));
+    for (const ActivityPtr& activity : tiles) renderer.removeStateStorageForObject(activity.get());
+}
+BENCHMARK(BM_SelectionMovesToTheOtherTile)->Unit(benchmark::kMillisecond);
 
 // A screen of 40 activity tiles at 2x: the activities (ratings 0 to 5) and one layer each.
 struct FortyTiles {
