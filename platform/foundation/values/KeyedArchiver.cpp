@@ -22,7 +22,7 @@ using ClassesByName = std::unordered_map<const char*, const ArchiveClass*>;
 
 // The registered class of this name, looked up in the registry once per archiver: names are
 // static texts, so their address identifies them.
-const ArchiveClass* classNamed(ClassesByName& known, const char* name)
+const ArchiveClass* classInMap(ClassesByName& known, const char* name)
 {
     auto it = known.find(name);
     if (it != known.end()) return it->second;
@@ -41,14 +41,24 @@ uint64_t extrapolated(uint64_t from, uint64_t to, size_t done, size_t count, dou
     return to + uint64_t(double(to - from) * double(count - done) / double(done) * margin);
 }
 
-const ArchiveClass& builtinClass(ClassesByName& known, const char* name)
+} // namespace
+
+const ArchiveClass* KeyedArchiver::classNamed(const char* name)
 {
-    const ArchiveClass* cls = classNamed(known, name);
+    for (const RecentName& recent : m_recentNames)
+        if (recent.name == name && name) return recent.cls;
+    const ArchiveClass* cls = classInMap(m_classByName, name);
+    m_recentNames[m_nextRecentName] = {name, cls};
+    m_nextRecentName = (m_nextRecentName + 1) % kRecentClasses;
+    return cls;
+}
+
+const ArchiveClass& KeyedArchiver::builtinClass(const char* name)
+{
+    const ArchiveClass* cls = classNamed(name);
     BR_ASSERT(cls);
     return *cls;
 }
-
-} // namespace
 
 KeyedArchiver::KeyedArchiver()
 {
@@ -110,14 +120,27 @@ uint64_t KeyedArchiver::classUid(const ArchiveClass& cls)
 
 void KeyedArchiver::beginObject(const ArchiveClass& cls)
 {
-    const uint64_t cuid = classUid(cls);
+    const RecentClass* recent = nullptr;
+    for (const RecentClass& r : m_recentClasses)
+        if (r.cls == &cls) recent = &r;
+    // A class met first writes its own object, then (the first object of all) the key, then the
+    // reference to the class's UID: in that order, which numbers what they write.
+    const uint64_t cuid = recent ? recent->uid : classUid(cls);
     ++m_depth;
     if (m_frames.size() <= m_depth) m_frames.resize(m_depth + 1);
     Frame& f = m_frames[m_depth];
     f.keys.clear();
     f.values.clear();
-    f.keys.push_back(keyRef(u"$class"));
-    f.values.push_back(m_writer.addUid(cuid));
+    if (!m_classKeyRef) m_classKeyRef = keyRef(u"$class");
+    f.keys.push_back(*m_classKeyRef);
+    if (recent) {
+        f.values.push_back(recent->uidRef);
+        return;
+    }
+    const Ref uidRef = m_writer.addUid(cuid);
+    f.values.push_back(uidRef);
+    m_recentClasses[m_nextRecentClass] = {&cls, cuid, uidRef};
+    m_nextRecentClass = (m_nextRecentClass + 1) % kRecentClasses;
 }
 
 void KeyedArchiver::endObject(uint64_t uid)
@@ -129,7 +152,7 @@ void KeyedArchiver::endObject(uint64_t uid)
 
 const ArchiveClass* KeyedArchiver::classForObject(const Object& object)
 {
-    return classNamed(m_classByName, object.className());
+    return classNamed(object.className());
 }
 
 uint64_t KeyedArchiver::uidFor(const Value& value, Mutability mutability)
@@ -205,7 +228,7 @@ uint64_t KeyedArchiver::uidForMutableString(const QString& value)
 {
     // A mutable string is its own object: never shared by value.
     const uint64_t uid = newUid();
-    beginObject(builtinClass(m_classByName, "NSMutableString"));
+    beginObject(builtinClass("NSMutableString"));
     put(u"NS.string", m_writer.addString(value));
     endObject(uid);
     return uid;
@@ -218,7 +241,7 @@ uint64_t KeyedArchiver::uidForDate(const Date& value)
     const uint64_t uid = m_dateUids.findOrInsert(bitsOf(t), uint32_t(m_objects.size()), &inserted);
     if (!inserted) return uid;
     newUid();
-    beginObject(builtinClass(m_classByName, "NSDate"));
+    beginObject(builtinClass("NSDate"));
     put(u"NS.time", m_writer.addReal(t));
     endObject(uid);
     return uid;
@@ -228,7 +251,7 @@ uint64_t KeyedArchiver::uidForData(const QByteArray& value, bool isMutable)
 {
     const uint64_t uid = newUid();
     if (isMutable) {
-        beginObject(builtinClass(m_classByName, "NSMutableData"));
+        beginObject(builtinClass("NSMutableData"));
         put(u"NS.data", m_writer.addData(value));
         endObject(uid);
     } else {
@@ -250,7 +273,7 @@ uint64_t KeyedArchiver::uidForContainer(const Value& value, bool isMutable)
     const char* name = value.isArray() ? (isMutable ? "NSMutableArray" : "NSArray")
                        : value.isSet() ? (isMutable ? "NSMutableSet" : "NSSet")
                                        : (isMutable ? "NSMutableDictionary" : "NSDictionary");
-    beginObject(builtinClass(m_classByName, name));
+    beginObject(builtinClass(name));
     if (value.isDictionary()) {
         const ValueDictionary& d = value.toDictionary();
         std::vector<Ref> keys, objects;
@@ -366,7 +389,7 @@ void KeyedArchiver::encodeDictionaryWithIntegerKeys(const std::vector<std::pair<
 {
     if (m_finished) return;
     const uint64_t uid = newUid();
-    beginObject(builtinClass(m_classByName, mutability == Mutability::Mutable ? "NSMutableDictionary" : "NSDictionary"));
+    beginObject(builtinClass(mutability == Mutability::Mutable ? "NSMutableDictionary" : "NSDictionary"));
     std::vector<Ref> keys, objects;
     keys.reserve(entries.size());
     objects.reserve(entries.size());
@@ -451,7 +474,7 @@ uint64_t KeyedArchiver::beginUnsharedObject(const char* className)
 {
     // The steps of uidForObject for an object met for the first time.
     const uint64_t uid = newUid();
-    const ArchiveClass* cls = classNamed(m_classByName, className);
+    const ArchiveClass* cls = classNamed(className);
     if (!BR_ASSERT(cls)) {
         m_objects[uid] = m_objects[0];
         return 0;
@@ -464,7 +487,7 @@ uint64_t KeyedArchiver::beginArrayObject(Mutability mutability)
 {
     // The steps of uidForContainer for an array met for the first time.
     const uint64_t uid = newUid();
-    beginObject(builtinClass(m_classByName, mutability == Mutability::Mutable ? "NSMutableArray" : "NSArray"));
+    beginObject(builtinClass(mutability == Mutability::Mutable ? "NSMutableArray" : "NSArray"));
     return uid;
 }
 

@@ -8,9 +8,11 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -201,6 +203,27 @@ private:
     uint64_t m_boolUids[2] = {0, 0};
     std::unordered_map<const ArchiveClass*, uint64_t> m_classUids;
     std::unordered_map<const char*, const ArchiveClass*> m_classByName;
+    // The classes named and begun lately, found without the maps: a long track's points, their
+    // coordinates and their dates take turns, several objects a point. Each entry repeats what the
+    // maps and the writer answered for it (the writer shares equal UIDs and strings).
+    static constexpr size_t kRecentClasses = 4;
+    struct RecentName {
+        const char* name = nullptr;
+        const ArchiveClass* cls = nullptr;
+    };
+    struct RecentClass {
+        const ArchiveClass* cls = nullptr;
+        uint64_t uid = 0;
+        Ref uidRef = 0; // the writer's reference to uid
+    };
+    std::array<RecentName, kRecentClasses> m_recentNames{};
+    std::array<RecentClass, kRecentClasses> m_recentClasses{};
+    size_t m_nextRecentName = 0, m_nextRecentClass = 0;
+    std::optional<Ref> m_classKeyRef; // "$class", once written
+    // The registered class of this name (a static text, identified by its address), or nullptr.
+    const ArchiveClass* classNamed(const char* name);
+    // The same for a class that must be registered (asserted).
+    const ArchiveClass& builtinClass(const char* name);
     std::vector<std::unique_ptr<ArchiveClass>> m_preservedClasses; // classes of ArchivedObject
 };
 
