@@ -354,6 +354,24 @@ void KeyedArchiver::encodeObject(const Value& object, QAnyStringView key, Mutabi
     put(key, m_writer.addUid(uid));
 }
 
+void KeyedArchiver::encodeNumberObject(double value, QAnyStringView key)
+{
+    if (m_finished) return;
+    put(key, m_writer.addUid(uidForDouble(value)));
+}
+
+void KeyedArchiver::encodeNumberObject(int64_t value, QAnyStringView key)
+{
+    if (m_finished) return;
+    put(key, m_writer.addUid(uidForInt(value)));
+}
+
+void KeyedArchiver::encodeDateObject(const Date& value, QAnyStringView key)
+{
+    if (m_finished) return;
+    put(key, m_writer.addUid(uidForDate(value)));
+}
+
 void KeyedArchiver::encodeBool(bool value, QAnyStringView key)
 {
     put(key, m_writer.addBool(value));

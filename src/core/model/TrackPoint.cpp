@@ -511,14 +511,17 @@ void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
     GeoCoordinate c(m_latitude, m_longitude, m_altitudeRaw, m_altitude);
     c.setIsIgnored(isCoordinateIgnored());
     coder.encodeUnsharedObject(c.className(), kPointCoordinateKey, [&c](platform::KeyedArchiver& a) { c.encodeWithCoder(a); });
-    coder.encodeObject(hasTimeStamp() ? Value(platform::Date(m_timeStamp)) : Value(), kPointTimeStampKey);
+    if (hasTimeStamp())
+        coder.encodeDateObject(platform::Date(m_timeStamp), kPointTimeStampKey);
+    else
+        coder.encodeObject(Value(), kPointTimeStampKey);
     if (m_timeStampOffset != 0) coder.encodeDouble(m_timeStampOffset, kPointTimeStampOffsetKey);
-    if (has(kDistance)) coder.encodeObject(Value(m_distance), kPointDistanceKey);
-    if (has(kSpeed)) coder.encodeObject(Value(m_speed), kPointSpeedKey);
-    if (has(kTemperature)) coder.encodeObject(Value(m_temperature), kPointTemperatureKey);
-    if (has(kHeartrate)) coder.encodeObject(Value(static_cast<long long>(m_heartrate)), kPointNHeartrateKey);
-    if (has(kCadence)) coder.encodeObject(Value(static_cast<long long>(m_cadence)), kPointNCadenceKey);
-    if (has(kPower)) coder.encodeObject(Value(static_cast<long long>(m_power)), kPointNPowerKey);
+    if (has(kDistance)) coder.encodeNumberObject(m_distance, kPointDistanceKey);
+    if (has(kSpeed)) coder.encodeNumberObject(m_speed, kPointSpeedKey);
+    if (has(kTemperature)) coder.encodeNumberObject(m_temperature, kPointTemperatureKey);
+    if (has(kHeartrate)) coder.encodeNumberObject(int64_t(m_heartrate), kPointNHeartrateKey);
+    if (has(kCadence)) coder.encodeNumberObject(int64_t(m_cadence), kPointNCadenceKey);
+    if (has(kPower)) coder.encodeNumberObject(int64_t(m_power), kPointNPowerKey);
     if (encodeForLegacySyncing(coder)) {
         coder.encodeBool(isStop(), kPointIsStopKey);
         coder.encodeBool(isForcedStop(), kPointIsForcedStopKey);
@@ -527,9 +530,9 @@ void TrackPoint::encodeWithCoder(platform::KeyedArchiver& coder) const
         coder.encodeInteger(pointFlags(), kPointPointFlagsKey);
     }
     if (m_backup) coder.encodeObject(Value(TrackPointBox::referring(*m_backup)), kPointBackupKey);
-    if (has(kVerticalOscillation)) coder.encodeObject(Value(m_verticalOscillation), kPointVerticalOscillationKey);
-    if (has(kStanceTime)) coder.encodeObject(Value(m_stanceTime), kPointStanceTimeKey);
-    if (has(kLeftRightBalance)) coder.encodeObject(Value(m_leftRightBalance), kPointBalanceLeftBasedKey);
+    if (has(kVerticalOscillation)) coder.encodeNumberObject(m_verticalOscillation, kPointVerticalOscillationKey);
+    if (has(kStanceTime)) coder.encodeNumberObject(m_stanceTime, kPointStanceTimeKey);
+    if (has(kLeftRightBalance)) coder.encodeNumberObject(m_leftRightBalance, kPointBalanceLeftBasedKey);
     if (m_gearInfo != 0) coder.encodeInteger(m_gearInfo, kPointGearInfoKey);
 }
 
