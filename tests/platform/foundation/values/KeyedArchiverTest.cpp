@@ -326,6 +326,10 @@ TEST(KeyedArchiver, NumberObjectsAreSharedByKindAndValue)
         {"sevenAfterDate", 7.0, nullptr},
     };
     for (const auto& o : objects) archiver.encodeObject(o.value, QLatin1String(o.key));
+    // The typed writers share the same objects.
+    archiver.encodeNumberObject(2.5, u"halfTyped");
+    archiver.encodeNumberObject(int64_t(2), u"twoTyped");
+    archiver.encodeDateObject(Date(2.5), u"whenTyped");
     const QByteArray bytes = archiver.encodedData();
 
     const std::optional<Value> plist = BinaryPlist::read(bytes);
@@ -348,6 +352,8 @@ TEST(KeyedArchiver, NumberObjectsAreSharedByKindAndValue)
         EXPECT_EQ(decoded.type(), o.value.type()) << o.key;
         EXPECT_EQ(decoded, o.value) << o.key;
     }
+    for (const auto& [typed, same] : {std::pair{"halfTyped", "half"}, {"twoTyped", "two"}, {"whenTyped", "when"}})
+        EXPECT_EQ(uidOf(typed), uidOf(same)) << typed;
     EXPECT_EQ(coder.decodeDoubleForKey(u"inlineHalf"), 2.5);
     EXPECT_EQ(coder.decodeInt64ForKey(u"inlineThree"), 3);
     EXPECT_FALSE(coder.hasFailed()) << text(coder.error());
