@@ -2,6 +2,7 @@
 
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 
+#include "src/core/model/ActivityStepLengths.h"
 #include "src/core/model/KesaAthlete.h"
 #include "src/core/calculations/KesaDataCalculations.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cmath>
 
 using namespace crunchertest;
@@ -784,4 +786,92 @@ TEST_F(CruncherSplitsTest, SequencesOverTheSharedStepLengthsStayAsTheyWere)
                 << "type " << c.type << ", point " << k << ": " << series[k].units();
         }
     }
+}
+
+namespace {
+
+// A winding ride of a sample a second near 47 N 8 E with what a long recording meets: pauses of
+// stop samples, laps, stretches without heart rate or power, a sample without a position, one
+// without an altitude and a gap of a day in time.
+std::vector<Sample> longWindingRide()
+{
+    std::vector<Sample> samples;
+    double latitude = 47.37, longitude = 8.54;
+    for (int i = 0; i < 3000; ++i) {
+        const double heading = std::sin(i / 300.0) * 3.0 + i / 5000.0;
+        const double pace = 1.0 + 0.4 * std::sin(i / 170.0);
+        latitude += std::cos(heading) * 3e-5 * pace;
+        longitude += std::sin(heading) * 4.4e-5 * pace;
+        Sample s{.t = double(i) + (i >= 2500 ? 90000.0 : 0.0),
+                 .latitude = latitude,
+                 .longitude = longitude,
+                 .altitude = i == 1234 ? 0.0 : 400 + 50 * std::sin(i / 90.0),
+                 .cadence = 85 + i % 7};
+        if (i % 400 >= 30) s.heartrate = 130 + (i / 60) % 40;
+        if (i % 700 < 600) s.power = 180 + (i * 7) % 90;
+        s.split = i % 500 == 250;
+        s.stop = i % 333 >= 330;
+        if (i == 2100) s.latitude = s.longitude = 0;
+        if (i % 900 == 450) { // standing still for a few samples
+            latitude -= std::cos(heading) * 3e-5 * pace;
+            longitude -= std::sin(heading) * 4.4e-5 * pace;
+        }
+        samples.push_back(s);
+    }
+    return samples;
+}
+
+uint64_t digestOfSeries(const KesaChartSeries& series, uint64_t digest)
+{
+    const auto add = [&digest](uint64_t bits) {
+        for (int b = 0; b < 8; ++b) {
+            digest ^= (bits >> (8 * b)) & 0xff;
+            digest *= 0x100000001b3u;
+        }
+    };
+    add(series.size());
+    for (const BRChartPoint& p : series) {
+        add(std::bit_cast<uint64_t>(p.valueAtIndex(0)));
+        add(std::bit_cast<uint64_t>(p.units()));
+        add(uint64_t(p.startIndex()));
+        add(uint64_t(p.endIndex()));
+    }
+    return digest;
+}
+
+} // namespace
+
+// The series a chart makes of a long ride as they are, to the bit (a digest of every point's
+// value, units and indexes): each chart type of a click in both bases, with the steps read from
+// the lengths kept for the track and measured by the cruncher itself; the kept lengths too.
+TEST_F(CruncherSplitsTest, SequencesOfALongRideStayAsTheyWere)
+{
+    const ActivityPtr ride = makeActivity(longWindingRide());
+    ASSERT_TRUE(ride->isTrackLoaded());
+    const struct {
+        KesaChartBasis basis;
+        bool shared;
+        uint64_t digest;
+    } cases[] = {
+        {KesaChartBasisDistance, true, 10276221054201135415u},
+        {KesaChartBasisDistance, false, 10276221054201135415u},
+        {KesaChartBasisTime, true, 10116605998477692408u},
+        {KesaChartBasisTime, false, 10116605998477692408u},
+    };
+    for (const auto& c : cases) {
+        uint64_t digest = 0xcbf29ce484222325u;
+        for (const KLChartType type : {KLSpeedChartType, KLPaceChartType, KLElevationChartType, KLHeartRateChartType,
+                                       KLCadenceChartType, KLPowerChartType, KLGradientChartType}) {
+            auto cruncher = makeCruncher(ride, false);
+            if (c.shared) cruncher->shareTrackStepLengths();
+            digest =
+                digestOfSeries(cruncher->generateSequenceForBasis(c.basis, type, KesaChartValueTypeAverage), digest);
+        }
+        EXPECT_EQ(digest, c.digest) << "basis " << c.basis << (c.shared ? ", shared" : ", measured");
+    }
+    const auto lengths = ActivityStepLengths::of(*ride);
+    ASSERT_TRUE(lengths);
+    KesaChartSeries asPoints;
+    for (const double length : *lengths) asPoints.emplace_back(length, QString(), 0.0, 0, 0);
+    EXPECT_EQ(digestOfSeries(asPoints, 0), 9565266475777389307u);
 }
