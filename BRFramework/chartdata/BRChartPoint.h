@@ -23,6 +23,8 @@ public:
     using value_type = BRChartDataPointValue;
 
     BRChartPointValueList() = default;
+    // One value, kept inside (what emplace_back makes of an empty list, without its checks).
+    explicit BRChartPointValueList(double number) : m_size(1), m_inline(number) {}
     BRChartPointValueList(const BRChartPointValueList& other)
         : m_heap(other.m_heap ? std::make_unique<std::vector<BRChartDataPointValue>>(*other.m_heap) : nullptr),
           m_size(other.m_size), m_inline(other.m_inline)
@@ -103,9 +105,8 @@ public:
     // A point of one value.
     BRChartPoint(double value, const QString& name, double units, int64_t startIndex, int64_t endIndex,
                  std::optional<platform::Color> color = std::nullopt)
-        : m_units(units), m_displayName(name), m_startIndex(startIndex), m_endIndex(endIndex)
+        : m_units(units), m_values(value), m_displayName(name), m_startIndex(startIndex), m_endIndex(endIndex)
     {
-        m_values.emplace_back(value);
         if (color) m_extras.edit().color = std::move(color);
     }
     static BRChartPoint chartDataPointWithValues(const std::vector<double>& numbers, const QString& text, double units,
