@@ -503,6 +503,9 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
     int64_t i = f + 1;
     while (i < count && i <= last) {
         const TrackPoint& s = track[size_t(i)];
+        // The walk reads most of every sample: asking for the ones a few ahead keeps it from
+        // waiting on memory at each.
+        __builtin_prefetch(&track[size_t(std::min(i + 6, count - 1))]);
         noteGearOfSample(pass, s);
         if (shouldIgnorePoint(pass, s, reference, basis, type, &pass.skippedSplit, &pass.skippedSplitForSections)) {
             ++i;
@@ -620,8 +623,8 @@ void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, dou
     pass.lastStartIndex = endIndex;
 }
 
-double KesaDataCruncher::normalizeValue(double v, double splitDistance, double elapsed, KesaChartBasis basis,
-                                        KLChartType type) const
+inline double KesaDataCruncher::normalizeValue(double v, double splitDistance, double elapsed, KesaChartBasis basis,
+                                               KLChartType type) const
 {
     double n = v;
     switch (type) {
