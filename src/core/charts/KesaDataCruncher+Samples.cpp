@@ -1,6 +1,7 @@
 // What one track step contributes to a series: whether a sample is skipped, how far the step
 // advances the x axis, and the step's value of the chart type.
 #include "src/core/charts/KesaDataCruncher.h"
+#include "src/core/charts/KesaDataCruncherSampleSteps.h"
 
 #include "BRFramework/geo/BRGeodesicDistanceMemo.h"
 #include "BRFramework/geo/BRGeodesy.h"
@@ -28,14 +29,6 @@ double cruncherVincenty(const TrackPoint& a, const TrackPoint& b)
 {
     const auto d = BRVincentyDistance(a.latitude(), a.longitude(), b.latitude(), b.longitude());
     return d ? *d : kCruncherUnsettledDistance;
-}
-
-double cruncherSeconds(const TrackPoint& from, const TrackPoint& to)
-{
-    const auto a = from.timeStamp();
-    const auto b = to.timeStamp();
-    if (!a || !b) return 0.0;
-    return b->timeIntervalSinceReferenceDate - a->timeIntervalSinceReferenceDate;
 }
 
 } // namespace
@@ -238,144 +231,6 @@ double KesaDataCruncher::interpolatedAltitudeAtPointIndex(Pass& pass, int64_t in
     return before;
 }
 
-double KesaDataCruncher::splitProgressForType(Pass& pass, KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to)
-{
-    if (basis == KesaChartBasisTime) return cruncherSeconds(from, to);
-    if (basis != KesaChartBasisDistance) return 0.0;
-    if (pass.usePrecalculatedSpeed) {
-        const double speed = to.speedValue();
-        if (speed > 0) return cruncherSeconds(from, to) * speed;
-        return pass.usePrecalculatedDistance ? to.distanceValue() - from.distanceValue() : 0.0;
-    }
-    if (pass.usePrecalculatedDistance) return to.distanceValue() - from.distanceValue();
-    return geodesicDistance(from, to);
-}
-
-double KesaDataCruncher::crunchValueFromPoint(Pass& pass, const TrackPoint& s, int64_t index, const TrackPoint& r,
-                                              KesaChartBasis basis, KLChartType type)
-{
-    pass.lastValueWasValid = false;
-    double altitude = 0.0;
-    if (KLChartTypeTraitsOf(type).altitudeBased) {
-        altitude = altitudeForTrackPoint(pass, s);
-        if (altitude == 0) altitude = interpolatedAltitudeAtPointIndex(pass, index);
-        pass.lastValueWasValid = !std::isnan(altitude);
-    }
-    switch (type) {
-    case KLSpeedChartType:
-    case KLPaceChartType:
-        if (basis == KesaChartBasisDistance) return cruncherSeconds(r, s);
-        if (pass.usePrecalculatedSpeed) return cruncherSeconds(r, s) * s.speedValue();
-        return distanceFromTrackPoint(pass, s, r);
-    case KLDurationChartType: return cruncherSeconds(r, s);
-    case KLDistanceChartType: return distanceFromTrackPoint(pass, s, r);
-    case KLElevationChartType: pass.lastPointValue = altitude; return altitude;
-    case KLRawElevationChartType: pass.lastPointValue = altitude; return s.altitudeRaw();
-    case KLGradientChartType: {
-        const double last = pass.lastPointValue;
-        pass.lastPointValue = altitude;
-        if (last == 0) return 0.0;
-        const double distance = distanceFromTrackPoint(pass, s, r);
-        if (distance == 0) return kCruncherNaN;
-        return (altitude - last) / distance;
-    }
-    case KLAscentChartType: {
-        const double last = pass.lastPointValue;
-        pass.lastPointValue = altitude;
-        return last == 0 ? 0.0 : altitude - last;
-    }
-    case KLClimbChartType:
-    case KLRateOfClimbChartType: {
-        const double last = pass.lastPointValue;
-        pass.lastPointValue = altitude;
-        return last == 0 ? 0.0 : std::max(altitude - last, 0.0);
-    }
-    case KLHeartRateChartType:
-        if (s.isHeartrateValid()) {
-            pass.lastPointValue = double(s.heartrateValue());
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLHeartRatePercentHRmaxChartType: {
-        if (s.isHeartrateValid()) {
-            pass.lastPointValue = double(s.heartrateValue());
-            pass.lastValueWasValid = true;
-        }
-        const double v = pass.lastPointValue;
-        if (v == 0 || m_athleteHRmax == 0) return kCruncherNaN;
-        return v / m_athleteHRmax;
-    }
-    case KLCadenceChartType:
-        if (s.isCadenceValid()) {
-            pass.lastPointValue = double(s.cadenceValue());
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLPowerChartType:
-        if (s.isPowerValid()) {
-            pass.lastPointValue = double(s.powerValue());
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLTemperatureChartType:
-        if (s.isTemperatureValid()) {
-            pass.lastPointValue = s.temperatureValue();
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLVerticalOscillationChartType:
-        if (s.isVerticalOscillationValid()) {
-            pass.lastPointValue = *s.verticalOscillation() * 1000.0;
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLStanceTimeChartType:
-        if (s.isStanceTimeValid()) {
-            pass.lastPointValue = *s.stanceTime() * 1000.0;
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLLeftRightBalanceChartType:
-        if (s.isLeftRightBalanceValid()) {
-            pass.lastPointValue = (*s.leftRightBalance() - 50.0) / 100.0;
-            pass.lastValueWasValid = true;
-        }
-        return pass.lastPointValue;
-    case KLCaloriesChartType: {
-        if (!m_athlete) return 0.0;
-        const bool valid = s.isHeartrateValid();
-        const double heartrate = valid ? (pass.lastPointValue + double(s.heartrateValue())) / 2.0 : pass.lastPointValue;
-        const double calories = KesaHeartRateEnergy(m_athleteGender, cruncherSeconds(r, s), heartrate,
-                                                    m_athleteWeight, m_athleteAge, double(m_athleteVO2max));
-        if (valid) pass.lastPointValue = double(s.heartrateValue());
-        pass.lastValueWasValid = valid;
-        return calories;
-    }
-    case KLEnergyChartType: {
-        const double energy = cruncherSeconds(r, s) * pass.lastPointValue / 1000.0;
-        if (s.isPowerValid()) {
-            pass.lastPointValue = double(s.powerValue());
-            pass.lastValueWasValid = true;
-        }
-        return energy;
-    }
-    case KLTrimpChartType: {
-        if (s.isHeartrateValid()) {
-            pass.lastPointValue = double(s.heartrateValue());
-            pass.lastValueWasValid = true;
-        }
-        const double h = pass.lastPointValue;
-        const double reserve = m_athleteHRmax - m_athleteHRrest;
-        if (h <= 0 || reserve <= 0) return 0.0;
-        const double x = (h - m_athleteHRrest) / reserve;
-        return 0.64 * x * std::exp(m_athleteTrimpFactor * x) * cruncherSeconds(r, s) / 60.0;
-    }
-    case KLSamplesChartType:
-    case KLGearsChartType: return 1.0;
-    default: return 0.0;
-    }
-}
-
 bool KesaDataCruncher::rememberLastPointValueForPoint(Pass& pass, const TrackPoint& point, KLChartType type)
 {
     switch (type) {
@@ -419,66 +274,6 @@ void KesaDataCruncher::presetLastPointValueToIndex(Pass& pass, int64_t index, KL
     int64_t k = std::min<int64_t>(index, int64_t(m_activityTrack.size()) - 1);
     for (; k >= 0; --k)
         if (rememberLastPointValueForPoint(pass, m_activityTrack[size_t(k)], type)) return;
-}
-
-bool KesaDataCruncher::shouldIgnorePoint(Pass& pass, const TrackPoint& s, const TrackPoint* l, KesaChartBasis basis,
-                                         KLChartType type, bool* ignoredPointIsSplit,
-                                         bool* ignoredPointIsSplitForSections)
-{
-    // Samples too far apart in time, or out of order, are not one step.
-    const auto timeCheckSkips = [&s, l]() {
-        const bool lHasTime = l && l->hasTimeStamp();
-        if (s.hasTimeStamp() && lHasTime) {
-            const double dt = cruncherSeconds(*l, s);
-            return dt < 0 || dt > 86400.0;
-        }
-        return lHasTime;
-    };
-
-    bool skip;
-    if (pass.usePrecalculatedSpeed) {
-        skip = !s.isSpeedValid() || (pass.usePrecalculatedDistance && !s.isDistanceValid()) || timeCheckSkips();
-    } else {
-        const bool needsAltitude = type == KLGradientChartType || type == KLNormalizedSpeedChartType;
-        const auto placed = [this, &pass, needsAltitude](const TrackPoint& p) {
-            if (!p.hasValidCoordinate() && !(pass.usePrecalculatedDistance && p.isDistanceValid())) return false;
-            return !needsAltitude || altitudeForTrackPoint(pass, p) != 0;
-        };
-        if (placed(s) && (!l || placed(*l))) {
-            const bool movingType = type == KLSpeedChartType || type == KLPaceChartType ||
-                                    type == KLGradientChartType || type == KLNormalizedSpeedChartType;
-            const bool alongTrack = basis == KesaChartBasisDistance || type == KLGradientChartType ||
-                                    type == KLNormalizedSpeedChartType;
-            if (l && movingType && alongTrack && distanceFromTrackPoint(pass, s, *l) == 0)
-                skip = true;
-            else
-                skip = timeCheckSkips();
-        } else if (basis == KesaChartBasisDistance) {
-            skip = true;
-        } else {
-            switch (type) {
-            case KLSpeedChartType:
-            case KLPaceChartType:
-            case KLDistanceChartType:
-            case KLGradientChartType:
-            case KLAscentChartType:
-            case KLClimbChartType:
-            case KLRateOfClimbChartType:
-            case KLNormalizedSpeedChartType: skip = true; break;
-            case KLElevationChartType:
-            case KLRawElevationChartType: skip = s.altitudeRaw() == 0 || timeCheckSkips(); break;
-            default: skip = timeCheckSkips(); break;
-            }
-        }
-    }
-    if (skip) {
-        rememberLastPointValueForPoint(pass, s, type);
-        if (s.isSplitPoint()) {
-            if (ignoredPointIsSplit) *ignoredPointIsSplit = true;
-            if (ignoredPointIsSplitForSections) *ignoredPointIsSplitForSections = true;
-        }
-    }
-    return skip;
 }
 
 int64_t KesaDataCruncher::firstValidPointIndexWithBasis(Pass& pass, KesaChartBasis basis, KLChartType type, int64_t index)

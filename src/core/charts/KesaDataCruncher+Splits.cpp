@@ -2,6 +2,7 @@
 // length, at laps, or one for the whole range), turns each split into a chart point and divides
 // the x axis into sections.
 #include "src/core/charts/KesaDataCruncher.h"
+#include "src/core/charts/KesaDataCruncherSampleSteps.h"
 
 #include "src/core/calculations/KesaActivitySeriesSource.h"
 #include "platform/foundation/values/VectorState.h"
@@ -29,7 +30,7 @@ double splitsRoundedSplitValue(double value, KLChartType type)
     return KLChartTypeTraitsOf(type).rounded ? std::round(value) : value;
 }
 
-double splitsSeconds(const TrackPoint& from, const TrackPoint& to)
+[[gnu::always_inline]] inline double splitsSeconds(const TrackPoint& from, const TrackPoint& to)
 {
     const auto a = from.timeStamp();
     const auto b = to.timeStamp();
@@ -420,9 +421,9 @@ inline void KesaDataCruncher::noteGearOfSample(Pass& pass, const TrackPoint& sam
     }
 }
 
-inline void KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const TrackPoint& reference,
-                                             const TrackPoint& sample, double progress, KesaChartBasis basis,
-                                             KLChartType type, bool tracksExtremes)
+[[gnu::always_inline]] inline void
+KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const TrackPoint& reference, const TrackPoint& sample,
+                                 double progress, KesaChartBasis basis, KLChartType type, bool tracksExtremes)
 {
     const double value = crunchValueFromPoint(pass, sample, index, reference, basis, type);
     pass.readingSeen = pass.readingSeen || pass.lastValueWasValid;
@@ -438,9 +439,10 @@ inline void KesaDataCruncher::addStepToSplit(Pass& pass, int64_t index, const Tr
     if (pass.lastValueWasValid) ++pass.runningValidSamples;
 }
 
-inline void KesaDataCruncher::closeSplitIfDue(Pass& pass, KesaChartSeries& result, int64_t index,
-                                              const TrackPoint& reference, const TrackPoint& sample,
-                                              KesaChartBasis basis, KLChartType type, KesaChartValueType valueType)
+[[gnu::always_inline]] inline void KesaDataCruncher::closeSplitIfDue(Pass& pass, KesaChartSeries& result, int64_t index,
+                                                                     const TrackPoint& reference,
+                                                                     const TrackPoint& sample, KesaChartBasis basis,
+                                                                     KLChartType type, KesaChartValueType valueType)
 {
     const double splitLength = pass.splitLength;
     const bool closes = (splitLength > 0 && pass.runningDistance >= splitLength) ||
@@ -492,6 +494,44 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
     if (f >= count) return result;
 
     SplitSections sections(*this);
+    // The point-per-step series a chart asks for on every selection, over the distance, are each
+    // walked by an instance of the walk made for their type; the steps inlined into it (see the
+    // header) then test per sample only what depends on the sample.
+    const auto walkAs = [&]<KLChartType T>() {
+        walkSplitRun(pass, result, sections, std::integral_constant<KesaChartBasis, KesaChartBasisDistance>(),
+                     std::integral_constant<KLChartType, T>(), valueType, f, last);
+    };
+    if (basis == KesaChartBasisDistance && pass.singlePointSplits) {
+        switch (type) {
+        case KLSpeedChartType: walkAs.template operator()<KLSpeedChartType>(); break;
+        case KLPaceChartType: walkAs.template operator()<KLPaceChartType>(); break;
+        case KLElevationChartType: walkAs.template operator()<KLElevationChartType>(); break;
+        case KLHeartRateChartType: walkAs.template operator()<KLHeartRateChartType>(); break;
+        case KLHeartRatePercentHRmaxChartType: walkAs.template operator()<KLHeartRatePercentHRmaxChartType>(); break;
+        case KLCadenceChartType: walkAs.template operator()<KLCadenceChartType>(); break;
+        case KLPowerChartType: walkAs.template operator()<KLPowerChartType>(); break;
+        default: walkSplitRun(pass, result, sections, basis, type, valueType, f, last); break;
+        }
+    } else {
+        walkSplitRun(pass, result, sections, basis, type, valueType, f, last);
+    }
+
+    if (pass.runningDistance > 0) {
+        addSplitDistance(pass.runningDistance);
+        addSplitToPoints(pass, result, pass.runningDistance, basis, type, valueType, pass.lastStartIndex,
+                         std::min(last, count - 1));
+    }
+    pass.runningTwoPointAverageLastValue.reset();
+    m_chartSections = sections.finish();
+    return result;
+}
+
+template <class Basis, class Type>
+void KesaDataCruncher::walkSplitRun(Pass& pass, KesaChartSeries& result, SplitSections& sections, Basis basis,
+                                    Type type, KesaChartValueType valueType, int64_t f, int64_t last)
+{
+    const auto& track = m_activityTrack;
+    const int64_t count = int64_t(track.size());
     const bool tracksExtremes = (valueType == KesaChartValueTypeMinimum || valueType == KesaChartValueTypeMaximum) &&
                                 KLChartTypeSupportsValueTypes(type);
     // Two slots for points cut at a split boundary: the reference may be the previous cut. Made only
@@ -546,20 +586,12 @@ KesaChartSeries KesaDataCruncher::generateSplitsForType(Pass& pass, KesaChartBas
         reference = &track[size_t(i)];
         ++i;
     }
-
-    if (pass.runningDistance > 0) {
-        addSplitDistance(pass.runningDistance);
-        addSplitToPoints(pass, result, pass.runningDistance, basis, type, valueType, pass.lastStartIndex,
-                         std::min(last, count - 1));
-    }
-    pass.runningTwoPointAverageLastValue.reset();
-    m_chartSections = sections.finish();
-    return result;
 }
 
-void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, double units, KesaChartBasis basis,
-                                        KLChartType type, KesaChartValueType valueType, int64_t startIndex,
-                                        int64_t endIndex)
+[[gnu::always_inline]] inline void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, double units,
+                                                                      KesaChartBasis basis, KLChartType type,
+                                                                      KesaChartValueType valueType, int64_t startIndex,
+                                                                      int64_t endIndex)
 {
     double raw;
     if (splitsUsesWeightedAverage(type))
@@ -623,8 +655,8 @@ void KesaDataCruncher::addSplitToPoints(Pass& pass, KesaChartSeries& points, dou
     pass.lastStartIndex = endIndex;
 }
 
-inline double KesaDataCruncher::normalizeValue(double v, double splitDistance, double elapsed, KesaChartBasis basis,
-                                               KLChartType type) const
+[[gnu::always_inline]] inline double KesaDataCruncher::normalizeValue(double v, double splitDistance, double elapsed,
+                                                                      KesaChartBasis basis, KLChartType type) const
 {
     double n = v;
     switch (type) {

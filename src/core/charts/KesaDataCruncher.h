@@ -495,10 +495,12 @@ private:
         std::vector<double> trackDistanceSums;
     };
 
-    // Track sample values and filtering (KesaDataCruncher+Samples.cpp).
+    // Track sample values and filtering (KesaDataCruncher+Samples.cpp). The steps a walk takes per
+    // sample (crunchValueFromPoint, splitProgressForType, isPlacedSample, shouldIgnorePoint) are
+    // defined inline in KesaDataCruncherSampleSteps.h, for the walks to inline.
     void prepareDataFlagsForChartType(Pass& pass, KLChartType type);
     double altitudeForTrackPoint(Pass& pass, const TrackPoint& point) const;
-    double distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b)
+    [[gnu::always_inline]] double distanceFromTrackPoint(Pass& pass, const TrackPoint& a, const TrackPoint& b)
     {
         if (pass.usePrecalculatedDistance) return a.distanceValue() - b.distanceValue();
         return geodesicDistance(a, b);
@@ -508,6 +510,9 @@ private:
     double crunchValueFromPoint(Pass& pass, const TrackPoint& point, int64_t pointIndex,
                                 const TrackPoint& referencePoint, KesaChartBasis basis, KLChartType type);
     double splitProgressForType(Pass& pass, KesaChartBasis basis, const TrackPoint& from, const TrackPoint& to);
+    // Whether a sample has a place along the track as the pass reads it (and an altitude where the
+    // type needs one).
+    bool isPlacedSample(Pass& pass, const TrackPoint& p, bool needsAltitude);
     bool shouldIgnorePoint(Pass& pass, const TrackPoint& point, const TrackPoint* lastPoint, KesaChartBasis basis,
                            KLChartType type, bool* ignoredPointIsSplit, bool* ignoredPointIsSplitForSections);
     bool rememberLastPointValueForPoint(Pass& pass, const TrackPoint& point, KLChartType type);
@@ -524,6 +529,12 @@ private:
     KesaChartSeries generateSplitsForType(Pass& pass, KesaChartBasis basis, KLChartType type,
                                           KesaChartValueType valueType, int64_t startAtIndex, int64_t upToIndex,
                                           double lastPointValuePreset);
+    // generateSplitsForType's walk from its first sample f. Basis and Type are the plain values or,
+    // for the runs a chart makes most, std::integral_constant ones (an instance of the walk of its
+    // own, in which the steps' branches on them fold away).
+    template <class Basis, class Type>
+    void walkSplitRun(Pass& pass, KesaChartSeries& result, SplitSections& sections, Basis basis, Type type,
+                      KesaChartValueType valueType, int64_t f, int64_t last);
     // Resets the pass for a run and answers the index of its first sample (the track's size when
     // there is none).
     int64_t beginSplitRun(Pass& pass, KesaChartSeries& result, KesaChartBasis basis, KLChartType type,
