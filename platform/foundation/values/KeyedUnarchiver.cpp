@@ -367,6 +367,15 @@ bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRe
     // Cleared here, for as many as are read, by a call told the size: it stores in wide blocks.
     static_assert(std::is_trivially_copyable_v<FieldValue>);
     std::memset(static_cast<void*>(out), 0, reads.size() * sizeof(FieldValue));
+    if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
+    if (!m_numberMemo && !m_storedKeyIds.empty())
+        m_numberMemo = std::make_unique<NumberMemo[]>(size_t(1) << kNumberMemoBits);
+    const FieldContext context{.reader = m_reader,
+                               .objects = m_objectsArray,
+                               .slotIndex = m_slotIndex.data(),
+                               .numberMemo = m_numberMemo.get(),
+                               .numberAccepted = m_numberAccepted != 0,
+                               .nestedTooDeeply = int(m_frames.size()) > m_limits.maxDepth};
     PObject dict;
     dict.kind = Kind::Dictionary;
     dict.count = found.m_pairCount;
@@ -377,7 +386,8 @@ bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRe
     for (uint32_t k = 0; k < storedCount; ++k) {
         const uint32_t i = stored[k];
         uint64_t ref = 0;
-        if (!m_reader.valueRef(dict, uint64_t(index[i]), &ref, nullptr) || !readField(reads[i], ref, &out[i]))
+        if (!context.reader.valueRef(dict, uint64_t(index[i]), &ref, nullptr) ||
+            !readField(context, reads[i], ref, &out[i]))
             return false;
         out[i].stored = true;
     }
@@ -403,9 +413,10 @@ Q_ALWAYS_INLINE void plainNumberField(FieldRead::Kind read, BinaryPlistReader::P
 
 } // namespace
 
-Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t ref, FieldValue* out)
+Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldContext& c, const FieldRead& read, uint64_t ref,
+                                                FieldValue* out)
 {
-    uint64_t uid = 0, objectRef = 0, bits = 0;
+    uint64_t objectRef = 0, bits = 0;
     BinaryPlistReader::PlainNumber form = BinaryPlistReader::PlainNumber::None;
     switch (read.kind) {
     case FieldRead::Stored: return true;
@@ -413,26 +424,31 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     case FieldRead::Int64:
     case FieldRead::Double:
         // A number stored inline, as number() reads it.
-        if ((form = m_reader.plainNumber(ref, &bits)) == BinaryPlistReader::PlainNumber::None)
+        if ((form = c.reader.plainNumber(ref, &bits)) == BinaryPlistReader::PlainNumber::None)
             return otherNumberField(read.kind, ref, out);
         plainNumberField(read.kind, form, bits, out);
         return true;
     case FieldRead::NumberObjectAsDouble:
-    case FieldRead::NumberObjectAsInteger:
+    case FieldRead::NumberObjectAsInteger: {
         // A reference to a stored number not decoded before, as numberObject() reads it in place.
-        if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
-            !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr))
-            return false;
-        if (m_numberAccepted < 0) m_numberAccepted = accepts(m_numberClass, ArchiveClassList(kNumberClass, 1)) ? 1 : 0;
-        if (!m_numberAccepted) return false;
+        if (!c.numberAccepted) return false;
+        NumberMemo* const memo = c.numberMemo ? &c.numberMemo[numberMemoSlot(ref)] : nullptr;
+        if (memo && memo->ref == ref) {
+            out->given = true;
+            plainNumberField(read.kind, memo->form, memo->bits, out);
+            return true;
+        }
+        if (!c.unsharedObjectRef(ref, &objectRef)) return false;
         out->given = true;
-        if ((form = m_reader.plainNumber(objectRef, &bits)) == BinaryPlistReader::PlainNumber::None)
+        if ((form = c.reader.plainNumber(objectRef, &bits)) == BinaryPlistReader::PlainNumber::None)
             return otherNumberField(read.kind, objectRef, out);
+        if (memo) *memo = NumberMemo{ref, bits, form};
         plainNumberField(read.kind, form, bits, out);
         return true;
+    }
     case FieldRead::DateObject: {
         double time = 0;
-        if (!readDateObject(ref, &time)) return false;
+        if (!readDateObject(c, ref, &time)) return false;
         out->setReal(time);
         out->given = true;
         return true;
@@ -440,9 +456,8 @@ Q_ALWAYS_INLINE bool KeyedUnarchiver::readField(const FieldRead& read, uint64_t 
     case FieldRead::UnsharedObject: {
         // A reference to an object of the class not decoded before, as decodeUnsharedObject opens it.
         PObject o;
-        if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
-            !m_reader.memberRef(m_objectsArray, uid, &objectRef, nullptr) || !m_reader.object(objectRef, &o, nullptr) ||
-            o.kind != Kind::Dictionary || o.count > UINT32_MAX || int(m_frames.size()) > m_limits.maxDepth)
+        if (!c.unsharedObjectRef(ref, &objectRef) || !c.reader.object(objectRef, &o, nullptr) ||
+            o.kind != Kind::Dictionary || o.count > UINT32_MAX || c.nestedTooDeeply)
             return false;
         if (read.className != m_unsharedName) {
             m_unsharedClass = ArchiveClassRegistry::find(read.className);
@@ -472,16 +487,14 @@ bool KeyedUnarchiver::otherNumberField(FieldRead::Kind read, uint64_t ref, Field
     return true;
 }
 
-bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)
+Q_ALWAYS_INLINE bool KeyedUnarchiver::readDateObject(const FieldContext& c, uint64_t ref, double* time)
 {
     // A reference to a date's dictionary not decoded before, of "$class" (a class met before) and
     // its time alone: as dateObject() and dateFromDictionary() read it at once.
-    uint64_t uid = 0, dictRef = 0, timeRef = 0;
+    uint64_t dictRef = 0, timeRef = 0;
     PObject dict, o;
-    if (!m_reader.uid(ref, &uid) || uid == 0 || uid >= m_objectsArray.count || m_slotIndex[size_t(uid)] != 0 ||
-        !m_reader.memberRef(m_objectsArray, uid, &dictRef, nullptr) || !m_reader.object(dictRef, &dict, nullptr) ||
-        dict.kind != Kind::Dictionary || dict.count != 2 || m_storedKeyIds.empty() ||
-        int(m_frames.size()) > m_limits.maxDepth)
+    if (!c.unsharedObjectRef(ref, &dictRef) || !c.reader.object(dictRef, &dict, nullptr) ||
+        dict.kind != Kind::Dictionary || dict.count != 2 || m_storedKeyIds.empty() || c.nestedTooDeeply)
         return false;
     const ArchiveClass* cls = knownClassOf(dict);
     if (!cls || cls != m_dateClass) return false;
@@ -490,13 +503,13 @@ bool KeyedUnarchiver::readDateObject(uint64_t ref, double* time)
     // The time a stored number, as numberAt reads it.
     if (!m_dateAccepted || !keyAt(dict, 1, m_dateTimeKeyId, &timeRef)) return false;
     uint64_t bits = 0;
-    if (const auto form = m_reader.plainNumber(timeRef, &bits); form != BinaryPlistReader::PlainNumber::None) {
+    if (const auto form = c.reader.plainNumber(timeRef, &bits); form != BinaryPlistReader::PlainNumber::None) {
         FieldValue value{};
         plainNumberField(FieldRead::Double, form, bits, &value);
         *time = value.real();
         return true;
     }
-    if (!m_reader.number(timeRef, &o)) return false;
+    if (!c.reader.number(timeRef, &o)) return false;
     *time = numberValue(o);
     return true;
 }

@@ -283,9 +283,47 @@ private:
                       std::span<const ArchiveReadKey> keys, FoundKeys* found);
     // The indexes of keys in layout, made the first time they are looked for.
     const KeyLayout::FoundIndex& foundIndex(const KeyLayout& layout, std::span<const ArchiveReadKey> keys);
+    // A number object read in place by readField, found again by the reference of the UID that
+    // named it: the number it holds, as BinaryPlistReader::plainNumber read it. A track's sensor
+    // values repeat (a heart rate, a cadence, a temperature), and the archiver stores each value
+    // once, so most of a point's number objects were read for an earlier point. What the checks
+    // found for that reference cannot change: the bytes do not, and an object that is no
+    // dictionary is never given a slot (decodeUid returns it as a plain value, and only
+    // dictionaries are decoded in place), so it stays "not decoded before".
+    struct NumberMemo {
+        uint64_t ref = ~uint64_t(0); // none: no reference is that large
+        uint64_t bits = 0;
+        BinaryPlistReader::PlainNumber form = BinaryPlistReader::PlainNumber::None;
+    };
+    // Direct-mapped by the reference's hash: room for a long track's distinct heart rates,
+    // cadences and powers while its always new numbers (distances) pass through.
+    static constexpr int kNumberMemoBits = 9;
+    static size_t numberMemoSlot(uint64_t ref)
+    {
+        return size_t((ref * 0x9E3779B97F4A7C15ull) >> (64 - kNumberMemoBits));
+    }
+    // What readField checks one object's fields against, copied into readFields' frame: as members
+    // they would be loaded again after each field is stored (to the compiler, storing a number
+    // might change them), and a point's dozen fields would load them a dozen times.
+    struct FieldContext {
+        BinaryPlistReader reader;
+        BinaryPlistReader::Object objects; // "$objects"
+        const uint32_t* slotIndex;         // m_slotIndex
+        NumberMemo* numberMemo;            // m_numberMemo, or nullptr where there is none
+        bool numberAccepted;               // a number object is accepted where only numbers are
+        bool nestedTooDeeply;              // an object opened here would be nested too deeply
+        // The dictionary or scalar of the object that the UID at ref names, when it is one not
+        // decoded before (as decodeUid would decode it): the checks of decodeUid, nothing reported.
+        Q_ALWAYS_INLINE bool unsharedObjectRef(uint64_t ref, uint64_t* objectRef) const
+        {
+            uint64_t uid = 0;
+            return reader.uid(ref, &uid) && uid != 0 && uid < objects.count && slotIndex[size_t(uid)] == 0 &&
+                   reader.memberRef(objects, uid, objectRef, nullptr);
+        }
+    };
     // One field for readFields, from its value's reference; false when it is not in the form read.
-    bool readField(const FieldRead& read, uint64_t ref, FieldValue* out);
-    bool readDateObject(uint64_t ref, double* time);
+    bool readField(const FieldContext& context, const FieldRead& read, uint64_t ref, FieldValue* out);
+    bool readDateObject(const FieldContext& context, uint64_t ref, double* time);
     // A number field in a form BinaryPlistReader::plainNumber does not read (a real of 4 bytes).
     bool otherNumberField(FieldRead::Kind read, uint64_t ref, FieldValue* out) const;
 
@@ -340,6 +378,8 @@ private:
     // The class decodeUnsharedObject was last asked for, by the address of its name.
     const char* m_unsharedName = nullptr;
     const ArchiveClass* m_unsharedClass = nullptr;
+    // Made by the first readFields of an archive that numbers its keys (a long track's).
+    std::unique_ptr<NumberMemo[]> m_numberMemo;
 };
 
 } // namespace platform
