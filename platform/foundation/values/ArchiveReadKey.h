@@ -105,8 +105,14 @@ private:
     const uint8_t* m_pairs = nullptr;
     uint64_t m_pairCount = 0;
     const int32_t* m_index = nullptr;
-    // The keys stored, by their place in the list (for readFields).
-    const uint32_t* m_stored = nullptr;
+    // The keys stored, for readFields: each key's place in the list, and where its value's
+    // reference is in the stored pairs (in bytes from their start), worked out once for all the
+    // objects whose keys repeat the layout.
+    struct StoredKey {
+        uint32_t key;
+        uint32_t valueAt;
+    };
+    const StoredKey* m_stored = nullptr;
     uint32_t m_storedCount = 0;
 };
 

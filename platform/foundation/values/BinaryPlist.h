@@ -285,6 +285,15 @@ public:
         *ref = r;
         return true;
     }
+    // The reference at p, a place among the references of a checked container (where memberRef
+    // reads member i, worked out ahead); false, with nothing reported, when it is out of range.
+    Q_ALWAYS_INLINE bool refAt(const uint8_t* p, uint64_t* ref) const
+    {
+        const uint64_t r = readPadded(p, m_refShift);
+        if (r >= m_count) return false;
+        *ref = r;
+        return true;
+    }
     Q_ALWAYS_INLINE bool keyRef(const Object& dict, uint64_t i, uint64_t* ref, Error* error) const
     {
         return memberRef(dict, i, ref, error);

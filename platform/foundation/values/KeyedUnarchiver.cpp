@@ -353,10 +353,14 @@ const KeyedUnarchiver::KeyLayout::FoundIndex& KeyedUnarchiver::foundIndex(const 
 {
     // Each key's index, as keyInLayout finds it.
     KeyLayout::FoundIndex made{keys.data(), std::vector<int32_t>(keys.size()), {}};
+    const size_t refSize = size_t(m_reader.refSize());
+    const size_t pairCount = layout.keyRefs.size() / refSize;
     for (size_t i = 0; i < keys.size(); ++i) {
         const int32_t wanted = keyId(keys[i]);
         made.index[i] = size_t(wanted) < layout.indexOf.size() ? layout.indexOf[size_t(wanted)] : -1;
-        if (made.index[i] >= 0) made.stored.push_back(uint32_t(i));
+        // The value's reference where valueRef reads it: after the keys' references.
+        if (made.index[i] >= 0)
+            made.stored.push_back({uint32_t(i), uint32_t((pairCount + size_t(made.index[i])) * refSize)});
     }
     return layout.found.emplace_back(std::move(made));
 }
@@ -376,18 +380,13 @@ bool KeyedUnarchiver::readFields(const FoundKeys& found, std::span<const FieldRe
                                .numberMemo = m_numberMemo.get(),
                                .numberAccepted = m_numberAccepted != 0,
                                .nestedTooDeeply = int(m_frames.size()) > m_limits.maxDepth};
-    PObject dict;
-    dict.kind = Kind::Dictionary;
-    dict.count = found.m_pairCount;
-    dict.data = found.m_pairs;
-    const uint32_t* const stored = found.m_stored;
-    const int32_t* const index = found.m_index;
+    const uint8_t* const pairs = found.m_pairs;
+    const FoundKeys::StoredKey* const stored = found.m_stored;
     const uint32_t storedCount = found.m_storedCount;
     for (uint32_t k = 0; k < storedCount; ++k) {
-        const uint32_t i = stored[k];
+        const uint32_t i = stored[k].key;
         uint64_t ref = 0;
-        if (!context.reader.valueRef(dict, uint64_t(index[i]), &ref, nullptr) ||
-            !readField(context, reads[i], ref, &out[i]))
+        if (!context.reader.refAt(pairs + stored[k].valueAt, &ref) || !readField(context, reads[i], ref, &out[i]))
             return false;
         out[i].stored = true;
     }

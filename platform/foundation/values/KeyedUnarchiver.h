@@ -174,7 +174,7 @@ private:
         struct FoundIndex {
             const ArchiveReadKey* keys;
             std::vector<int32_t> index;
-            std::vector<uint32_t> stored; // the places in keys of those stored, in order
+            std::vector<FoundKeys::StoredKey> stored; // those stored, in the order of keys
         };
         mutable std::vector<FoundIndex> found;
     };
