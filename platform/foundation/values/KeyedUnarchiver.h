@@ -302,16 +302,15 @@ private:
     {
         return size_t((ref * 0x9E3779B97F4A7C15ull) >> (64 - kNumberMemoBits));
     }
-    // What readField checks one object's fields against, copied into readFields' frame: as members
-    // they would be loaded again after each field is stored (to the compiler, storing a number
-    // might change them), and a point's dozen fields would load them a dozen times.
+    // What readField checks one object's fields against, and what stays the same while they are
+    // read (whether numbers are accepted, how deeply objects are nested), found once for them all.
     struct FieldContext {
-        BinaryPlistReader reader;
-        BinaryPlistReader::Object objects; // "$objects"
-        const uint32_t* slotIndex;         // m_slotIndex
-        NumberMemo* numberMemo;            // m_numberMemo, or nullptr where there is none
-        bool numberAccepted;               // a number object is accepted where only numbers are
-        bool nestedTooDeeply;              // an object opened here would be nested too deeply
+        const BinaryPlistReader& reader;
+        const BinaryPlistReader::Object& objects; // "$objects"
+        const uint32_t* slotIndex;                // m_slotIndex
+        NumberMemo* numberMemo;                   // m_numberMemo, or nullptr where there is none
+        bool numberAccepted;                      // a number object is accepted where only numbers are
+        bool nestedTooDeeply;                     // an object opened here would be nested too deeply
         // The dictionary or scalar of the object that the UID at ref names, when it is one not
         // decoded before (as decodeUid would decode it): the checks of decodeUid, nothing reported.
         Q_ALWAYS_INLINE bool unsharedObjectRef(uint64_t ref, uint64_t* objectRef) const
