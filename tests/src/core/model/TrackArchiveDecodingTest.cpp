@@ -131,6 +131,12 @@ TEST(TrackArchiveDecoding, OlderAndForeignFormsDecodeFieldByField)
     ordinaryKeysOtherKinds.setCadence(81);
     ordinaryKeysOtherKinds.setPower(-5);
     ordinaryKeysOtherKinds.setPointFlags(1);
+    // The ordinary points' speeds, heart rates and temperatures are number objects of their own,
+    // each value stored once: read here under other keys, as the other kinds of number they are.
+    TrackPoint sharedNumbersOtherReads;
+    sharedNumbersOtherReads.setSpeed(124.0);
+    sharedNumbersOtherReads.setHeartrate(4);
+    sharedNumbersOtherReads.setCadence(15);
     TrackPoint withBackup = ordinaryTrackPoint(5);
     withBackup.setBackup(std::make_shared<const TrackPoint>(ordinaryTrackPoint(6)));
     const TrackPoint nothing;
@@ -166,6 +172,13 @@ TEST(TrackArchiveDecoding, OlderAndForeignFormsDecodeFieldByField)
         {"the keys of the ordinary points, in their order, holding other kinds of numbers",
          {writeOrdinaryKeysOtherKinds},
          {ordinaryKeysOtherKinds}},
+        {"number objects of the ordinary points read as other kinds of number",
+         {[](KeyedArchiver& a) {
+             a.encodeObject(Value(124LL), u"speed");
+             a.encodeObject(Value(4.0), u"nheartrate");
+             a.encodeObject(Value(15.0), u"ncadence");
+         }},
+         {sharedNumbersOtherReads}},
         {"keys in another order, among keys no reader knows",
          {[](KeyedArchiver& a) {
              a.encodeInteger(0x34110b02, u"gearInfo");
