@@ -192,12 +192,13 @@ TEST_F(QuickMetricsTest, LapsSegmentsAndSymbols)
 TEST_F(QuickMetricsTest, LapNumbersCountedInOrderMatchACountFromTheStart)
 {
     // Laps asked in track order, backwards, again and on another track array: counting on from the
-    // previous answer gives the number a count from the start gives, whatever the order.
+    // previous answer gives the number and the lap's own figures (from the split point before it)
+    // that a count from the start gives, whatever the order.
     const ActivityPtr activity = activityOf(document, straightRun(12, {2, 4, 5, 9}));
     const ActivityPtr other = activityOf(document, straightRun(12, {1, 2, 3, 4, 5, 6, 7, 8}));
     const auto lapOf = [&](const ActivityPtr& a, int64_t index) {
         controller.setActivity(a);
-        return textsOf(controller.lapMetricsAtIndex(index, false, true)).value(0);
+        return textsOf(controller.lapMetricsAtIndex(index, false, true)).join('|');
     };
     const struct {
         const ActivityPtr* activity;
@@ -211,8 +212,9 @@ TEST_F(QuickMetricsTest, LapNumbersCountedInOrderMatchACountFromTheStart)
     controller.endCountingLapsInOrder();
     EXPECT_EQ(inOrder, fromTheStart);
     const QString part = activity->activityType()->localizedActivityPartName();
-    EXPECT_EQ(fromTheStart[3], part + QStringLiteral(" 4")) << "three split points before index 9";
-    EXPECT_EQ(fromTheStart[7], part + QStringLiteral(" 8"));
+    EXPECT_EQ(fromTheStart[3].section('|', 0, 0), part + QStringLiteral(" 4")) << "three split points before index 9";
+    EXPECT_EQ(fromTheStart[3].section('|', 2, 2), QStringLiteral("0.12") + hs + QStringLiteral("km")) << "from 5 to 9";
+    EXPECT_EQ(fromTheStart[7].section('|', 0, 0), part + QStringLiteral(" 8"));
 
     // A track point made a split point after a count: the next placement counts it.
     controller.setActivity(activity);

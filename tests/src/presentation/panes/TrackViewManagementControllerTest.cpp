@@ -329,3 +329,72 @@ TEST_F(TrackViewTest, MapSettingsFollowTheSetupBothWays)
     EXPECT_TRUE(map->logRequestURLFormat().isEmpty()) << "no address set: nothing is asked of the maker's site";
     EXPECT_TRUE(map->mapInfoRequestURIFormat().isEmpty());
 }
+
+TEST_F(TrackViewTest, MarkersOfAFreshTrackStandOnTheirPointsInOrderWithTheirFigures)
+{
+    // Every kind at once on a track with laps (one split without a position), stops, peaks, the
+    // user's markers and two passes of a segment: each marker by kind, track point and the lines
+    // of its bubble, in the order the map holds (and draws) them.
+    auto samples = straightRun(40, {8, 16, 30});
+    for (int i = 0; i < 40; ++i) samples[size_t(i)].heartrate = 120 + (i * 7) % 31;
+    samples[12].east.reset(), samples[12].split = true;
+    samples[5].stop = samples[6].stop = samples[22].stop = true;
+    ActivityPtr a = activityOf(document, samples);
+    a->setTrackPeakIndexes({25, 3, 18});
+    a->addTrackMarkerAtTrackIndex(10);
+    a->addTrackMarkerAtTrackIndex(27);
+    auto segment = KesaSegment::initWithName(QStringLiteral("Climb"), nullptr, nullptr, nullptr, {});
+    segments->addSegments(std::vector<KesaSegmentPtr>{segment});
+    for (const auto& [start, end] : {std::pair<int64_t, int64_t>{2, 14}, {20, 33}})
+        segments->addMatchInfo(KesaSegmentMatchInfo::matchInfoWithSegmentId(segment->uniqueId(), std::nullopt, start, end,
+                                                                              double(end - start) * 10, 100.0),
+                               *a);
+    manager->showActivities({a});
+    track().setShowStops(true);
+    track().setShowPeaks(true);
+    track().setShowSplitMarkers(true);
+    track().setShowMyMarkers(true);
+    track().setShowSegments(true);
+    manager->showActivities({});
+    manager->showActivities({a}); // a fresh track with every kind
+
+    const auto& info = infoOf(a);
+    QStringList shown;
+    for (const auto& marker : dynamic_cast<BRMapTrackMarkerController&>(*info.trackController->markers()).markers()) {
+        QString kind = QStringLiteral("?");
+        for (const QString& k : kKinds) {
+            const auto it = info.markerInfo.find(k);
+            if (it != info.markerInfo.end() && std::find(it->second.begin(), it->second.end(), marker) != it->second.end())
+                kind = k.mid(34).chopped(3); // "kTrackViewControllerMarkerInfoType...Key"
+        }
+        QString line = kind;
+        if (const auto* bubble = dynamic_cast<const BRMapMultilineMetricMarker*>(marker.get())) {
+            line += QStringLiteral(" %1:").arg(TrackViewManagementController::trackPointIndexFromCoordinate(*bubble->coordinate()));
+            for (const auto& metric : bubble->metrics())
+                line += QStringLiteral(" ")
+                        + metric.toDictionary().value(BRMarkerMetricTextInfoKey).toString().replace(QChar(0x200A), u' ');
+        } else if (const auto* label = dynamic_cast<const BRMapTrackAnnotationMarker*>(marker.get())) {
+            line += QStringLiteral(" %1").arg(TrackViewManagementController::trackPointIndexFromCoordinate(*label->coordinate()));
+        }
+        shown << line;
+    }
+    const QStringList expected = {
+        QStringLiteral("Segment 2"),
+        QStringLiteral("Peak 3"),
+        QStringLiteral("Stop 5"),
+        QStringLiteral("Lap 8: Lap 1 1:00 min 0.18 km 5:33 /km"),
+        QStringLiteral("Lap 13: Lap 2 0:30 min 0.09 km 5:33 /km"),
+        QStringLiteral("SegmentInfo 14: 1:40 min 0.30 km 5:33 /km 4.0 % 200 W 18 kJ"),
+        QStringLiteral("Lap 16: Lap 3 0:30 min 0.09 km 5:33 /km"),
+        QStringLiteral("Peak 18"),
+        QStringLiteral("Stop 22"),
+        QStringLiteral("Peak 25"),
+        QStringLiteral("Lap 30: Lap 4 2:10 min 0.39 km 5:33 /km"),
+        QStringLiteral("Lap 39: Lap 5 1:30 min 0.27 km 5:33 /km"),
+        QStringLiteral("GeneralMarker 0"),
+        QStringLiteral("GeneralMarker 39"),
+        QStringLiteral("UserMarker 10: 1:20 min 0.24 km 10 m / 0 m"),
+        QStringLiteral("UserMarker 27: 4:00 min 0.72 km 27 m / 0 m"),
+    };
+    EXPECT_EQ(shown, expected);
+}
