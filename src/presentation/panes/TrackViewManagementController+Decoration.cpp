@@ -60,7 +60,8 @@ double TrackViewManagementController::zonesValueFactorForZones(const KesaDocumen
     return 1.0;
 }
 
-void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTrackController& controller)
+void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTrackController& controller,
+                                                                   const ConvertedPoints* read)
 {
     TrackInfo* info = mutableInfo(controller);
     if (!info || !m_currentConfiguration) return;
@@ -97,9 +98,12 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
         cruncher->adoptStepDistances(std::move(info->stepDistances));
     // The average over each step between neighbouring coordinates, per zone set in one go, and each
     // zone's colour once: the coordinates of a long track are tens of thousands.
-    std::vector<int64_t> indexes;
-    indexes.reserve(info->track->size());
-    for (const BRMapCoordinatePtr& coordinate : *info->track) indexes.push_back(decoratedTrackIndexOf(*coordinate));
+    std::vector<int64_t> walked;
+    if (!read) {
+        walked.reserve(info->track->size());
+        for (const BRMapCoordinatePtr& coordinate : *info->track) walked.push_back(decoratedTrackIndexOf(*coordinate));
+    }
+    const std::vector<int64_t>& indexes = read ? read->indexes : walked;
     const std::vector<double> primaryValues = cruncher->splitValuesBetweenIndexes(
         KesaChartBasisDistance, primary->type(), KesaChartValueTypeAverage, indexes);
     const std::vector<double> secondaryValues =

@@ -21,6 +21,7 @@
 #include "src/presentation/panes/KesaQuickMetricsController.h"
 #include "src/presentation/panes/TrackViewManagementContexts.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -68,6 +69,28 @@ bool representsSegment(const BRMarker& marker, const QString& segmentId)
     return std::any_of(infos->begin(), infos->end(), [&](const auto& info) { return info->segmentId() == segmentId; });
 }
 
+// The positions, in track order, of the coordinates that can carry a lap, stop, peak or segment
+// marker: the laps and stops the conversion found, and the coordinates of the peaks' and segment
+// passes' points.
+std::vector<size_t> markerPositions(const TrackViewManagementController::ConvertedPoints& read,
+                                    const std::unordered_set<int64_t>& peaks,
+                                    const std::vector<std::shared_ptr<KesaSegmentMatchInfoCollection>>& collections)
+{
+    std::vector<size_t> positions = read.lapsAndStops;
+    const auto addPointAt = [&](int64_t index) {
+        const auto it = std::lower_bound(read.indexes.begin(), read.indexes.end(), index);
+        if (it != read.indexes.end() && *it == index) positions.push_back(size_t(it - read.indexes.begin()));
+    };
+    for (const int64_t index : peaks) addPointAt(index);
+    for (const auto& collection : collections) {
+        addPointAt(collection->infos().front()->startIndex());
+        addPointAt(collection->infos().front()->endIndex());
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
+
 } // namespace
 
 void TrackViewManagementController::addMarker(const std::shared_ptr<BRMarker>& marker, const QString& typeId,
@@ -80,7 +103,7 @@ void TrackViewManagementController::addMarker(const std::shared_ptr<BRMarker>& m
 
 void TrackViewManagementController::setupMarkersForTrackController(const BRMapTrackController& controller,
                                                                    const MarkerKinds& kinds, const QString& segmentId,
-                                                                   bool revealNewMarkers)
+                                                                   bool revealNewMarkers, const ConvertedPoints* read)
 {
     TrackInfo* found = mutableInfo(controller);
     const auto preferences = effectiveTrackPreferences();
@@ -102,8 +125,12 @@ void TrackViewManagementController::setupMarkersForTrackController(const BRMapTr
             if (!collection->infos().empty() && (segmentId.isEmpty() || collection->infos().front()->segmentId() == segmentId))
                 collections.push_back(std::move(collection));
 
+    // A fresh track names the coordinates that can carry a marker; the rest carry none.
+    const std::vector<size_t> visited = read ? markerPositions(*read, peaks, collections) : std::vector<size_t>();
+    const size_t count = read ? visited.size() : info.track->size();
     MarkerList reveal;
-    for (size_t position = 0; position < info.track->size(); ++position) {
+    for (size_t k = 0; k < count; ++k) {
+        const size_t position = read ? visited[k] : k;
         const BRMapCoordinatePtr& coordinate = (*info.track)[position];
         const TrackViewManagementPointIndexInfo& indexInfo = markerIndexInfoOf(*coordinate);
         const int64_t i = indexInfo.index();

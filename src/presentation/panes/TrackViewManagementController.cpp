@@ -49,15 +49,14 @@ const QStringList kAppZoomKeys = {QStringLiteral("mapZoomToSelectedActivity"), Q
 // The step into each converted coordinate from the one before: the activity's step length where
 // the two are neighbouring points of its track (measured once for the map's decoration, its lap
 // bubbles and the chart alike), NaN where points lie between them (the map measures those).
-std::vector<double> trackViewCoordinateStepLengths(const Activity& activity, const BRMapTrack& track)
+std::vector<double> trackViewCoordinateStepLengths(const Activity& activity, const std::vector<int64_t>& indexes)
 {
     const auto lengths = ActivityStepLengths::of(activity);
-    if (!lengths || track.empty()) return {};
-    std::vector<double> steps(track.size(), std::numeric_limits<double>::quiet_NaN());
+    if (!lengths || indexes.empty()) return {};
+    std::vector<double> steps(indexes.size(), std::numeric_limits<double>::quiet_NaN());
     int64_t previous = -2;
-    for (size_t i = 0; i < track.size(); ++i) {
-        const auto* info = static_cast<const TrackViewManagementPointIndexInfo*>(track[i]->representedObject().get());
-        const int64_t index = info ? info->index() : -2;
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const int64_t index = indexes[i];
         if (index >= 1 && index == previous + 1 && size_t(index) < lengths->size()) steps[i] = (*lengths)[size_t(index)];
         previous = index;
     }
@@ -451,19 +450,20 @@ void TrackViewManagementController::addActivity(const ActivityPtr& activity, boo
     info->activity = activity;
     info->metricsController = std::make_shared<KesaQuickMetricsController>(m_athlete);
     info->metricsController->setActivity(activity);
-    info->track = convertedTrackFromActivityTrack(*activity, 0);
+    ConvertedPoints read; // the fresh track's points, read once for its steps, decoration and markers
+    info->track = convertedTrackFromActivityTrack(*activity, 0, &read);
     info->trackController = m_mapController->addTrack(info->track, true, m_selectionDelegate, true, this, this);
     info->trackController->setRepresentedObject(activity);
     if (BRMapTrackMarkers* markers = info->trackController->markers())
-        markers->adoptCoordinateStepLengths(trackViewCoordinateStepLengths(*activity, *info->track));
+        markers->adoptCoordinateStepLengths(trackViewCoordinateStepLengths(*activity, read.indexes));
     TrackInfo& added = *info;
     m_trackByController[info->trackController.get()] = info.get();
     m_tracks.push_back(std::move(info));
 
     if (const auto track = effectiveTrackPreferences()) {
-        if (track->decoration() != 0) decorateTrackOfTrackController(*added.trackController);
+        if (track->decoration() != 0) decorateTrackOfTrackController(*added.trackController, &read);
         if (track->showSegments()) decorateSegmentsOfTrackController(*added.trackController);
-        setupMarkersForTrackController(*added.trackController, markerKindsOf(*track), QString(), false);
+        setupMarkersForTrackController(*added.trackController, markerKindsOf(*track), QString(), false, &read);
     }
     observeActivity(*activity);
     if (updateImmediately) m_mapController->updateTrackOfController(*added.trackController);
@@ -513,11 +513,13 @@ void TrackViewManagementController::replaceTrackForActivity(const ActivityPtr& a
     m_mapController->updateTrackOfController(*info.trackController);
 }
 
-BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex)
+BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex,
+                                                                             ConvertedPoints* read)
 {
     auto converted = std::make_shared<BRMapTrack>();
     const TrackPointVector& points = activity.trackPoints();
     converted->reserve(points.size());
+    if (read) read->indexes.reserve(points.size());
     // A long track's coordinates and index infos come out of a few blocks, not two heap objects each.
     BRMapTrackArena arena;
     int64_t pendingSplit = TrackViewManagementPointIndexInfo::kNotFound;
@@ -535,6 +537,11 @@ BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(con
         auto indexInfo = arena.make<TrackViewManagementPointIndexInfo>(i);
         if (!point.isSplitPoint() && pendingSplit != TrackViewManagementPointIndexInfo::kNotFound)
             indexInfo->setSplitPointIndex(pendingSplit);
+        if (read) {
+            if (point.isSplitPoint() || point.isStop() || pendingSplit != TrackViewManagementPointIndexInfo::kNotFound)
+                read->lapsAndStops.push_back(converted->size());
+            read->indexes.push_back(i);
+        }
         pendingSplit = TrackViewManagementPointIndexInfo::kNotFound;
         auto coordinate = arena.make<BRMapCoordinate>(point.latitude(), point.longitude(), point.altitude());
         last = indexInfo.get();
@@ -542,6 +549,8 @@ BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(con
         converted->push_back(std::move(coordinate));
     }
     if (last) last->setSplitPointIndex(last->index());
+    if (read && last && (read->lapsAndStops.empty() || read->lapsAndStops.back() != converted->size() - 1))
+        read->lapsAndStops.push_back(converted->size() - 1);
     return converted;
 }
 

@@ -183,8 +183,16 @@ public:
     // While the map edits: the activity's line replaced by its track as it is now, in the same track
     // controller (the editing goes on), and its markers set up again on the new line.
     void replaceTrackForActivity(const ActivityPtr& activity);
-    // A new track from the activity's points, one coordinate per drawn point (see the .cpp).
-    static BRMapTrackPtr convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex = 0);
+    // What a conversion read of the points it drew, so that the decoration and markers of the fresh
+    // track need not read every coordinate (and its point) again.
+    struct ConvertedPoints {
+        std::vector<int64_t> indexes;     // each coordinate's track point, rising along the track
+        std::vector<size_t> lapsAndStops; // positions of split points, stops and the coordinates ending a lap
+    };
+    // A new track from the activity's points, one coordinate per drawn point (see the .cpp); with
+    // read, what it read of them.
+    static BRMapTrackPtr convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex = 0,
+                                                         ConvertedPoints* read = nullptr);
 
     // ---- the setup ----
     const std::shared_ptr<KesaDocumentVariableConfiguration>& variableConfiguration() const { return m_variableConfiguration; }
@@ -198,7 +206,8 @@ public:
     bool isApplyingCoordinateChanges() const { return m_isApplyingCoordinateChanges; }
 
     // ---- decoration and markers (TrackViewManagementController+Decoration.cpp, +Markers.cpp) ----
-    void decorateTrackOfTrackController(const BRMapTrackController& controller);
+    // read: what the conversion of the controller's fresh track read (else the coordinates are read).
+    void decorateTrackOfTrackController(const BRMapTrackController& controller, const ConvertedPoints* read = nullptr);
     void redecorateTracks();
     // redecorateTracks on the next turn of the main loop, once for any number of calls before, while
     // the tracks are decorated.
@@ -212,9 +221,11 @@ public:
         bool laps = false, markers = false, stops = false, peaks = false, segments = false;
         bool userMarkers = false; // the activity's own markers, each a bubble its switches fill
     };
-    // segmentId empty: every segment.
+    // segmentId empty: every segment. read: what the conversion of the controller's fresh track read
+    // (only the coordinates it names are visited then; else every coordinate is).
     void setupMarkersForTrackController(const BRMapTrackController& controller, const MarkerKinds& kinds,
-                                        const QString& segmentId, bool revealNewMarkers);
+                                        const QString& segmentId, bool revealNewMarkers,
+                                        const ConvertedPoints* read = nullptr);
     void addMarkers(const MarkerKinds& kinds);
     void removeUserMarkersInTrackController(const BRMapTrackController& controller, const QString& typeId);
     void removeUserMarkersWithTypeId(const QString& typeId);
