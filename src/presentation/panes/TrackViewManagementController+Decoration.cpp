@@ -161,7 +161,8 @@ void TrackViewManagementController::redecorateTracksLater()
     });
 }
 
-void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMapTrackController& controller)
+void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMapTrackController& controller,
+                                                                      const ConvertedPoints* read)
 {
     TrackInfo* info = mutableInfo(controller);
     if (!info) return;
@@ -169,7 +170,9 @@ void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMa
     const auto matches = m_segments && track && track->showSegments() ? m_segments->matchInfosForActivity(*info->activity)
                                                                       : std::vector<KesaSegmentMatchInfoPtr>();
     if (matches.empty()) {
-        for (const BRMapCoordinatePtr& coordinate : *info->track) coordinate->setSecondaryDecorationColor(std::nullopt);
+        // A fresh track's coordinates carry no segment colour yet.
+        if (!read)
+            for (const BRMapCoordinatePtr& coordinate : *info->track) coordinate->setSecondaryDecorationColor(std::nullopt);
         return;
     }
     std::unordered_multiset<int64_t> starts, ends;
@@ -179,8 +182,9 @@ void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMa
     }
     const platform::Color colour = BRColors::trackSegmentColor();
     int64_t depth = 0;
+    size_t position = 0;
     for (const BRMapCoordinatePtr& coordinate : *info->track) {
-        const int64_t index = decoratedTrackIndexOf(*coordinate);
+        const int64_t index = read ? read->indexes[position++] : decoratedTrackIndexOf(*coordinate);
         if (starts.contains(index)) depth += 1;
         if (ends.contains(index)) depth = std::max<int64_t>(0, depth - 1);
         coordinate->setSecondaryDecorationColor(depth > 0 ? std::optional<platform::Color>(colour) : std::nullopt);

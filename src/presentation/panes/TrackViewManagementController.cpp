@@ -462,7 +462,7 @@ void TrackViewManagementController::addActivity(const ActivityPtr& activity, boo
 
     if (const auto track = effectiveTrackPreferences()) {
         if (track->decoration() != 0) decorateTrackOfTrackController(*added.trackController, &read);
-        if (track->showSegments()) decorateSegmentsOfTrackController(*added.trackController);
+        if (track->showSegments()) decorateSegmentsOfTrackController(*added.trackController, &read);
         setupMarkersForTrackController(*added.trackController, markerKindsOf(*track), QString(), false, &read);
     }
     observeActivity(*activity);

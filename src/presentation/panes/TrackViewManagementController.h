@@ -212,7 +212,8 @@ public:
     // redecorateTracks on the next turn of the main loop, once for any number of calls before, while
     // the tracks are decorated.
     void redecorateTracksLater();
-    void decorateSegmentsOfTrackController(const BRMapTrackController& controller);
+    // read as for decorateTrackOfTrackController; a fresh track without passes is left as it is.
+    void decorateSegmentsOfTrackController(const BRMapTrackController& controller, const ConvertedPoints* read = nullptr);
     void redoSegmentDecoration();
     // The divisor (and subtrahend in *constant) that turns a cruncher value into the zone set's units.
     static double zonesValueFactorForZones(const KesaDocumentZones& zones, const platform::Object* historyItem,
