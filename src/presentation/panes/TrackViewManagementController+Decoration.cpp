@@ -172,7 +172,8 @@ void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMa
     if (matches.empty()) {
         // A fresh track's coordinates carry no segment colour yet.
         if (!read)
-            for (const BRMapCoordinatePtr& coordinate : *info->track) coordinate->setSecondaryDecorationColor(std::nullopt);
+            for (const BRMapCoordinatePtr& coordinate : *info->track)
+                coordinate->setSecondaryDecorationColor(std::nullopt);
         return;
     }
     std::unordered_multiset<int64_t> starts, ends;

@@ -513,8 +513,8 @@ void TrackViewManagementController::replaceTrackForActivity(const ActivityPtr& a
     m_mapController->updateTrackOfController(*info.trackController);
 }
 
-BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(const Activity& activity, int64_t startIndex,
-                                                                             ConvertedPoints* read)
+BRMapTrackPtr TrackViewManagementController::convertedTrackFromActivityTrack(const Activity& activity,
+                                                                             int64_t startIndex, ConvertedPoints* read)
 {
     auto converted = std::make_shared<BRMapTrack>();
     const TrackPointVector& points = activity.trackPoints();

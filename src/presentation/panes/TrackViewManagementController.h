@@ -213,7 +213,8 @@ public:
     // the tracks are decorated.
     void redecorateTracksLater();
     // read as for decorateTrackOfTrackController; a fresh track without passes is left as it is.
-    void decorateSegmentsOfTrackController(const BRMapTrackController& controller, const ConvertedPoints* read = nullptr);
+    void decorateSegmentsOfTrackController(const BRMapTrackController& controller,
+                                           const ConvertedPoints* read = nullptr);
     void redoSegmentDecoration();
     // The divisor (and subtrahend in *constant) that turns a cruncher value into the zone set's units.
     static double zonesValueFactorForZones(const KesaDocumentZones& zones, const platform::Object* historyItem,

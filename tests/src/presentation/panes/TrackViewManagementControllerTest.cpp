@@ -346,8 +346,8 @@ TEST_F(TrackViewTest, MarkersOfAFreshTrackStandOnTheirPointsInOrderWithTheirFigu
     auto segment = KesaSegment::initWithName(QStringLiteral("Climb"), nullptr, nullptr, nullptr, {});
     segments->addSegments(std::vector<KesaSegmentPtr>{segment});
     for (const auto& [start, end] : {std::pair<int64_t, int64_t>{2, 14}, {20, 33}})
-        segments->addMatchInfo(KesaSegmentMatchInfo::matchInfoWithSegmentId(segment->uniqueId(), std::nullopt, start, end,
-                                                                              double(end - start) * 10, 100.0),
+        segments->addMatchInfo(KesaSegmentMatchInfo::matchInfoWithSegmentId(segment->uniqueId(), std::nullopt, start,
+                                                                            end, double(end - start) * 10, 100.0),
                                *a);
     manager->showActivities({a});
     track().setShowStops(true);
@@ -364,17 +364,20 @@ TEST_F(TrackViewTest, MarkersOfAFreshTrackStandOnTheirPointsInOrderWithTheirFigu
         QString kind = QStringLiteral("?");
         for (const QString& k : kKinds) {
             const auto it = info.markerInfo.find(k);
-            if (it != info.markerInfo.end() && std::find(it->second.begin(), it->second.end(), marker) != it->second.end())
+            if (it != info.markerInfo.end() &&
+                std::find(it->second.begin(), it->second.end(), marker) != it->second.end())
                 kind = k.mid(34).chopped(3); // "kTrackViewControllerMarkerInfoType...Key"
         }
         QString line = kind;
         if (const auto* bubble = dynamic_cast<const BRMapMultilineMetricMarker*>(marker.get())) {
-            line += QStringLiteral(" %1:").arg(TrackViewManagementController::trackPointIndexFromCoordinate(*bubble->coordinate()));
+            line += QStringLiteral(" %1:").arg(
+                TrackViewManagementController::trackPointIndexFromCoordinate(*bubble->coordinate()));
             for (const auto& metric : bubble->metrics())
-                line += QStringLiteral(" ")
-                        + metric.toDictionary().value(BRMarkerMetricTextInfoKey).toString().replace(QChar(0x200A), u' ');
+                line += QStringLiteral(" ") +
+                        metric.toDictionary().value(BRMarkerMetricTextInfoKey).toString().replace(QChar(0x200A), u' ');
         } else if (const auto* label = dynamic_cast<const BRMapTrackAnnotationMarker*>(marker.get())) {
-            line += QStringLiteral(" %1").arg(TrackViewManagementController::trackPointIndexFromCoordinate(*label->coordinate()));
+            line += QStringLiteral(" %1").arg(
+                TrackViewManagementController::trackPointIndexFromCoordinate(*label->coordinate()));
         }
         shown << line;
     }
