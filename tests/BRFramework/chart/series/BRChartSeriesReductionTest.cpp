@@ -477,3 +477,40 @@ TEST(BRChartSeriesReduction, PointsReadAheadReduceAsPointsReadByTheReduction)
     bars->readPointsAheadOfReduction();
     EXPECT_EQ(visibleIndexes(*bars).size(), 5u);
 }
+
+// Long lines as an activity's charts thin them, pinned to the points kept (their count and a
+// digest of the indexes): a cadence that steps 85 ... 91 and back every seven samples, where
+// nearly every long span's farthest point lies next to one of its ends, and a noisy slow wave.
+TEST(BRChartSeriesReduction, LongLinesKeepTheRecordedPoints)
+{
+    std::vector<BRChartPoint> steps, wave;
+    UniformNoise next(4242);
+    for (int i = 0; i < 36000; ++i) {
+        steps.push_back(point({85.0 + i % 7}, 3.5 + 0.3 * std::sin(i / 700.0), i));
+        wave.push_back(point({140 + 25 * std::sin(i * 0.0007) + next() * 12}, 1.0, i));
+    }
+    struct Case {
+        const char* name;
+        const std::vector<BRChartPoint>* points;
+        double width, yPixelsPerUnit;
+        size_t kept;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"steps", &steps, 335, 1.00649, 10236, 10543798898825949117ull},
+        {"steps narrow", &steps, 145, 3.6431, 10176, 18172825095084361061ull},
+        {"wave", &wave, 340, 0.329262, 717, 2251024000279657119ull},
+        {"wave zoomed", &wave, 3400, 0.329262, 4089, 2565874215399341584ull},
+    };
+    for (const Case& c : cases) {
+        auto s = std::make_shared<BRChartSeries>();
+        s->setDisplayType(BRChartDisplayTypeLine);
+        s->addPoints(std::vector<BRChartPoint>(*c.points));
+        s->reduceVisibleDataPointsByAdjustingToYPixelsPerUnit(c.yPixelsPerUnit, c.width, 0);
+        const std::vector<int64_t> visible = visibleIndexes(*s);
+        uint64_t digest = 14695981039346656037ull; // FNV-1a over the indexes
+        for (const int64_t index : visible) digest = (digest ^ uint64_t(index)) * 1099511628211ull;
+        EXPECT_EQ(visible.size(), c.kept) << c.name;
+        EXPECT_EQ(digest, c.digest) << c.name;
+    }
+}
