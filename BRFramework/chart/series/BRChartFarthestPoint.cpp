@@ -104,6 +104,23 @@ void BRChartFarthestPointFinder::measureBoxes()
     }
 }
 
+BRChartFarthestPointFinder::Box BRChartFarthestPointFinder::rangeBox(int64_t firstBlock, int64_t endBlock) const
+{
+    // The fewest boxes that cover the range exactly: upwards from the blocks, the box at an end
+    // that its neighbour at that end does not pair with.
+    Box box{kInfinity, -kInfinity, kInfinity, -kInfinity};
+    const auto take = [&box](const Box& other) {
+        box = Box{std::min(box.xMin, other.xMin), std::max(box.xMax, other.xMax), std::min(box.yMin, other.yMin),
+                  std::max(box.yMax, other.yMax)};
+    };
+    for (size_t level = 0; firstBlock < endBlock; ++level, firstBlock /= 2, endBlock /= 2) {
+        const std::vector<Box>& boxes = m_levels[level];
+        if (firstBlock % 2) take(boxes[size_t(firstBlock++)]);
+        if (endBlock % 2) take(boxes[size_t(--endBlock)]);
+    }
+    return box;
+}
+
 void BRChartFarthestPointFinder::searchBlock(const Query& query, int64_t block, Best& best) const
 {
     const int64_t from = block * kBlock;
@@ -171,7 +188,13 @@ int64_t BRChartFarthestPointFinder::searchLongSpan(int64_t a, int64_t b, double 
     const Query query{Chord(*m_line, a, b)};
     Best best{threshold};
     for (int64_t i = a + 1; i < firstBlock * kBlock; ++i) best.consider(query.chord.cross(i), i);
-    searchBlocks(query, firstBlock, endBlock, best);
+    // The blocks at the ends first, then the box of all the others: a line that steps up and down
+    // (a cadence) has the farthest point of most long spans next to an end, and then that box
+    // passes over the rest at once.
+    searchBlock(query, firstBlock, best);
+    searchBlock(query, endBlock - 1, best);
+    if (best.isBeatenBy(query.bound(rangeBox(firstBlock + 1, endBlock - 1)), (firstBlock + 1) * kBlock))
+        searchBlocks(query, firstBlock + 1, endBlock - 1, best);
     for (int64_t i = endBlock * kBlock; i < b; ++i) best.consider(query.chord.cross(i), i);
     farthest = best.value;
     return best.index;

@@ -163,6 +163,8 @@ private:
     int64_t searchLongSpan(int64_t a, int64_t b, double threshold, double& farthest);
     void measureBoxes();
     Box blockBox(int64_t from, int64_t to) const;
+    // The box of exactly the blocks firstBlock ... endBlock - 1.
+    Box rangeBox(int64_t firstBlock, int64_t endBlock) const;
     void searchBlocks(const Query& query, int64_t firstBlock, int64_t endBlock, Best& best) const;
     void searchBlock(const Query& query, int64_t block, Best& best) const;
 
