@@ -76,6 +76,7 @@ void BRChartFarthestPointFinder::setLine(const BRChartPixelLine& line)
     m_line = &line;
     m_scanned = 0;
     m_levels.clear();
+    m_inner = Inner{};
 }
 
 void BRChartFarthestPointFinder::measureBoxes()
@@ -127,6 +128,14 @@ void BRChartFarthestPointFinder::searchBlock(const Query& query, int64_t block, 
     // Seeded below every cross product, so it answers the block's own largest (-infinity when no
     // point has a value, which beats nothing).
     const double largest = blockLargest(query.chord, from, -kInfinity);
+    if (best.isBeatenBy(largest, from)) best.consider(largest, firstHolding(query.chord, from, largest));
+}
+
+void BRChartFarthestPointFinder::searchRun(const Query& query, int64_t from, int64_t to, Best& best)
+{
+    // Two blocks of points that overlap where the run is shorter than both.
+    const double largest =
+        std::max(blockLargest(query.chord, from, -kInfinity), blockLargest(query.chord, to - kBlock, -kInfinity));
     if (best.isBeatenBy(largest, from)) best.consider(largest, firstHolding(query.chord, from, largest));
 }
 
@@ -187,15 +196,16 @@ int64_t BRChartFarthestPointFinder::searchLongSpan(int64_t a, int64_t b, double 
     const int64_t firstBlock = (a + kBlock) / kBlock, endBlock = b / kBlock;
     const Query query{Chord(*m_line, a, b)};
     Best best{threshold};
-    for (int64_t i = a + 1; i < firstBlock * kBlock; ++i) best.consider(query.chord.cross(i), i);
-    // The blocks at the ends first, then the box of all the others: a line that steps up and down
-    // (a cadence) has the farthest point of most long spans next to an end, and then that box
-    // passes over the rest at once.
-    searchBlock(query, firstBlock, best);
-    searchBlock(query, endBlock - 1, best);
-    if (best.isBeatenBy(query.bound(rangeBox(firstBlock + 1, endBlock - 1)), (firstBlock + 1) * kBlock))
-        searchBlocks(query, firstBlock + 1, endBlock - 1, best);
-    for (int64_t i = endBlock * kBlock; i < b; ++i) best.consider(query.chord.cross(i), i);
+    // The points at the ends first, then the box of all the others: a line that steps up and
+    // down (a cadence) has the farthest point of most long spans next to an end, and then that box
+    // passes over the rest at once. Such a line's questions come one after the other for spans
+    // that share an end, so the box of the blocks between is often the one asked last.
+    searchRun(query, a + 1, (firstBlock + 1) * kBlock, best);
+    searchRun(query, (endBlock - 1) * kBlock, b, best);
+    if (m_inner.first != firstBlock + 1 || m_inner.end != endBlock - 1)
+        m_inner = Inner{firstBlock + 1, endBlock - 1, rangeBox(firstBlock + 1, endBlock - 1)};
+    if (best.isBeatenBy(query.bound(m_inner.box), m_inner.first * kBlock))
+        searchBlocks(query, m_inner.first, m_inner.end, best);
     farthest = best.value;
     return best.index;
 }

@@ -167,6 +167,8 @@ private:
     Box rangeBox(int64_t firstBlock, int64_t endBlock) const;
     void searchBlocks(const Query& query, int64_t firstBlock, int64_t endBlock, Best& best) const;
     void searchBlock(const Query& query, int64_t block, Best& best) const;
+    // The points from ... to - 1, kBlock to 2 * kBlock of them.
+    static void searchRun(const Query& query, int64_t from, int64_t to, Best& best);
 
     double m_scanBudget;
     const BRChartPixelLine* m_line = nullptr;
@@ -174,4 +176,9 @@ private:
     double m_scanned = 0;
     // m_levels[0] holds one box per block; each next level one per two boxes of the one before.
     std::vector<std::vector<Box>> m_levels;
+    // The blocks first ... end - 1 between the ends of the last long span searched, and their box.
+    struct Inner {
+        int64_t first = -1, end = -1;
+        Box box{};
+    } m_inner;
 };
