@@ -27,7 +27,7 @@ class KesaWindowSelection;
 class TrackEditorViewController;
 class TrackViewController;
 namespace platform {
-class PopupMenu;
+struct PopupMenu;
 class Window;
 class WindowControllerOwner;
 } // namespace platform

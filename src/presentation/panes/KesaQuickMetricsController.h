@@ -76,10 +76,12 @@ public:
 private:
     // Split points in [0, end) of the activity's points.
     int64_t splitPointsBefore(const TrackPointVector& track, int64_t end);
+    // Zeroed by m_lapCount.emplace(). No default member initialisers: with them, clang takes the
+    // nested struct for one that cannot be made without arguments while the class is incomplete.
     struct LapCount {
-        const TrackPoint* points = nullptr;
-        size_t size = 0;
-        int64_t end = 0, splits = 0;
+        const TrackPoint* points;
+        size_t size;
+        int64_t end, splits;
     };
 
     std::optional<LapCount> m_lapCount; // engaged while counting laps in order
