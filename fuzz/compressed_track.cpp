@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // What was read is a track the program itself can store: compressed again, it reads back whole.
-    const std::optional<TrackPointVector> again = Activity::trackFromCompressedData(Activity::compressedTrackData(*track, false));
-    fuzzsupport::require(again && *again == *track, "a track read, stored again, reads back as it was");
+    // A damaged track may hold values that are not numbers (a NaN longitude), which are kept as they
+    // were read and never equal themselves: such a track is compared by what it stores.
+    const QByteArray stored = Activity::compressedTrackData(*track, false);
+    const std::optional<TrackPointVector> again = Activity::trackFromCompressedData(stored);
+    fuzzsupport::require(again && (*again == *track || Activity::compressedTrackData(*again, false) == stored),
+                         "a track read, stored again, reads back as it was");
     return 0;
 }
