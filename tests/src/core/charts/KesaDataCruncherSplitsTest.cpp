@@ -658,6 +658,55 @@ TEST_F(CruncherSplitsTest, ValuesBetweenIndexesAreThoseOfOneRunPerRange)
     }
 }
 
+// The same over a long ride with all a decoration meets at once, along the kind of index list a
+// thinned track gives (rising, mostly a few samples apart, some steps of one sample or none): laps,
+// stops alone and in runs, equal time stamps, samples without a position, an altitude, a heart
+// rate, a cadence or a power, and a stretch with no heart rate at all, for each type a zone set
+// can colour by.
+TEST_F(CruncherSplitsTest, ValuesBetweenIndexesOverALongRideAreThoseOfOneRunPerRange)
+{
+    std::vector<Sample> samples;
+    double t = 0;
+    for (int k = 0; k < 900; ++k) {
+        t += (k % 37 == 5 || k % 53 == 0) ? 0.0 : 1.0 + (k % 4) * 0.5; // some samples share a time
+        Sample s{.t = t, .east = k * 6.0 + (k % 5) * 0.7, .north = (k % 11) * 0.9, .altitude = 200 + (k % 23) * 0.8};
+        if (k % 41 != 3 && !(k >= 300 && k < 340)) s.heartrate = 100 + (k * 7) % 61;
+        if (k % 29 != 2) s.cadence = 70 + k % 19;
+        if (k % 31 != 4) s.power = 150 + (k * 13) % 90;
+        if (k % 47 == 9) s.east.reset();
+        if (k % 43 == 8) s.altitude = 0;
+        s.split = k % 150 == 149;
+        s.stop = k % 97 == 10 || (k >= 500 && k < 504);
+        samples.push_back(s);
+    }
+    auto cruncher = makeCruncher(makeActivity(samples), false);
+    std::vector<int64_t> indexes;
+    for (int64_t i = 0; i < int64_t(samples.size()); i += 1 + (i * 5) % 7) {
+        indexes.push_back(i);
+        if (i % 61 == 0) indexes.push_back(i); // a step of no sample
+    }
+    indexes.push_back(int64_t(samples.size()) - 1);
+    for (const KLChartType type :
+         {KLHeartRateChartType, KLHeartRatePercentHRmaxChartType, KLCadenceChartType, KLPowerChartType,
+          KLSpeedChartType, KLPaceChartType, KLElevationChartType, KLGradientChartType}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        const std::vector<double> values =
+            cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, type, KesaChartValueTypeAverage, indexes);
+        ASSERT_EQ(values.size(), indexes.size());
+        size_t numbers = 0;
+        for (size_t k = 1; k < indexes.size(); ++k) {
+            const double one = cruncher->splitValueForBasis(KesaChartBasisDistance, type, KesaChartValueTypeAverage,
+                                                            indexes[k - 1], indexes[k]);
+            numbers += !std::isnan(one);
+            EXPECT_EQ(std::bit_cast<uint64_t>(values[k]), std::bit_cast<uint64_t>(one))
+                << k << ": " << values[k] << " " << one;
+        }
+        if (type != KLHeartRatePercentHRmaxChartType) { // (which needs an athlete)
+            EXPECT_GT(numbers, indexes.size() / 2);
+        }
+    }
+}
+
 namespace {
 
 // A short ride with what a decoration meets: heart rate missing at the start and in a pause of two
