@@ -81,6 +81,27 @@ void BM_ChartSequencesOfAClick(benchmark::State& state)
 }
 BENCHMARK(BM_ChartSequencesOfAClick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The values a map's zone colouring asks for: the average over each step between neighbouring
+// drawn coordinates, here every third or fourth sample (as a thinned long track is drawn), from
+// the step lengths kept for the track: the runs per step alone.
+void BM_ZoneStepValues(benchmark::State& state)
+{
+    const auto& activity = benchActivity();
+    const auto type = KLChartType(state.range(0));
+    std::vector<int64_t> indexes;
+    for (int64_t i = 0; i < kTrackPoints; i += 3 + i % 2) indexes.push_back(i);
+    for (auto _ : state) {
+        auto cruncher = KesaDataCruncher::cruncherForActivity(activity, nullptr);
+        cruncher->setStrictlyUseMetricUnits(true);
+        cruncher->shareTrackStepLengths();
+        auto values =
+            cruncher->splitValuesBetweenIndexes(KesaChartBasisDistance, type, KesaChartValueTypeAverage, indexes);
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(indexes.size()));
+}
+BENCHMARK(BM_ZoneStepValues)->Arg(KLHeartRateChartType)->Arg(KLSpeedChartType)->Unit(benchmark::kMillisecond);
+
 void BM_Sequence(benchmark::State& state)
 {
     const auto& activity = benchActivity();
