@@ -228,3 +228,39 @@ TEST_F(QuickMetricsTest, LapNumbersCountedInOrderMatchACountFromTheStart)
     EXPECT_EQ(textsOf(controller.lapMetricsAtIndex(9, false, true)).value(0), part + QStringLiteral(" 5"));
     controller.endCountingLapsInOrder();
 }
+
+TEST_F(QuickMetricsTest, LapBubbleTextsOfUnevenTracks)
+{
+    // Uneven steps, a stop, a point without a position and a split at the first point: every line a
+    // lap bubble shows, in pace and in speed, on land and at sea, from the split and from the start.
+    auto samples = straightRun(12, {4, 8});
+    const double east[] = {0, 25, 61, 90, 90, 130, 171, 199, 240, 262, 310, 333};
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i].east = east[i];
+        samples[i].t = 9.0 * double(i) + double(i * i % 7);
+    }
+    samples[4].stop = true;
+    samples[6].east.reset();
+    auto withoutPositions = samples; // measured by the recorded distances alone
+    for (auto& sample : withoutPositions) sample.east.reset();
+    const struct {
+        const char* type;
+        int64_t index;
+        bool absolute, usePace, positions;
+        const char* texts;
+    } cases[] = {
+        {"Running", 0, false, true, true, "Lap 1|0.00_km|5:33_/km"}, // a single point: its own speed
+        {"Running", 4, false, true, true, "Lap 1|0:38 min|0.09_km|7:02_/km"},
+        {"Running", 8, false, false, true, "Lap 2|0:24 min|0.11_km|16.5_km/h"},
+        {"Running", 8, true, true, true, "Lap 2|1:02 min|0.20_km|5:10_/km"},
+        {"Running", 11, false, false, true, "Lap 3|0:28 min|0.09_km|12.0_km/h"},
+        {"Running", 11, true, false, false, "Lap 3|1:30 min|0.30_km|12.0_km/h"},
+        {"Sailing", 8, false, false, true, "Leg 2|0:24 min|0.06_nmi|8.9_kn"},
+        {"Sailing", 11, true, true, true, "Leg 3|1:30 min|0.16_nmi|5:07_/km"},
+    };
+    for (const auto& c : cases) {
+        controller.setActivity(activityOf(document, c.positions ? samples : withoutPositions, QString::fromLatin1(c.type)));
+        const QString texts = textsOf(controller.lapMetricsAtIndex(c.index, c.absolute, c.usePace)).join('|');
+        EXPECT_EQ(texts, QString::fromUtf8(c.texts).replace('_', hs)) << c.type << " " << c.index << " " << c.absolute;
+    }
+}
