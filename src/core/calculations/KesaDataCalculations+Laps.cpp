@@ -47,6 +47,22 @@ BRGeodesicDistanceMemo* quickStatsMemoFor(const TrackPointVector& track, int64_t
     return k.memo.get();
 }
 
+// The memo of quickStatsMemoFor in scope for one quick statistics request, when it needs one:
+// inside a recalculation its own memo already holds the track's steps, and the activity's loaded
+// track keeps its step lengths itself.
+class QuickStatsMemoScope {
+public:
+    QuickStatsMemoScope(const Activity& activity, const TrackPointVector& track, int64_t from, int64_t to)
+    {
+        const bool loadedTrack = activity.isTrackLoaded() && activity.trackPoints().data() == track.data();
+        if (!BRGeodesicDistanceMemo::current() && !loadedTrack)
+            if (BRGeodesicDistanceMemo* memo = quickStatsMemoFor(track, from, to)) m_scope.emplace(*memo);
+    }
+
+private:
+    std::optional<BRGeodesicDistanceMemo::Scope> m_scope;
+};
+
 } // namespace
 
 void KesaDataCalculations::updatePropertiesForLap(Activity& activity, LapMetrics& lap, KesaAthlete* athlete)
@@ -103,12 +119,7 @@ SummaryValues KesaDataCalculations::quickStatsInTrack(const Activity& activity, 
                                                       int64_t fromIndex, int64_t toIndex, bool pointAverage,
                                                       KesaAthlete* athlete) const
 {
-    // Inside a recalculation its own memo already holds the track's steps, and the activity's
-    // loaded track keeps its step lengths itself.
-    const bool loadedTrack = activity.isTrackLoaded() && activity.trackPoints().data() == track.data();
-    std::optional<BRGeodesicDistanceMemo::Scope> remembered;
-    if (!BRGeodesicDistanceMemo::current() && !loadedTrack)
-        if (BRGeodesicDistanceMemo* memo = quickStatsMemoFor(track, fromIndex, toIndex)) remembered.emplace(*memo);
+    QuickStatsMemoScope remembered(activity, track, fromIndex, toIndex);
     SummaryValues q = calculateAutomaticPropertiesInTrack(activity, track, fromIndex, toIndex, athlete);
     if (pointAverage) q.averageSpeed = q.lastSpeed;
     if (athlete)
@@ -118,6 +129,13 @@ SummaryValues KesaDataCalculations::quickStatsInTrack(const Activity& activity, 
         effectivePowerForRange(activity, track, q.averagePower.value_or(0), fromIndex, toIndex, athlete);
     if (effectivePower > 0) q.effectivePower = effectivePower;
     return q;
+}
+
+SummaryValues KesaDataCalculations::quickDistancesInTrack(const Activity& activity, const TrackPointVector& track,
+                                                          int64_t fromIndex, int64_t toIndex) const
+{
+    QuickStatsMemoScope remembered(activity, track, fromIndex, toIndex);
+    return calculateDistancesInTrack(activity, track, fromIndex, toIndex);
 }
 
 int64_t KesaDataCalculations::quickStatsAverageHRFromTrackIndex(const Activity& activity, int64_t fromIndex,

@@ -78,12 +78,15 @@ struct SummaryChannel {
 // One pass of the summary over a track range, a step per concern: the channels (heart rate,
 // cadence, power and energy) of each interval, the altitude, the distance with its moving window,
 // and the speed channel. The steps share nothing but the point; the pass is local to one call.
+// A pass for the distances alone takes only the distance step, without its window.
 class SummaryPass {
 public:
+    enum class Reach { Everything, Distances };
     SummaryChannel hr, cd, pw;
 
-    explicit SummaryPass(const Activity& activity)
-        : m_altitudeNeedsValidCoordinate(activity.hasTrackFlag(TrackFlagCoordinates) ||
+    SummaryPass(const Activity& activity, Reach reach)
+        : m_everything(reach == Reach::Everything),
+          m_altitudeNeedsValidCoordinate(activity.hasTrackFlag(TrackFlagCoordinates) ||
                                          !activity.hasTrackFlag(TrackFlagRawElevation)),
           m_trackTiming(activity.hasTrackFlag(TrackFlagCoordinatesAndTiming)),
           m_distanceTiming(!m_trackTiming && activity.hasTrackFlag(TrackFlagDistanceAndTiming)),
@@ -105,6 +108,7 @@ public:
     void addPoint(const TrackPoint& point)
     {
         const bool valid = point.hasValidCoordinate();
+        if (!m_everything) return addDistance(point, valid, 0);
         const double altitude = addAltitude(point, valid);
         addDistance(point, valid, altitude);
         addPointSpeed(point);
@@ -132,9 +136,23 @@ public:
         if (pw.last >= 0) m_previousPower = pw.last;
     }
 
-    // The speeds and elevation, distances and channel averages of the pass; the durations are
-    // the caller's.
+    // The speeds and elevation, distances and channel averages of the pass (the distances, the
+    // durations and the average speed alone for a pass of the distances); the elapsed time is the
+    // caller's.
     void write(SummaryValues& out, double rawDuration) const
+    {
+        const double duration = m_movingTime != 0 ? m_movingTime : rawDuration;
+        const double distance = m_movingDistance != 0 ? m_movingDistance : m_totalDistance;
+        out.rawDuration = rawDuration;
+        out.duration = duration;
+        out.distance = distance;
+        out.rawDistance = m_totalDistance;
+        out.averageSpeed = duration != 0 ? distance / duration : 0.0;
+        if (m_everything) writeTheRest(out, distance);
+    }
+
+private:
+    void writeTheRest(SummaryValues& out, double distance) const
     {
         // The lowest speed is only known when one was found.
         const auto lowest = [](double speed) {
@@ -149,13 +167,6 @@ public:
             out.maxSpeed = m_highWindowSpeed;
             out.lastSpeed = m_latestSpeed;
         }
-        const double duration = m_movingTime != 0 ? m_movingTime : rawDuration;
-        const double distance = m_movingDistance != 0 ? m_movingDistance : m_totalDistance;
-        out.rawDuration = rawDuration;
-        out.duration = duration;
-        out.distance = distance;
-        out.rawDistance = m_totalDistance;
-        out.averageSpeed = duration != 0 ? distance / duration : 0.0;
         out.ascent = m_ascent;
         out.descent = m_descent;
         if (m_firstAltitude) { // else no point had an altitude
@@ -176,7 +187,6 @@ public:
         out.totalEnergy = m_energy;
     }
 
-private:
     // Ascent, descent and the extremes; exactly 0 means no altitude. Answers the point's
     // altitude (0 for none).
     double addAltitude(const TrackPoint& point, bool valid)
@@ -226,6 +236,13 @@ private:
     // A moving interval of d metres in dt seconds ending at a point of that altitude (0: none).
     void addMovingInterval(double d, double dt, double altitude)
     {
+        m_movingDistance += d;
+        m_movingTime += dt;
+        if (m_everything) addToWindow(d, dt, altitude);
+    }
+
+    void addToWindow(double d, double dt, double altitude)
+    {
         if (dt != 0) m_latestSpeed = d / dt;
         SummaryWindowSlot& slot = m_window[size_t(m_movingIntervals % 10)];
         slot = SummaryWindowSlot{d, dt, altitude};
@@ -237,8 +254,6 @@ private:
             m_lowWindowSpeed = std::min(m_lowWindowSpeed, speed);
             m_highWindowSpeed = std::max(m_highWindowSpeed, speed);
         }
-        m_movingDistance += d;
-        m_movingTime += dt;
         // Leave the nine newest intervals in the window.
         const SummaryWindowSlot& oldest = m_window[size_t(m_movingIntervals % 10)];
         m_windowDistance -= oldest.distance;
@@ -256,6 +271,7 @@ private:
         if (v > 0 && v < m_lowPointSpeed) m_lowPointSpeed = v;
     }
 
+    const bool m_everything; // else the distances alone
     // What the activity's track flags say about its points.
     const bool m_altitudeNeedsValidCoordinate;
     const bool m_trackTiming;
@@ -337,19 +353,32 @@ SummaryValues KesaDataCalculations::calculateAutomaticPropertiesInTrack(const Ac
                                                                         int64_t startIndex, int64_t endIndex,
                                                                         KesaAthlete* /*athlete*/) const
 {
+    return summaryOfRange(activity, track, startIndex, endIndex, true);
+}
+
+SummaryValues KesaDataCalculations::calculateDistancesInTrack(const Activity& activity,
+                                                              std::span<const TrackPoint> track, int64_t startIndex,
+                                                              int64_t endIndex) const
+{
+    return summaryOfRange(activity, track, startIndex, endIndex, false);
+}
+
+SummaryValues KesaDataCalculations::summaryOfRange(const Activity& activity, std::span<const TrackPoint> track,
+                                                   int64_t startIndex, int64_t endIndex, bool everything) const
+{
     platform::clearUpperVectorState();
     const int64_t count = int64_t(track.size());
-    SummaryPass pass(activity);
+    SummaryPass pass(activity, everything ? SummaryPass::Reach::Everything : SummaryPass::Reach::Distances);
     if (track.size() > 1 && endIndex > startIndex)
         pass.useStepLengths(stepLengthsFor(activity, track, endIndex - startIndex), track.data());
-    if (startIndex > 0 && startIndex < count)
+    if (everything && startIndex > 0 && startIndex < count)
         fillDataBackwardsUsingTrack(activity, track, startIndex, pass.hr.last, pass.cd.last, pass.pw.last);
 
     const bool visits = startIndex >= 0 && startIndex < count && startIndex <= endIndex;
     const int64_t lastIndex = visits ? std::min(endIndex, count - 1) : -1;
     for (int64_t i = visits ? startIndex : 0; visits && i <= lastIndex; ++i) {
         const TrackPoint& point = track[size_t(i)];
-        if (i > startIndex) pass.addChannelsOfInterval(point, track[size_t(i - 1)]);
+        if (everything && i > startIndex) pass.addChannelsOfInterval(point, track[size_t(i - 1)]);
         pass.addPoint(point);
     }
 

@@ -101,6 +101,10 @@ public:
     // absent when no reading qualified, the elevations when no point had an altitude.
     SummaryValues calculateAutomaticPropertiesInTrack(const Activity& activity, std::span<const TrackPoint> track,
                                                       int64_t startIndex, int64_t endIndex, KesaAthlete* athlete) const;
+    // The same pass for the distances, the durations and the average speed alone, with the values
+    // the whole pass gives them; every other value is left absent.
+    SummaryValues calculateDistancesInTrack(const Activity& activity, std::span<const TrackPoint> track,
+                                            int64_t startIndex, int64_t endIndex) const;
     // From startIndex down to 0, the first valid value of each channel the activity carries; a
     // channel never found keeps its input.
     void fillDataBackwardsUsingTrack(const Activity& activity, std::span<const TrackPoint> track, int64_t startIndex,
@@ -150,6 +154,10 @@ public:
     // the average speed; calories only with an athlete, the effective power only above 0.
     SummaryValues quickStatsInTrack(const Activity& activity, const TrackPointVector& track, int64_t fromIndex,
                                     int64_t toIndex, bool pointAverage, KesaAthlete* athlete) const;
+    // Of that summary of a range (pointAverage false), only the distances, the durations and the
+    // average speed: a bubble that shows nothing else need not work out the rest.
+    SummaryValues quickDistancesInTrack(const Activity& activity, const TrackPointVector& track, int64_t fromIndex,
+                                        int64_t toIndex) const;
     int64_t quickStatsAverageHRFromTrackIndex(const Activity& activity, int64_t fromIndex, int64_t toIndex) const;
     static bool findLapBoundariesForIndex(const Activity& activity, int64_t index, int64_t& start, int64_t& end);
     // nullopt when the index lies outside the track.
@@ -171,4 +179,9 @@ public:
     int64_t effectivePowerForRange(const Activity& activity, const TrackPointVector& track, int64_t averagePower,
                                    int64_t fromIndex, int64_t toIndex, KesaAthlete* athlete) const;
     void calculateEffortWithAthlete(Activity& activity, KesaAthlete* athlete, KesaDocumentPreferences* preferences);
+
+private:
+    // The pass of calculateAutomaticPropertiesInTrack, or of calculateDistancesInTrack when not everything.
+    SummaryValues summaryOfRange(const Activity& activity, std::span<const TrackPoint> track, int64_t startIndex,
+                                 int64_t endIndex, bool everything) const;
 };

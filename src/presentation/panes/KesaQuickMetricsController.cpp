@@ -146,6 +146,17 @@ int64_t KesaQuickMetricsController::splitPointsBefore(const TrackPointVector& tr
     return count.splits;
 }
 
+SummaryValues KesaQuickMetricsController::statisticsFor(const Activity& activity, int64_t from, int64_t to,
+                                                       bool pointMode, const Flags& flags) const
+{
+    // Lap numbers, coordinates and the time of day are read from the points themselves.
+    const bool distancesAlone = !pointMode && !flags.showAltitude && !flags.showGradient && !flags.showHeartrate
+                                && !flags.showCadence && !flags.showPower && !flags.showCalories;
+    const KesaDataCalculations& calculations = KesaDataCalculations::shared();
+    if (distancesAlone) return calculations.quickDistancesInTrack(activity, activity.trackPoints(), from, to);
+    return calculations.quickStatsInTrack(activity, activity.trackPoints(), from, to, pointMode, m_athlete.get());
+}
+
 void KesaQuickMetricsController::updateMetricsFromIndex(int64_t from, int64_t to, const Flags& flags)
 {
     m_metrics.clear();
@@ -158,8 +169,7 @@ void KesaQuickMetricsController::updateMetricsFromIndex(int64_t from, int64_t to
     const int64_t hi = std::max(from, to);
     const int64_t lo = flags.relativeToPreviousMarker ? std::min(from, to) : hi;
     const bool pointMode = from == to;
-    const SummaryValues q = KesaDataCalculations::shared().quickStatsInTrack(activity, track, lo == hi ? 0 : lo, hi,
-                                                                              pointMode, m_athlete.get());
+    const SummaryValues q = statisticsFor(activity, lo == hi ? 0 : lo, hi, pointMode, flags);
     const TrackPoint& pFrom = track[size_t(from)];
     const TrackPoint& pTo = track[size_t(to)];
     const auto type = activity.activityType();

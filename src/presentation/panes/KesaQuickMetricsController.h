@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/values/Value.h"
+#include "src/core/model/SummaryValues.h"
 #include "src/core/model/TrackPoint.h"
 
 #include <QString>
@@ -74,6 +75,10 @@ public:
     void addMetricNamed(const QString& key, const QString& text);
 
 private:
+    // The range's quick statistics, or only its distances, durations and average speed when the
+    // flags show no other figure of a range.
+    SummaryValues statisticsFor(const Activity& activity, int64_t from, int64_t to, bool pointMode,
+                                const Flags& flags) const;
     // Split points in [0, end) of the activity's points.
     int64_t splitPointsBefore(const TrackPointVector& track, int64_t end);
     // Zeroed by m_lapCount.emplace(). No default member initialisers: with them, clang takes the

@@ -191,6 +191,39 @@ TEST(KesaQuickStats, RangesAndLapsAtAnIndex)
     EXPECT_FALSE(calc.quickStatsForLapAtTrackIndex(*activity, 8, nullptr));
 }
 
+TEST(KesaQuickStats, DistancesAloneMatchTheWholeSummaryOnEveryRange)
+{
+    // Uneven steps, stops, a point without a position; measured by positions or by the distance
+    // channel, on the loaded track and on a copy of it.
+    std::vector<Sample> byPosition, byDistance;
+    const double east[] = {0, 25, 61, 90, 90, 130, 171, 199, 240, 262};
+    for (int i = 0; i < 10; ++i) {
+        Sample s{.t = 9.0 * i + (i * i % 7), .east = east[i], .distance = east[i] * 1.1, .power = 200};
+        s.stop = i == 4 || i == 5;
+        byPosition.push_back(s);
+        s.east.reset();
+        byDistance.push_back(s);
+    }
+    byPosition[6].east.reset();
+    const KesaDataCalculations& calc = KesaDataCalculations::shared();
+    for (const auto* samples : {&byPosition, &byDistance}) {
+        ActivityPtr activity = testsupport::activityOfSamples(*samples);
+        const TrackPointVector copy = activity->trackPoints();
+        for (const TrackPointVector* track : {&activity->trackPoints(), &copy})
+            for (int64_t from = 0; from < 10; ++from)
+                for (int64_t to = from + 1; to < 11; ++to) {
+                    const SummaryValues all = calc.quickStatsInTrack(*activity, *track, from, to, false, nullptr);
+                    const SummaryValues some = calc.quickDistancesInTrack(*activity, *track, from, to);
+                    EXPECT_EQ(some.duration, all.duration) << from << ".." << to;
+                    EXPECT_EQ(some.rawDuration, all.rawDuration) << from << ".." << to;
+                    EXPECT_EQ(some.distance, all.distance) << from << ".." << to;
+                    EXPECT_EQ(some.rawDistance, all.rawDistance) << from << ".." << to;
+                    EXPECT_EQ(some.averageSpeed, all.averageSpeed) << from << ".." << to;
+                    EXPECT_FALSE(some.averagePower || some.ascent || some.maxSpeed) << "left absent";
+                }
+    }
+}
+
 TEST(KesaQuickStats, GradientAtIndex)
 {
     std::vector<Sample> samples;
