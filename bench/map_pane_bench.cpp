@@ -122,11 +122,30 @@ void BM_QuickMetricsWhileDraggingARange(benchmark::State& state)
     }
 }
 
+// The figures of every lap bubble of one long ride (a lap each 1,000 points), as one placement of
+// the map's lap markers asks for them; its step lengths measured already, as a shown track has them.
+void BM_LapBubbleFiguresOfALongRide(benchmark::State& state)
+{
+    mappane::TypedDocument document;
+    KesaQuickMetricsController metrics(nullptr);
+    const ActivityPtr activity = mappane::longActivity(document, kPoints, 0);
+    metrics.setActivity(activity);
+    ActivityStepLengths::of(*activity);
+    for (auto _ : state) {
+        metrics.beginCountingLapsInOrder();
+        for (int64_t end = 1000; end < kPoints; end += 1000)
+            benchmark::DoNotOptimize(metrics.lapMetricsAtIndex(end, false, false));
+        benchmark::DoNotOptimize(metrics.lapMetricsAtIndex(kPoints - 1, false, false));
+        metrics.endCountingLapsInOrder();
+    }
+}
+
 BENCHMARK(BM_ShowFourActivities)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RedecorateOnSetupSwitch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RegionOfClick)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickMetricsOfAWholeRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickMetricsWhileDraggingARange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LapBubbleFiguresOfALongRide)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
