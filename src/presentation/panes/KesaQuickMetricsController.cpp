@@ -96,8 +96,7 @@ platform::ValueArray KesaQuickMetricsController::segmentQuickMetricsFromIndex(in
 platform::ValueArray KesaQuickMetricsController::lapMetricsAtIndex(int64_t index, bool absolute, bool usePace)
 {
     int64_t from = 0;
-    if (!absolute && m_activity)
-        from = std::max<int64_t>(0, m_activity->activityTrack().trackPointStartIndexForLapEndingAtIndex(index - 1));
+    if (!absolute && m_activity) from = std::max<int64_t>(0, lapStartBefore(m_activity->trackPoints(), index));
     Flags flags;
     flags.showDuration = flags.showDistance = flags.relativeToPreviousMarker = true;
     flags.showPace = usePace;
@@ -128,22 +127,34 @@ platform::ValueArray KesaQuickMetricsController::markerMetrics(const TrackPointM
     return m_metrics;
 }
 
-void KesaQuickMetricsController::beginCountingLapsInOrder() { m_lapCount.emplace(); }
+void KesaQuickMetricsController::beginCountingLapsInOrder() { m_lapCount.emplace(LapCount{nullptr, 0, 0, 0, -1}); }
 
 void KesaQuickMetricsController::endCountingLapsInOrder() { m_lapCount.reset(); }
 
 int64_t KesaQuickMetricsController::splitPointsBefore(const TrackPointVector& track, int64_t end)
 {
-    const auto splitsIn = [&](int64_t from, int64_t to) {
-        return int64_t(std::count_if(track.begin() + from, track.begin() + to,
-                                     [](const TrackPoint& p) { return p.isSplitPoint(); }));
-    };
-    if (!m_lapCount) return splitsIn(0, end);
+    if (!m_lapCount) {
+        return int64_t(std::count_if(track.begin(), track.begin() + end, [](const TrackPoint& p) { return p.isSplitPoint(); }));
+    }
     LapCount& count = *m_lapCount;
-    if (count.points != track.data() || count.size != track.size() || end < count.end) count = {track.data(), track.size(), 0, 0};
-    count.splits += splitsIn(count.end, end);
+    if (count.points != track.data() || count.size != track.size() || end < count.end)
+        count = {track.data(), track.size(), 0, 0, -1};
+    for (int64_t i = count.end; i < end; ++i) {
+        if (!track[size_t(i)].isSplitPoint()) continue;
+        ++count.splits;
+        count.lastSplit = i;
+    }
     count.end = end;
     return count.splits;
+}
+
+int64_t KesaQuickMetricsController::lapStartBefore(const TrackPointVector& track, int64_t end)
+{
+    // Counting in order, the count that numbers the lap has passed its start already.
+    if (!m_lapCount || end < 1 || end > int64_t(track.size()))
+        return m_activity->activityTrack().trackPointStartIndexForLapEndingAtIndex(end - 1);
+    splitPointsBefore(track, end);
+    return m_lapCount->lastSplit;
 }
 
 SummaryValues KesaQuickMetricsController::statisticsFor(const Activity& activity, int64_t from, int64_t to,

@@ -81,12 +81,16 @@ private:
                                 const Flags& flags) const;
     // Split points in [0, end) of the activity's points.
     int64_t splitPointsBefore(const TrackPointVector& track, int64_t end);
-    // Zeroed by m_lapCount.emplace(). No default member initialisers: with them, clang takes the
+    // The last split point in [0, end) of the activity's points, which starts the lap ending at
+    // end; -1 when there is none.
+    int64_t lapStartBefore(const TrackPointVector& track, int64_t end);
+    // Set by beginCountingLapsInOrder. No default member initialisers: with them, clang takes the
     // nested struct for one that cannot be made without arguments while the class is incomplete.
     struct LapCount {
         const TrackPoint* points;
         size_t size;
         int64_t end, splits;
+        int64_t lastSplit; // the last split point in [0, end), -1 for none
     };
 
     std::optional<LapCount> m_lapCount; // engaged while counting laps in order
