@@ -74,7 +74,6 @@ struct SummaryChannel {
     }
 };
 
-
 // One pass of the summary over a track range, a step per concern: the channels (heart rate,
 // cadence, power and energy) of each interval, the altitude, the distance with its moving window,
 // and the speed channel. The steps share nothing but the point; the pass is local to one call.
@@ -91,8 +90,7 @@ public:
           m_trackTiming(activity.hasTrackFlag(TrackFlagCoordinatesAndTiming)),
           m_distanceTiming(!m_trackTiming && activity.hasTrackFlag(TrackFlagDistanceAndTiming)),
           m_coordinatesOnly(!m_trackTiming && !m_distanceTiming && activity.hasTrackFlag(TrackFlagCoordinates)),
-          m_measureByCoordinates(m_trackTiming || m_coordinatesOnly),
-          m_untimed(!m_trackTiming && !m_distanceTiming),
+          m_measureByCoordinates(m_trackTiming || m_coordinatesOnly), m_untimed(!m_trackTiming && !m_distanceTiming),
           m_speedChannel(activity.hasTrackFlag(TrackFlagSpeedAndTiming))
     {
     }

@@ -127,14 +127,18 @@ platform::ValueArray KesaQuickMetricsController::markerMetrics(const TrackPointM
     return m_metrics;
 }
 
-void KesaQuickMetricsController::beginCountingLapsInOrder() { m_lapCount.emplace(LapCount{nullptr, 0, 0, 0, -1}); }
+void KesaQuickMetricsController::beginCountingLapsInOrder()
+{
+    m_lapCount.emplace(LapCount{nullptr, 0, 0, 0, -1});
+}
 
 void KesaQuickMetricsController::endCountingLapsInOrder() { m_lapCount.reset(); }
 
 int64_t KesaQuickMetricsController::splitPointsBefore(const TrackPointVector& track, int64_t end)
 {
     if (!m_lapCount) {
-        return int64_t(std::count_if(track.begin(), track.begin() + end, [](const TrackPoint& p) { return p.isSplitPoint(); }));
+        return int64_t(
+            std::count_if(track.begin(), track.begin() + end, [](const TrackPoint& p) { return p.isSplitPoint(); }));
     }
     LapCount& count = *m_lapCount;
     if (count.points != track.data() || count.size != track.size() || end < count.end)
@@ -158,11 +162,11 @@ int64_t KesaQuickMetricsController::lapStartBefore(const TrackPointVector& track
 }
 
 SummaryValues KesaQuickMetricsController::statisticsFor(const Activity& activity, int64_t from, int64_t to,
-                                                       bool pointMode, const Flags& flags) const
+                                                        bool pointMode, const Flags& flags) const
 {
     // Lap numbers, coordinates and the time of day are read from the points themselves.
-    const bool distancesAlone = !pointMode && !flags.showAltitude && !flags.showGradient && !flags.showHeartrate
-                                && !flags.showCadence && !flags.showPower && !flags.showCalories;
+    const bool distancesAlone = !pointMode && !flags.showAltitude && !flags.showGradient && !flags.showHeartrate &&
+                                !flags.showCadence && !flags.showPower && !flags.showCalories;
     const KesaDataCalculations& calculations = KesaDataCalculations::shared();
     if (distancesAlone) return calculations.quickDistancesInTrack(activity, activity.trackPoints(), from, to);
     return calculations.quickStatsInTrack(activity, activity.trackPoints(), from, to, pointMode, m_athlete.get());

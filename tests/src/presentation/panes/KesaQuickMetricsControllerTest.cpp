@@ -259,7 +259,8 @@ TEST_F(QuickMetricsTest, LapBubbleTextsOfUnevenTracks)
         {"Sailing", 11, true, true, true, "Leg 3|1:30 min|0.16_nmi|5:07_/km"},
     };
     for (const auto& c : cases) {
-        controller.setActivity(activityOf(document, c.positions ? samples : withoutPositions, QString::fromLatin1(c.type)));
+        controller.setActivity(
+            activityOf(document, c.positions ? samples : withoutPositions, QString::fromLatin1(c.type)));
         const QString texts = textsOf(controller.lapMetricsAtIndex(c.index, c.absolute, c.usePace)).join('|');
         EXPECT_EQ(texts, QString::fromUtf8(c.texts).replace('_', hs)) << c.type << " " << c.index << " " << c.absolute;
     }
