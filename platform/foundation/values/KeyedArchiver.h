@@ -47,8 +47,8 @@ public:
     // arrays, dictionaries and sets as NSArray, NSDictionary, NSSet; objects through their
     // registered class. A null value is written as the "$null" reference.
     void encodeObject(const Value& object, QAnyStringView key, Mutability mutability = Mutability::Immutable);
-    // encodeObject of a number (NSNumber) or a date (NSDate), the same bytes without making a
-    // Value: for the many numbers of a long track.
+    // encodeObject of a number or a date: the same bytes, without making a Value (for the many
+    // numbers of a long track).
     void encodeNumberObject(double value, QAnyStringView key);
     void encodeNumberObject(int64_t value, QAnyStringView key);
     void encodeDateObject(const Date& value, QAnyStringView key);
