@@ -27,6 +27,17 @@ int64_t decoratedTrackIndexOf(const BRMapCoordinate& coordinate)
     return info ? info->index() : -1;
 }
 
+// Each coordinate's track point (-1 for none): as the conversion of a fresh track read them, else
+// read from the coordinates into walked.
+const std::vector<int64_t>& coordinateTrackIndexes(const TrackViewManagementController::ConvertedPoints* read,
+                                                   const BRMapTrack& track, std::vector<int64_t>& walked)
+{
+    if (read) return read->indexes;
+    walked.reserve(track.size());
+    for (const BRMapCoordinatePtr& coordinate : track) walked.push_back(decoratedTrackIndexOf(*coordinate));
+    return walked;
+}
+
 void clearDecoration(const BRMapTrack& track)
 {
     for (const BRMapCoordinatePtr& coordinate : track) {
@@ -99,11 +110,7 @@ void TrackViewManagementController::decorateTrackOfTrackController(const BRMapTr
     // The average over each step between neighbouring coordinates, per zone set in one go, and each
     // zone's colour once: the coordinates of a long track are tens of thousands.
     std::vector<int64_t> walked;
-    if (!read) {
-        walked.reserve(info->track->size());
-        for (const BRMapCoordinatePtr& coordinate : *info->track) walked.push_back(decoratedTrackIndexOf(*coordinate));
-    }
-    const std::vector<int64_t>& indexes = read ? read->indexes : walked;
+    const std::vector<int64_t>& indexes = coordinateTrackIndexes(read, *info->track, walked);
     const std::vector<double> primaryValues = cruncher->splitValuesBetweenIndexes(
         KesaChartBasisDistance, primary->type(), KesaChartValueTypeAverage, indexes);
     const std::vector<double> secondaryValues =
@@ -183,12 +190,14 @@ void TrackViewManagementController::decorateSegmentsOfTrackController(const BRMa
     }
     const platform::Color colour = BRColors::trackSegmentColor();
     int64_t depth = 0;
-    size_t position = 0;
-    for (const BRMapCoordinatePtr& coordinate : *info->track) {
-        const int64_t index = read ? read->indexes[position++] : decoratedTrackIndexOf(*coordinate);
+    std::vector<int64_t> walked;
+    const std::vector<int64_t>& indexes = coordinateTrackIndexes(read, *info->track, walked);
+    for (size_t position = 0; position < indexes.size(); ++position) {
+        const int64_t index = indexes[position];
         if (starts.contains(index)) depth += 1;
         if (ends.contains(index)) depth = std::max<int64_t>(0, depth - 1);
-        coordinate->setSecondaryDecorationColor(depth > 0 ? std::optional<platform::Color>(colour) : std::nullopt);
+        (*info->track)[position]->setSecondaryDecorationColor(depth > 0 ? std::optional<platform::Color>(colour)
+                                                                        : std::nullopt);
     }
 }
 
